@@ -1,0 +1,6 @@
+#ifndef BRIVON_OPTCOMMAND_H
+#define BRIVON_OPTCOMMAND_H
+
+#include "brivon_usr_behavior_export.h"
+
+#endif

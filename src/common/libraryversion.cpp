@@ -1,0 +1,1 @@
+// Keeps the library non-empty while modules are being added; replaced by the real modules.

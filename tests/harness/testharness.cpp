@@ -1,0 +1,137 @@
+#include "testharness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+QString g_root;
+
+void removeRoot()
+{
+    if (!g_root.isEmpty() && qEnvironmentVariableIsEmpty("BRIVON_KEEP_TEST_HOME"))
+        QDir(g_root).removeRecursively();
+}
+
+} // namespace
+
+namespace BrivonTest {
+
+void prepareProcess()
+{
+    if (!g_root.isEmpty())
+        return;
+    QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/brivon-test-XXXXXX";
+    if (!mkdtemp(tmpl.data()))
+        qFatal("cannot create the temporary test root");
+    g_root = QString::fromLocal8Bit(tmpl);
+    QDir root(g_root);
+    root.mkpath(QStringLiteral("home"));
+    root.mkpath(QStringLiteral("bin"));
+    root.mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("HOME", QFile::encodeName(homeDir()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("runtime"))));
+    // Nothing of the developer's own desktop may leak into a test.
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CACHE_HOME");
+    qputenv("PATH", QFile::encodeName(fakeBinDir()) + ':' + qgetenv("PATH"));
+    std::atexit(removeRoot);
+}
+
+QString homeDir()
+{
+    return g_root + QStringLiteral("/home");
+}
+
+QString fakeBinDir()
+{
+    return g_root + QStringLiteral("/bin");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+QString writeFakeTool(const QString &name, const QByteArray &script, const QString &dir)
+{
+    const QString path = (dir.isEmpty() ? fakeBinDir() : dir) + QLatin1Char('/') + name;
+    QFile::remove(path);
+    if (!writeFile(path, script))
+        return QString();
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                    | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                    | QFile::ExeOther);
+    return path;
+}
+
+QString fixturePath(const QString &relative)
+{
+    return QStringLiteral(BRIVON_FIXTURES_DIR "/") + relative;
+}
+
+QString nsrunPath()
+{
+    return QStringLiteral(BRIVON_HARNESS_DIR "/nsrun");
+}
+
+bool inNamespace()
+{
+    return qgetenv("BRIVON_NSRUN_ACTIVE") == "1";
+}
+
+QString namespaceUnavailableReason()
+{
+    const QString reason = qEnvironmentVariable("BRIVON_NSRUN_UNAVAILABLE");
+    if (!reason.isEmpty())
+        return reason;
+    if (!inNamespace())
+        return QStringLiteral("not started through tests/harness/nsrun");
+    return QString();
+}
+
+QString scenario()
+{
+    return qEnvironmentVariable("BRIVON_SCENARIO");
+}
+
+QByteArray runChild(const QString &program, const QStringList &arguments, int *exitCode,
+                    const QStringList &extraEnvironment)
+{
+    QProcess p;
+    if (!extraEnvironment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &kv : extraEnvironment) {
+            const int eq = kv.indexOf(QLatin1Char('='));
+            env.insert(kv.left(eq), kv.mid(eq + 1));
+        }
+        p.setProcessEnvironment(env);
+    }
+    p.start(program, arguments);
+    p.waitForFinished(-1);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.readAllStandardOutput();
+}
+
+} // namespace BrivonTest

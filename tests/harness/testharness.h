@@ -1,0 +1,86 @@
+#ifndef BRIVON_TESTHARNESS_H
+#define BRIVON_TESTHARNESS_H
+
+#include <QApplication>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+
+// Shared set-up of every test process.
+//
+// prepareProcess() runs before the first QCoreApplication: it gives the process a
+// fresh temporary HOME (and XDG_RUNTIME_DIR), and puts a per-process fake-tools
+// directory first on PATH. Both are removed when the process exits, unless
+// BRIVON_KEEP_TEST_HOME is set.
+namespace BrivonTest {
+
+void prepareProcess();
+
+// The temporary HOME of this process.
+QString homeDir();
+
+// The directory put first on PATH; fake tools written here shadow the real ones.
+QString fakeBinDir();
+
+// Writes an executable script into fakeBinDir() (or into dir when given).
+// Returns the script's absolute path.
+QString writeFakeTool(const QString &name, const QByteArray &script, const QString &dir = QString());
+
+// Writes a file with the given bytes, making missing parent directories.
+bool writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
+// Absolute path of a file below tests/fixtures.
+QString fixturePath(const QString &relative);
+
+// Absolute path of the mount-namespace wrapper tests/harness/nsrun.
+QString nsrunPath();
+
+// True when this process runs inside the wrapper's private mount namespace.
+bool inNamespace();
+// Why the namespace could not be made (empty when it was made).
+QString namespaceUnavailableReason();
+
+// The machine scenario CTest asked this process to run (BRIVON_SCENARIO), or empty.
+QString scenario();
+
+// Runs a real child process and returns its standard output; exit code in *exitCode.
+QByteArray runChild(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
+                    const QStringList &extraEnvironment = QStringList());
+
+} // namespace BrivonTest
+
+// Skips the current test function unless the process runs in the private mount
+// namespace of tests/harness/nsrun; CI runs as root and never skips.
+#define BRIVON_REQUIRE_NAMESPACE()                                                                 \
+    do {                                                                                           \
+        if (!BrivonTest::inNamespace())                                                            \
+            QSKIP(qPrintable(BrivonTest::namespaceUnavailableReason()));                           \
+    } while (false)
+
+// Skips the current test function unless it is the scenario this process was started for.
+#define BRIVON_REQUIRE_SCENARIO(name)                                                              \
+    do {                                                                                           \
+        if (BrivonTest::scenario() != QLatin1String(name))                                         \
+            QSKIP("scenario " name " runs in its own process");                                    \
+    } while (false)
+
+#define BRIVON_TEST_MAIN_IMPL(AppClass, TestObject)                                                \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        BrivonTest::prepareProcess();                                                              \
+        AppClass app(argc, argv);                                                                  \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
+
+// A test process without GUI.
+#define BRIVON_TEST_MAIN(TestObject) BRIVON_TEST_MAIN_IMPL(QCoreApplication, TestObject)
+// A test process with a QApplication (needs the X server that scripts/test starts).
+#define BRIVON_TEST_GUI_MAIN(TestObject) BRIVON_TEST_MAIN_IMPL(QApplication, TestObject)
+
+#endif
