@@ -1,0 +1,8 @@
+# The privileged variant runs with a fake graphical front end in place, and once
+# with no front end at all (sudo itself is then the program; a fake one on PATH).
+set(tst_tempscript_frontend_NSRUN
+    --put /usr/bin/pkexec ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/tempscript/frontend)
+set(tst_tempscript_nofrontend_NSRUN
+    --hide /usr/bin/pkexec
+    --hide /usr/bin/kdesudo)
+brivon_add_test(tst_tempscript SCENARIOS frontend nofrontend)
