@@ -4,5 +4,6 @@ set(tst_tempscript_frontend_NSRUN
     --put /usr/bin/pkexec ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/tempscript/frontend)
 set(tst_tempscript_nofrontend_NSRUN
     --hide /usr/bin/pkexec
-    --hide /usr/bin/kdesudo)
+    --hide /usr/bin/kdesudo
+    --hide /usr/bin/sudo)
 brivon_add_test(tst_tempscript SCENARIOS frontend nofrontend)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace {
 
@@ -19,7 +20,10 @@ QStringList scratchEntries(const QString &home)
 
 QStringList lines(const QByteArray &bytes)
 {
-    return QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList result = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    if (result.constLast().isEmpty())
+        result.removeLast();
+    return result;
 }
 
 // Points HOME at another directory for the lifetime of the object.
@@ -37,29 +41,6 @@ private:
     QByteArray m_saved;
 };
 
-// Records every chmod that is run, while the object lives.
-class ChmodRecorder
-{
-public:
-    ChmodRecorder()
-        : m_log(BrivonTest::homeDir() + QStringLiteral("/../chmod.log"))
-    {
-        QFile::remove(m_log);
-        m_tool = BrivonTest::writeFakeTool(
-                QStringLiteral("chmod"),
-                "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + QFile::encodeName(m_log) + "'\n");
-    }
-    ~ChmodRecorder()
-    {
-        QFile::remove(m_tool);
-        QFile::remove(m_log);
-    }
-    bool anyRun() const { return QFileInfo::exists(m_log); }
-
-private:
-    QString m_log;
-    QString m_tool;
-};
 
 } // namespace
 
@@ -174,7 +155,7 @@ private Q_SLOTS:
         QFETCH(QString, home);
         QFETCH(QString, scriptName);
         const QString usedHome = BrivonTest::homeDir() + home;
-        ChmodRecorder chmod;
+        BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
         HomeSwitch at(usedHome);
         const QString commands = recordingCommands(QStringLiteral("exit 3"));
         QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile(commands, scriptName));
@@ -249,17 +230,25 @@ private Q_SLOTS:
         QFETCH(bool, expected);
         QVERIFY(!QFileInfo::exists(QStringLiteral("/usr/bin/pkexec")));
         QVERIFY(!QFileInfo::exists(QStringLiteral("/usr/bin/kdesudo")));
-        const QString log = m_marker + QStringLiteral(".sudo");
-        BrivonTest::writeFakeTool(QStringLiteral("sudo"),
-                                  "#!/bin/sh\n: > '" + QFile::encodeName(log)
-                                          + "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
-                                          + QFile::encodeName(log) + "'; done\nexec \"$@\"\n");
+        BrivonTest::FakeToolRecorder sudo(QStringLiteral("sudo"), "exec \"$@\"");
 
         QCOMPARE(MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(recordingCommands(tail)),
                  expected);
         const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
         QVERIFY(!scriptPath.isEmpty());
-        QCOMPARE(lines(BrivonTest::readFile(log)), QStringList{scriptPath});
+        QCOMPARE(sudo.arguments(), QStringList{scriptPath});
+        QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
+    }
+
+    void withoutFrontEndAndSudoNothingRuns()
+    {
+        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        BRIVON_REQUIRE_NAMESPACE();
+        QVERIFY(QStandardPaths::findExecutable(QStringLiteral("sudo")).isEmpty());
+        // A program that cannot be started counts as success of the script.
+        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(
+                recordingCommands(QStringLiteral("exit 3"))));
+        QVERIFY(!QFileInfo::exists(m_marker));
         QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
     }
 };
