@@ -1,5 +1,6 @@
 #include "testharness.h"
 
+#include "ComputerInfo.h"
 #include "DesktopOperation.h"
 
 #include <QDir>
@@ -58,29 +59,6 @@ void writeUserDirs(const QByteArray &content)
     QVERIFY(BrivonTest::writeFile(home() + QStringLiteral("/.config/user-dirs.dirs"), content));
 }
 
-// Records every chmod that is run, while the object lives.
-class ChmodRecorder
-{
-public:
-    ChmodRecorder()
-        : m_log(QDir::cleanPath(BrivonTest::homeDir() + QStringLiteral("/../chmod.log")))
-    {
-        QFile::remove(m_log);
-        m_tool = BrivonTest::writeFakeTool(
-                QStringLiteral("chmod"),
-                "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + QFile::encodeName(m_log) + "'\n");
-    }
-    ~ChmodRecorder()
-    {
-        QFile::remove(m_tool);
-        QFile::remove(m_log);
-    }
-    bool anyRun() const { return QFileInfo::exists(m_log); }
-
-private:
-    QString m_log;
-    QString m_tool;
-};
 
 } // namespace
 
@@ -152,7 +130,7 @@ private Q_SLOTS:
 
     void writeIntoMissingDirectoryFails()
     {
-        ChmodRecorder chmod;
+        BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
         const QString dir = home() + QStringLiteral("/no-such-dir");
         QVERIFY(!CommonLinuxDesktopOperation::writeDesktopFile(dir + QStringLiteral("/Tool.desktop"),
                                                               toolItem()));
@@ -229,7 +207,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(home() + QStringLiteral("/.config")));
         DesktopStartupAppItem item = toolItem();
         item.name = QStringLiteral("sub/Tool");
-        ChmodRecorder chmod;
+        BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
         const bool written = shortcut ? CommonLinuxDesktopOperation::addShortcutToDesktop(item)
                                       : CommonLinuxDesktopOperation::addAutoStartupProgram(item);
         QVERIFY(!written);
@@ -287,9 +265,16 @@ private Q_SLOTS:
         if (expected.startsWith(QLatin1Char('~')))
             expected.replace(0, 1, home());
         QCOMPARE(CommonLinuxDesktopOperation::getDesktopPath(), expected);
-        // Looked up, not made.
-        if (!expected.isEmpty())
+        // Looked up, not made; ComputerInfo's lookup is the same one, but it also
+        // wants the directory to exist.
+        if (!expected.isEmpty()) {
             QVERIFY(!QFileInfo::exists(expected));
+            QCOMPARE(ComputerInfo::getDesktopPath(), QString());
+        }
+        if (expected.startsWith(home())) {
+            QVERIFY(QDir().mkpath(expected));
+            QCOMPARE(ComputerInfo::getDesktopPath(), expected);
+        }
     }
 
     // The cases on which xdg-user-dir, which sources the file in a shell, and the
@@ -366,7 +351,7 @@ private Q_SLOTS:
         item.name = QStringLiteral("brivon-empty-lookup-check");
         const QString atRoot = QStringLiteral("/brivon-empty-lookup-check.desktop");
         QVERIFY(!QFileInfo::exists(atRoot));
-        ChmodRecorder chmod;
+        BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
         const bool written = CommonLinuxDesktopOperation::addShortcutToDesktop(item);
         if (QFileInfo::exists(atRoot))
             QFile::remove(atRoot);
