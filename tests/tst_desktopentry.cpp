@@ -128,6 +128,30 @@ private Q_SLOTS:
                  QByteArray(kToolEntry).replace("Name=Tool", "Name=W\xc3\xa9rkzeug"));
     }
 
+    void relativeNameIsWrittenAndChangedInProgramDirectory()
+    {
+        const QString name = QStringLiteral("brivon-relative-entry.desktop");
+        const QString inProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+        const QString workDir = QDir::cleanPath(home() + QStringLiteral("/../work"));
+        const QString inWorkDir = workDir + QLatin1Char('/') + name;
+        QVERIFY(BrivonTest::writeFile(inWorkDir, "unrelated"));
+        QVERIFY(QFile::setPermissions(inWorkDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                         | QFile::ReadOther));
+        const QString savedWorkDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(workDir));
+        const bool written = CommonLinuxDesktopOperation::writeDesktopFile(name, toolItem());
+        QDir::setCurrent(savedWorkDir);
+        const QByteArray content = BrivonTest::readFile(inProgramDir);
+        const int mode = modeOf(inProgramDir);
+        QFile::remove(inProgramDir);
+
+        QVERIFY(written);
+        QCOMPARE(content, kToolEntry);
+        QCOMPARE(mode, 0775);
+        QCOMPARE(modeOf(inWorkDir), 0644);
+        QCOMPARE(BrivonTest::readFile(inWorkDir), QByteArray("unrelated"));
+    }
+
     void writeIntoMissingDirectoryFails()
     {
         BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));

@@ -57,8 +57,11 @@ bool CommonLinuxDesktopOperation::writeDesktopFile(QString filePath, DesktopStar
 {
     const bool written = FileUtils::writeText(filePath, item.toStringList().join(QLatin1Char('\n')));
     if (written) {
-        // 0666 from the write, minus "o-w", plus "a+x": 0775.
-        MyTerminalCommand::giveFileAthority(filePath, QStringLiteral("a+x,o-w"), QString());
+        // 0666 from the write, minus "o-w", plus "a+x": 0775. The mode goes to the
+        // file just written: a relative name was taken in the program's directory,
+        // not in the current one.
+        MyTerminalCommand::giveFileAthority(FileUtils::getFullPath(filePath),
+                                            QStringLiteral("a+x,o-w"), QString());
     }
     return written;
 }
