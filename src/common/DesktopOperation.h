@@ -1,9 +1,9 @@
 #ifndef BRIVON_DESKTOPOPERATION_H
 #define BRIVON_DESKTOPOPERATION_H
 
+// ---- desktop entries, autostart, shortcuts [desktop] ----
 #include "brivon_usr_behavior_export.h"
 
-// ---- desktop entries, autostart, shortcuts [desktop] ----
 #include <QString>
 #include <QStringList>
 
@@ -51,5 +51,7 @@ public:
     static void removeShortcutFromDesktop(DesktopStartupAppItem item);
 };
 // ---- end [desktop] ----
+
+#include "brivon_usr_behavior_export.h"
 
 #endif
