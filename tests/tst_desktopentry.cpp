@@ -59,7 +59,6 @@ void writeUserDirs(const QByteArray &content)
     QVERIFY(BrivonTest::writeFile(home() + QStringLiteral("/.config/user-dirs.dirs"), content));
 }
 
-
 } // namespace
 
 class TestDesktopEntry : public QObject
@@ -82,12 +81,12 @@ private Q_SLOTS:
         QVERIFY(item.type.isEmpty() && item.mimeType.isEmpty());
         QVERIFY(!item.hidden && !item.noDisplay && !item.autostartEnabled);
         QCOMPARE(item.toStringList(),
-                 (QStringList{QStringLiteral("[Desktop Entry]"), QStringLiteral("Type="),
-                              QStringLiteral("Exec="), QStringLiteral("Icon="),
-                              QStringLiteral("Hidden=false"), QStringLiteral("NoDisplay=false"),
-                              QStringLiteral("X-GNOME-Autostart-enabled=false"),
-                              QStringLiteral("Name="), QStringLiteral("Comment="),
-                              QStringLiteral("MimeType="), QStringLiteral("Categories=")}));
+            (QStringList { QStringLiteral("[Desktop Entry]"), QStringLiteral("Type="),
+                QStringLiteral("Exec="), QStringLiteral("Icon="), QStringLiteral("Hidden=false"),
+                QStringLiteral("NoDisplay=false"),
+                QStringLiteral("X-GNOME-Autostart-enabled=false"), QStringLiteral("Name="),
+                QStringLiteral("Comment="), QStringLiteral("MimeType="),
+                QStringLiteral("Categories=") }));
     }
 
     void everyFieldInItsLine()
@@ -105,13 +104,12 @@ private Q_SLOTS:
         item.autostartEnabled = false;
         item.mimeType = QStringLiteral("text/plain;");
         QCOMPARE(item.toStringList(),
-                 (QStringList{QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Link"),
-                              QStringLiteral("Exec=e %u"), QStringLiteral("Icon=i"),
-                              QStringLiteral("Hidden=true"), QStringLiteral("NoDisplay=true"),
-                              QStringLiteral("X-GNOME-Autostart-enabled=false"),
-                              QStringLiteral("Name=Näme"), QStringLiteral("Comment=c"),
-                              QStringLiteral("MimeType=text/plain;"),
-                              QStringLiteral("Categories=Utility;System;")}));
+            (QStringList { QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Link"),
+                QStringLiteral("Exec=e %u"), QStringLiteral("Icon=i"),
+                QStringLiteral("Hidden=true"), QStringLiteral("NoDisplay=true"),
+                QStringLiteral("X-GNOME-Autostart-enabled=false"), QStringLiteral("Name=Näme"),
+                QStringLiteral("Comment=c"), QStringLiteral("MimeType=text/plain;"),
+                QStringLiteral("Categories=Utility;System;") }));
     }
 
     void writtenFileIsTheElevenLines()
@@ -125,18 +123,19 @@ private Q_SLOTS:
         item.name = QStringLiteral("Wérkzeug");
         QVERIFY(CommonLinuxDesktopOperation::writeDesktopFile(path, item));
         QCOMPARE(BrivonTest::readFile(path),
-                 QByteArray(kToolEntry).replace("Name=Tool", "Name=W\xc3\xa9rkzeug"));
+            QByteArray(kToolEntry).replace("Name=Tool", "Name=W\xc3\xa9rkzeug"));
     }
 
     void relativeNameIsWrittenAndChangedInProgramDirectory()
     {
         const QString name = QStringLiteral("brivon-relative-entry.desktop");
-        const QString inProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+        const QString inProgramDir
+            = QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
         const QString workDir = QDir::cleanPath(home() + QStringLiteral("/../work"));
         const QString inWorkDir = workDir + QLatin1Char('/') + name;
         QVERIFY(BrivonTest::writeFile(inWorkDir, "unrelated"));
-        QVERIFY(QFile::setPermissions(inWorkDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                                         | QFile::ReadOther));
+        QVERIFY(QFile::setPermissions(
+            inWorkDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         const QString savedWorkDir = QDir::currentPath();
         QVERIFY(QDir::setCurrent(workDir));
         const bool written = CommonLinuxDesktopOperation::writeDesktopFile(name, toolItem());
@@ -156,8 +155,8 @@ private Q_SLOTS:
     {
         BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
         const QString dir = home() + QStringLiteral("/no-such-dir");
-        QVERIFY(!CommonLinuxDesktopOperation::writeDesktopFile(dir + QStringLiteral("/Tool.desktop"),
-                                                              toolItem()));
+        QVERIFY(!CommonLinuxDesktopOperation::writeDesktopFile(
+            dir + QStringLiteral("/Tool.desktop"), toolItem()));
         QVERIFY(!QFileInfo::exists(dir));
         QVERIFY(!chmod.anyRun());
     }
@@ -199,7 +198,7 @@ private Q_SLOTS:
     void addOverwritesExistingEntry()
     {
         QVERIFY(BrivonTest::writeFile(autostartEntry(QStringLiteral("Tool")),
-                                      "[Desktop Entry]\nExec=old and much longer than the new one\n"));
+            "[Desktop Entry]\nExec=old and much longer than the new one\n"));
         QVERIFY(CommonLinuxDesktopOperation::addAutoStartupProgram(toolItem()));
         QCOMPARE(BrivonTest::readFile(autostartEntry(QStringLiteral("Tool"))), kToolEntry);
     }
@@ -208,9 +207,11 @@ private Q_SLOTS:
     {
         const QString elsewhere = QDir::cleanPath(home() + QStringLiteral("/../elsewhere"));
         QVERIFY(BrivonTest::writeFile(elsewhere + QStringLiteral("/Tool.desktop"), "x"));
-        QVERIFY(CommonLinuxDesktopOperation::isAutoStartupProgram(elsewhere + QStringLiteral("/Tool")));
+        QVERIFY(
+            CommonLinuxDesktopOperation::isAutoStartupProgram(elsewhere + QStringLiteral("/Tool")));
         QVERIFY(CommonLinuxDesktopOperation::addAutoStartupProgram(toolItem()));
-        QVERIFY(!CommonLinuxDesktopOperation::isAutoStartupProgram(elsewhere + QStringLiteral("/Other")));
+        QVERIFY(!CommonLinuxDesktopOperation::isAutoStartupProgram(
+            elsewhere + QStringLiteral("/Other")));
         QVERIFY(!CommonLinuxDesktopOperation::isAutoStartupProgram(QStringLiteral("/Tool")));
     }
 
@@ -247,33 +248,34 @@ private Q_SLOTS:
 
         QTest::newRow("no user-dirs file") << false << QByteArray() << QStringLiteral("~/Desktop");
         QTest::newRow("usual line")
-                << true << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n")
-                << QStringLiteral("~/Schreibtisch");
+            << true << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n")
+            << QStringLiteral("~/Schreibtisch");
         QTest::newRow("generated file")
-                << true
-                << QByteArray("# This file is written by xdg-user-dirs-update\n"
-                              "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
-                              "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n")
-                << QStringLiteral("~/Bureau");
+            << true
+            << QByteArray("# This file is written by xdg-user-dirs-update\n"
+                          "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                          "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n")
+            << QStringLiteral("~/Bureau");
         QTest::newRow("key only behind #")
-                << true << QByteArray("#XDG_DESKTOP_DIR=\"$HOME/Desk\"\n") << QString();
-        QTest::newRow("no key") << true << QByteArray("XDG_MUSIC_DIR=\"$HOME/Music\"\n") << QString();
+            << true << QByteArray("#XDG_DESKTOP_DIR=\"$HOME/Desk\"\n") << QString();
+        QTest::newRow("no key") << true << QByteArray("XDG_MUSIC_DIR=\"$HOME/Music\"\n")
+                                << QString();
         QTest::newRow("empty file") << true << QByteArray() << QString();
         QTest::newRow("lower-case key")
-                << true << QByteArray("xdg_desktop_dir = \"$HOME/Desk\"\n") << QStringLiteral("~/Desk");
+            << true << QByteArray("xdg_desktop_dir = \"$HOME/Desk\"\n") << QStringLiteral("~/Desk");
         QTest::newRow("first matching line wins")
-                << true << QByteArray("XDG_DESKTOP_DIR=\"$HOME/One\"\nXDG_DESKTOP_DIR=\"$HOME/Two\"\n")
-                << QStringLiteral("~/One");
+            << true << QByteArray("XDG_DESKTOP_DIR=\"$HOME/One\"\nXDG_DESKTOP_DIR=\"$HOME/Two\"\n")
+            << QStringLiteral("~/One");
         QTest::newRow("unset variable in braces")
-                << true << QByteArray("XDG_DESKTOP_DIR=\"${BRIVON_UNSET_VAR}/Desk\"\n")
-                << QStringLiteral("/Desk");
+            << true << QByteArray("XDG_DESKTOP_DIR=\"${BRIVON_UNSET_VAR}/Desk\"\n")
+            << QStringLiteral("/Desk");
         QTest::newRow("set variable")
-                << true << QByteArray("XDG_DESKTOP_DIR=\"$BRIVON_DESKTOP_VAR/x\"\n")
-                << QStringLiteral("/srv/desk/x");
+            << true << QByteArray("XDG_DESKTOP_DIR=\"$BRIVON_DESKTOP_VAR/x\"\n")
+            << QStringLiteral("/srv/desk/x");
         QTest::newRow("home in braces, single quotes")
-                << true << QByteArray("XDG_DESKTOP_DIR='${HOME}/Desk'\n") << QStringLiteral("~/Desk");
+            << true << QByteArray("XDG_DESKTOP_DIR='${HOME}/Desk'\n") << QStringLiteral("~/Desk");
         QTest::newRow("leading tilde")
-                << true << QByteArray("XDG_DESKTOP_DIR=~/Desk\n") << QStringLiteral("~/Desk");
+            << true << QByteArray("XDG_DESKTOP_DIR=~/Desk\n") << QStringLiteral("~/Desk");
         QTest::newRow("absolute path") << true << QByteArray("XDG_DESKTOP_DIR=\"/data/desk\"\n")
                                        << QStringLiteral("/data/desk");
     }
@@ -308,11 +310,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("haveFile");
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("no user-dirs file") << false << QByteArray();
-        QTest::newRow("usual line") << true << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+        QTest::newRow("usual line")
+            << true << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
         QTest::newRow("braces and other keys")
-                << true << QByteArray("# comment\nXDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_DESKTOP_DIR=\"${HOME}/My Desk\"\n");
+            << true
+            << QByteArray("# comment\nXDG_MUSIC_DIR=\"$HOME/Music\"\nXDG_DESKTOP_DIR=\"${HOME}/My "
+                          "Desk\"\n");
         QTest::newRow("absolute") << true << QByteArray("XDG_DESKTOP_DIR=\"/data/desk\"\n");
-        QTest::newRow("set variable") << true << QByteArray("XDG_DESKTOP_DIR=\"$BRIVON_DESKTOP_VAR/x\"\n");
+        QTest::newRow("set variable")
+            << true << QByteArray("XDG_DESKTOP_DIR=\"$BRIVON_DESKTOP_VAR/x\"\n");
     }
 
     void desktopPathAgreesWithXdgUserDir()
@@ -323,10 +329,11 @@ private Q_SLOTS:
         if (haveFile)
             writeUserDirs(content);
         int rc = -1;
-        const QByteArray real = BrivonTest::runChild(QStringLiteral("xdg-user-dir"),
-                                                     {QStringLiteral("DESKTOP")}, &rc);
+        const QByteArray real = BrivonTest::runChild(
+            QStringLiteral("xdg-user-dir"), { QStringLiteral("DESKTOP") }, &rc);
         QCOMPARE(rc, 0);
-        QCOMPARE(CommonLinuxDesktopOperation::getDesktopPath(), QString::fromLocal8Bit(real).trimmed());
+        QCOMPARE(
+            CommonLinuxDesktopOperation::getDesktopPath(), QString::fromLocal8Bit(real).trimmed());
     }
 
     void shortcutAddAndRemove_data()
@@ -334,11 +341,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("userDirs");
         QTest::addColumn<QString>("desktopDir");
         QTest::addColumn<bool>("removeByRecord");
-        QTest::newRow("default Desktop, remove by name") << QByteArray() << QStringLiteral("Desktop") << false;
-        QTest::newRow("default Desktop, remove by record") << QByteArray() << QStringLiteral("Desktop") << true;
+        QTest::newRow("default Desktop, remove by name")
+            << QByteArray() << QStringLiteral("Desktop") << false;
+        QTest::newRow("default Desktop, remove by record")
+            << QByteArray() << QStringLiteral("Desktop") << true;
         QTest::newRow("localised folder, deep")
-                << QByteArray("XDG_DESKTOP_DIR=\"$HOME/a/Schreibtisch\"\n")
-                << QStringLiteral("a/Schreibtisch") << false;
+            << QByteArray("XDG_DESKTOP_DIR=\"$HOME/a/Schreibtisch\"\n")
+            << QStringLiteral("a/Schreibtisch") << false;
     }
 
     void shortcutAddAndRemove()
@@ -415,9 +424,8 @@ private Q_SLOTS:
         QFETCH(DesktopStartupAppItem, item);
         QVERIFY(CommonLinuxDesktopOperation::addAutoStartupProgram(item));
         int rc = -1;
-        const QByteArray report =
-                BrivonTest::runChild(QStringLiteral("desktop-file-validate"),
-                                     {autostartEntry(item.name)}, &rc);
+        const QByteArray report = BrivonTest::runChild(
+            QStringLiteral("desktop-file-validate"), { autostartEntry(item.name) }, &rc);
         QVERIFY2(!report.contains("error:"), report.constData());
         QVERIFY2(rc == 0, report.constData());
     }

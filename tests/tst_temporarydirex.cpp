@@ -33,17 +33,14 @@ void setAge(const QString &path, qint64 secondsAgo)
     const qint64 when = QDateTime::currentSecsSinceEpoch() - secondsAgo;
     int rc = -1;
     BrivonTest::runChild(QStringLiteral("touch"),
-                         {QStringLiteral("-h"), QStringLiteral("-d"),
-                          QStringLiteral("@%1").arg(when), path},
-                         &rc);
+        { QStringLiteral("-h"), QStringLiteral("-d"), QStringLiteral("@%1").arg(when), path }, &rc);
     QCOMPARE(rc, 0);
 }
 
 QStringList scratchEntries()
 {
-    return QDir::home().entryList({kPrefix + QLatin1Char('*')},
-                                  QDir::AllEntries | QDir::Hidden | QDir::System
-                                          | QDir::NoDotAndDotDot);
+    return QDir::home().entryList({ kPrefix + QLatin1Char('*') },
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -74,7 +71,7 @@ private Q_SLOTS:
         // QTemporaryDir puts a "." before the six characters it appends to a
         // template that does not end in its placeholder.
         const QRegularExpression form(QStringLiteral("^\\.temp-vesk\\.zq-%1\\.[A-Za-z0-9]{6}$")
-                                              .arg(QRegularExpression::escape(dateText(0))));
+                                          .arg(QRegularExpression::escape(dateText(0))));
         QVERIFY2(form.match(info.fileName()).hasMatch(), qPrintable(info.fileName()));
         QCOMPARE(modeOf(dir.path()), 0700);
         QCOMPARE(dir.filePath(QStringLiteral("x.sh")), dir.path() + QStringLiteral("/x.sh"));
@@ -103,19 +100,20 @@ private Q_SLOTS:
         QTest::newRow("yesterday, idle two hours") << yesterday << true << qint64(7200) << true;
         QTest::newRow("last year, idle a day") << lastYear << true << qint64(86400) << true;
         // Made just before midnight and possibly still in use.
-        QTest::newRow("yesterday, touched a minute ago") << yesterday << true << qint64(60) << false;
+        QTest::newRow("yesterday, touched a minute ago")
+            << yesterday << true << qint64(60) << false;
         QTest::newRow("yesterday, idle 59 minutes") << yesterday << true << qint64(3540) << false;
         QTest::newRow("today, idle a day")
-                << kPrefix + dateText(0) + QStringLiteral("qwerty") << true << qint64(86400) << false;
+            << kPrefix + dateText(0) + QStringLiteral("qwerty") << true << qint64(86400) << false;
         QTest::newRow("another prefix")
-                << QStringLiteral(".temp-vesk.zz-") + dateText(-1) + QStringLiteral("abcdef") << true
-                << qint64(86400) << false;
+            << QStringLiteral(".temp-vesk.zz-") + dateText(-1) + QStringLiteral("abcdef") << true
+            << qint64(86400) << false;
         QTest::newRow("prefix in other case")
-                << QStringLiteral(".TEMP-VESK.ZQ-") + dateText(-1) + QStringLiteral("abcdef") << true
-                << qint64(86400) << false;
+            << QStringLiteral(".TEMP-VESK.ZQ-") + dateText(-1) + QStringLiteral("abcdef") << true
+            << qint64(86400) << false;
         QTest::newRow("prefix without the dot")
-                << QStringLiteral("temp-vesk.zq-") + dateText(-1) + QStringLiteral("abcdef") << true
-                << qint64(86400) << false;
+            << QStringLiteral("temp-vesk.zq-") + dateText(-1) + QStringLiteral("abcdef") << true
+            << qint64(86400) << false;
         QTest::newRow("plain file with the prefix") << yesterday << false << qint64(86400) << false;
     }
 
@@ -144,10 +142,11 @@ private Q_SLOTS:
 
     void plantedLinkIsRemovedAsLink()
     {
-        const QString target = QDir::cleanPath(BrivonTest::homeDir() + QStringLiteral("/../outside-target"));
+        const QString target
+            = QDir::cleanPath(BrivonTest::homeDir() + QStringLiteral("/../outside-target"));
         QVERIFY(BrivonTest::writeFile(target + QStringLiteral("/keep-me"), "precious"));
-        const QString link =
-                QDir::home().absoluteFilePath(kPrefix + dateText(-2) + QStringLiteral("lnk123"));
+        const QString link
+            = QDir::home().absoluteFilePath(kPrefix + dateText(-2) + QStringLiteral("lnk123"));
         QVERIFY(QFile::link(target, link));
         setAge(link, 86400);
 
@@ -168,7 +167,8 @@ private Q_SLOTS:
             TemporaryDirEx dir;
             QVERIFY(dir.isValid());
             path = dir.path();
-            QVERIFY(BrivonTest::writeFile(dir.filePath(QStringLiteral("tempCommandScript-1.sh")), "x"));
+            QVERIFY(
+                BrivonTest::writeFile(dir.filePath(QStringLiteral("tempCommandScript-1.sh")), "x"));
             QVERIFY(BrivonTest::writeFile(dir.filePath(QStringLiteral(".hidden")), "y"));
             QVERIFY(BrivonTest::writeFile(dir.filePath(QStringLiteral("a/b/c")), "z"));
         }

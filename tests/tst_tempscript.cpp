@@ -13,9 +13,8 @@ const QString kScratchPattern = QStringLiteral(".temp-vesk.zq-*");
 
 QStringList scratchEntries(const QString &home)
 {
-    return QDir(home).entryList({kScratchPattern},
-                                QDir::AllEntries | QDir::Hidden | QDir::System
-                                        | QDir::NoDotAndDotDot);
+    return QDir(home).entryList(
+        { kScratchPattern }, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 QStringList lines(const QByteArray &bytes)
@@ -30,8 +29,7 @@ QStringList lines(const QByteArray &bytes)
 class HomeSwitch
 {
 public:
-    explicit HomeSwitch(const QString &home)
-        : m_saved(qgetenv("HOME"))
+    explicit HomeSwitch(const QString &home) : m_saved(qgetenv("HOME"))
     {
         qputenv("HOME", QFile::encodeName(home));
     }
@@ -40,7 +38,6 @@ public:
 private:
     QByteArray m_saved;
 };
-
 
 } // namespace
 
@@ -61,7 +58,7 @@ private:
     QString recordingCommands(const QString &tail) const
     {
         return QStringLiteral("printf '%s' \"$0\" > '%1'\ncat \"$0\" > '%1.copy'\n%2")
-                .arg(m_marker, tail);
+            .arg(m_marker, tail);
     }
 
 private Q_SLOTS:
@@ -94,14 +91,15 @@ private Q_SLOTS:
         const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
         const QFileInfo script(scriptPath);
         QCOMPARE(script.absolutePath().section(QLatin1Char('/'), 0, -2), QDir::homePath());
-        QVERIFY2(script.absolutePath().section(QLatin1Char('/'), -1).startsWith(
-                         QStringLiteral(".temp-vesk.zq-")),
-                 qPrintable(scriptPath));
-        const QRegularExpression defaultName(
-                QStringLiteral("^tempCommandScript-\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d{3}\\.sh$"));
+        QVERIFY2(script.absolutePath()
+                     .section(QLatin1Char('/'), -1)
+                     .startsWith(QStringLiteral(".temp-vesk.zq-")),
+            qPrintable(scriptPath));
+        const QRegularExpression defaultName(QStringLiteral(
+            "^tempCommandScript-\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d{3}\\.sh$"));
         QVERIFY2(defaultName.match(script.fileName()).hasMatch(), qPrintable(script.fileName()));
         QCOMPARE(BrivonTest::readFile(m_marker + QStringLiteral(".copy")),
-                 QByteArray("#!/bin/sh\n") + commands.toUtf8());
+            QByteArray("#!/bin/sh\n") + commands.toUtf8());
         // Neither the script nor its directory outlives the call.
         QVERIFY(!script.exists());
         QVERIFY(!QFileInfo::exists(script.absolutePath()));
@@ -111,10 +109,10 @@ private Q_SLOTS:
     void givenScriptNameIsUsed()
     {
         requireDefaultProcess();
-        QVERIFY(MyTerminalCommand::doCommandUsingTempScriptFile(recordingCommands(QStringLiteral("exit 1")),
-                                                               QStringLiteral("my script.sh")));
+        QVERIFY(MyTerminalCommand::doCommandUsingTempScriptFile(
+            recordingCommands(QStringLiteral("exit 1")), QStringLiteral("my script.sh")));
         QCOMPARE(QFileInfo(QString::fromUtf8(BrivonTest::readFile(m_marker))).fileName(),
-                 QStringLiteral("my script.sh"));
+            QStringLiteral("my script.sh"));
     }
 
     void homeWithBlanksAndQuotes_data()
@@ -132,9 +130,11 @@ private Q_SLOTS:
         const QString home = BrivonTest::homeDir() + QLatin1Char('/') + homeName;
         QVERIFY(QDir().mkpath(home));
         HomeSwitch at(home);
-        QVERIFY(MyTerminalCommand::doCommandUsingTempScriptFile(recordingCommands(QStringLiteral("exit 3"))));
+        QVERIFY(MyTerminalCommand::doCommandUsingTempScriptFile(
+            recordingCommands(QStringLiteral("exit 3"))));
         const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
-        QVERIFY2(scriptPath.startsWith(home + QStringLiteral("/.temp-vesk.zq-")), qPrintable(scriptPath));
+        QVERIFY2(scriptPath.startsWith(home + QStringLiteral("/.temp-vesk.zq-")),
+            qPrintable(scriptPath));
         QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile(QStringLiteral("exit 0")));
         QVERIFY(scratchEntries(home).isEmpty());
     }
@@ -143,10 +143,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("scriptName");
-        QTest::newRow("directory cannot be made")
-                << QStringLiteral("/missing/home") << QString();
+        QTest::newRow("directory cannot be made") << QStringLiteral("/missing/home") << QString();
         QTest::newRow("script cannot be written")
-                << QString() << QStringLiteral("no-such-dir/script.sh");
+            << QString() << QStringLiteral("no-such-dir/script.sh");
     }
 
     void nothingRunsWithoutScript()
@@ -174,7 +173,7 @@ private Q_SLOTS:
         QTest::newRow("plain home, exit 3") << QString() << QStringLiteral("exit 3") << true;
         QTest::newRow("plain home, exit 0") << QString() << QStringLiteral("exit 0") << false;
         QTest::newRow("home with blank and quote")
-                << QStringLiteral("/a \"b\" c") << QStringLiteral("exit 5") << true;
+            << QStringLiteral("/a \"b\" c") << QStringLiteral("exit 5") << true;
     }
 
     void frontEndGetsSudoAndScriptAsSeparateArguments()
@@ -192,10 +191,12 @@ private Q_SLOTS:
         qputenv("BRIVON_FRONTEND_LOG", QFile::encodeName(log));
 
         QCOMPARE(MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(recordingCommands(tail)),
-                 expected);
+            expected);
         const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
-        QVERIFY2(scriptPath.startsWith(home + QStringLiteral("/.temp-vesk.zq-")), qPrintable(scriptPath));
-        QCOMPARE(lines(BrivonTest::readFile(log)), (QStringList{QStringLiteral("sudo"), scriptPath}));
+        QVERIFY2(scriptPath.startsWith(home + QStringLiteral("/.temp-vesk.zq-")),
+            qPrintable(scriptPath));
+        QCOMPARE(
+            lines(BrivonTest::readFile(log)), (QStringList { QStringLiteral("sudo"), scriptPath }));
         QVERIFY(!QFileInfo::exists(scriptPath));
         QVERIFY(scratchEntries(home).isEmpty());
     }
@@ -207,7 +208,7 @@ private Q_SLOTS:
         qputenv("BRIVON_FRONTEND_LOG", QFile::encodeName(m_marker + QStringLiteral(".frontend")));
         qputenv("BRIVON_FRONTEND_REFUSE", "1");
         const bool result = MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(
-                recordingCommands(QStringLiteral("exit 0")));
+            recordingCommands(QStringLiteral("exit 0")));
         qunsetenv("BRIVON_FRONTEND_REFUSE");
         QVERIFY(result);
         QVERIFY(!QFileInfo::exists(m_marker));
@@ -233,10 +234,10 @@ private Q_SLOTS:
         BrivonTest::FakeToolRecorder sudo(QStringLiteral("sudo"), "exec \"$@\"");
 
         QCOMPARE(MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(recordingCommands(tail)),
-                 expected);
+            expected);
         const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
         QVERIFY(!scriptPath.isEmpty());
-        QCOMPARE(sudo.arguments(), QStringList{scriptPath});
+        QCOMPARE(sudo.arguments(), QStringList { scriptPath });
         QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
     }
 
@@ -247,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(QStandardPaths::findExecutable(QStringLiteral("sudo")).isEmpty());
         // A program that cannot be started counts as success of the script.
         QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(
-                recordingCommands(QStringLiteral("exit 3"))));
+            recordingCommands(QStringLiteral("exit 3"))));
         QVERIFY(!QFileInfo::exists(m_marker));
         QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
     }

@@ -21,7 +21,8 @@ constexpr qint64 kMinimumIdleSeconds = 60 * 60;
 
 QString scratchTemplate()
 {
-    return QDir::home().absoluteFilePath(kScratchPrefix + QDate::currentDate().toString(kDateFormat));
+    return QDir::home().absoluteFilePath(
+        kScratchPrefix + QDate::currentDate().toString(kDateFormat));
 }
 
 // Modification time of the entry itself; a symbolic link is not followed.
@@ -37,8 +38,7 @@ bool entryModifiedAt(const QString &path, qint64 *secondsSinceEpoch)
 } // namespace
 
 TemporaryDirEx::TemporaryDirEx()
-    : QTemporaryDir(scratchTemplate())
-    , m_date(QDate::currentDate().toString(kDateFormat))
+    : QTemporaryDir(scratchTemplate()), m_date(QDate::currentDate().toString(kDateFormat))
 {
     removeLeftOvers();
 }
@@ -48,8 +48,8 @@ void TemporaryDirEx::removeLeftOvers()
     const QDir home = QDir::home();
     const QString own = path();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QStringList entries =
-            home.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QStringList entries
+        = home.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &name : entries) {
         if (!name.startsWith(kScratchPrefix, Qt::CaseSensitive) || name.contains(m_date))
             continue;

@@ -36,7 +36,7 @@ QString entryFilePath(const QString &directory, const QString &name)
 
 QStringList DesktopStartupAppItem::toStringList() const
 {
-    return QStringList{
+    return QStringList {
         QStringLiteral("[Desktop Entry]"),
         QStringLiteral("Type=%1").arg(type),
         QStringLiteral("Exec=%1").arg(exec),
@@ -55,13 +55,14 @@ CommonLinuxDesktopOperation::CommonLinuxDesktopOperation() = default;
 
 bool CommonLinuxDesktopOperation::writeDesktopFile(QString filePath, DesktopStartupAppItem item)
 {
-    const bool written = FileUtils::writeText(filePath, item.toStringList().join(QLatin1Char('\n')));
+    const bool written
+        = FileUtils::writeText(filePath, item.toStringList().join(QLatin1Char('\n')));
     if (written) {
         // 0666 from the write, minus "o-w", plus "a+x": 0775. The mode goes to the
         // file just written: a relative name was taken in the program's directory,
         // not in the current one.
-        MyTerminalCommand::giveFileAthority(FileUtils::getFullPath(filePath),
-                                            QStringLiteral("a+x,o-w"), QString());
+        MyTerminalCommand::giveFileAthority(
+            FileUtils::getFullPath(filePath), QStringLiteral("a+x,o-w"), QString());
     }
     return written;
 }
@@ -93,7 +94,7 @@ void CommonLinuxDesktopOperation::removeAutoStartupProgram(DesktopStartupAppItem
 bool CommonLinuxDesktopOperation::isAutoStartupProgram(QString const &name)
 {
     const QString fileName = name + QStringLiteral(".desktop");
-    const QStringList directories{autostartDirectory()};
+    const QStringList directories { autostartDirectory() };
     for (const QString &directory : directories) {
         // An absolute file name stays as it is.
         if (QFileInfo::exists(QDir(directory).filePath(fileName)))

@@ -16,8 +16,7 @@ QString lookUpDesktopDirectory()
     if (!FileUtils::exists(userDirs))
         return QStringLiteral("%1/Desktop").arg(home);
     const QString value = getValueOfKeyFromFileLines(userDirs, QStringLiteral("XDG_DESKTOP_DIR"),
-                                                     QStringLiteral("="), QStringLiteral("#"),
-                                                     Qt::CaseInsensitive);
+        QStringLiteral("="), QStringLiteral("#"), Qt::CaseInsensitive);
     return BrivonParse::expandUserDirsValue(value, home, QProcessEnvironment::systemEnvironment());
 }
 

@@ -17,7 +17,7 @@ QString scriptFileNameFor(const QString &given)
     if (!given.isEmpty())
         return given;
     return QStringLiteral("tempCommandScript-%1.sh")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
+        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
 }
 
 bool canStart(const QString &program)
@@ -32,12 +32,12 @@ bool canStart(const QString &program)
 // arguments, and the script still runs under its own "#!" interpreter.
 int runProgram(const QString &program, const QStringList &arguments)
 {
-    QStringList bashArguments{QStringLiteral("-c"), QStringLiteral("exec \"$@\""),
-                              QStringLiteral("sh"), program};
+    QStringList bashArguments { QStringLiteral("-c"), QStringLiteral("exec \"$@\""),
+        QStringLiteral("sh"), program };
     bashArguments += arguments;
     OptCommand cmd;
     cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED, bashArguments, false,
-                  OptCommand::COMPARE_NONE, QString());
+        OptCommand::COMPARE_NONE, QString());
     cmd.startEx();
     return cmd.getCmdProcessExitCode();
 }
@@ -62,10 +62,10 @@ bool runTemporaryScript(const QString &commands, const QString &scriptFileName, 
         const QString frontEnd = ComputerInfo::getSudoOperator();
         if (frontEnd.isEmpty()) {
             program = QStringLiteral("sudo");
-            arguments = QStringList{scriptPath};
+            arguments = QStringList { scriptPath };
         } else {
             program = frontEnd;
-            arguments = QStringList{QStringLiteral("sudo"), scriptPath};
+            arguments = QStringList { QStringLiteral("sudo"), scriptPath };
         }
     }
     // A program that cannot be started counts as exit code 0.
@@ -77,13 +77,14 @@ bool runTemporaryScript(const QString &commands, const QString &scriptFileName, 
 
 } // namespace
 
-bool MyTerminalCommand::doCommandUsingTempScriptFile(QString const &commands, QString scriptFileName)
+bool MyTerminalCommand::doCommandUsingTempScriptFile(
+    QString const &commands, QString scriptFileName)
 {
     return runTemporaryScript(commands, scriptFileName, ScriptRights::Caller);
 }
 
-bool MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(QString const &commands,
-                                                              QString scriptFileName)
+bool MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(
+    QString const &commands, QString scriptFileName)
 {
     return runTemporaryScript(commands, scriptFileName, ScriptRights::Administrator);
 }
