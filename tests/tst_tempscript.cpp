@@ -48,6 +48,16 @@ class TestTempScript : public QObject
 private:
     QString m_marker;
 
+    // The front end that the scenario of this process puts in place.
+    static QString scenarioFrontEnd()
+    {
+        if (BrivonTest::scenario() == QLatin1String("frontend"))
+            return QStringLiteral("/usr/bin/pkexec");
+        if (BrivonTest::scenario() == QLatin1String("kdesudo"))
+            return QStringLiteral("/usr/bin/kdesudo");
+        return QString();
+    }
+
     static void requireDefaultProcess()
     {
         if (!BrivonTest::scenario().isEmpty())
@@ -178,12 +188,14 @@ private Q_SLOTS:
 
     void frontEndGetsSudoAndScriptAsSeparateArguments()
     {
-        BRIVON_REQUIRE_SCENARIO("frontend");
+        const QString frontEnd = scenarioFrontEnd();
+        if (frontEnd.isEmpty())
+            QSKIP("runs with a front end in place, in its own process");
         BRIVON_REQUIRE_NAMESPACE();
         QFETCH(QString, homeName);
         QFETCH(QString, tail);
         QFETCH(bool, expected);
-        QVERIFY(QFileInfo(QStringLiteral("/usr/bin/pkexec")).isExecutable());
+        QVERIFY(QFileInfo(frontEnd).isExecutable());
         const QString home = BrivonTest::homeDir() + homeName;
         QVERIFY(QDir().mkpath(home));
         HomeSwitch at(home);
@@ -195,8 +207,8 @@ private Q_SLOTS:
         const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
         QVERIFY2(scriptPath.startsWith(home + QStringLiteral("/.temp-vesk.zq-")),
             qPrintable(scriptPath));
-        QCOMPARE(
-            lines(BrivonTest::readFile(log)), (QStringList { QStringLiteral("sudo"), scriptPath }));
+        QCOMPARE(lines(BrivonTest::readFile(log)),
+            (QStringList { frontEnd, QStringLiteral("sudo"), scriptPath }));
         QVERIFY(!QFileInfo::exists(scriptPath));
         QVERIFY(scratchEntries(home).isEmpty());
     }
