@@ -68,9 +68,8 @@ private Q_SLOTS:
         const QFileInfo info(dir.path());
         QVERIFY(info.isDir());
         QCOMPARE(info.absolutePath(), QDir::homePath());
-        // QTemporaryDir puts a "." before the six characters it appends to a
-        // template that does not end in its placeholder.
-        const QRegularExpression form(QStringLiteral("^\\.temp-vesk\\.zq-%1\\.[A-Za-z0-9]{6}$")
+        // The date is followed directly by six random letters and digits.
+        const QRegularExpression form(QStringLiteral("^\\.temp-vesk\\.zq-%1[A-Za-z0-9]{6}$")
                                           .arg(QRegularExpression::escape(dateText(0))));
         QVERIFY2(form.match(info.fileName()).hasMatch(), qPrintable(info.fileName()));
         QCOMPARE(modeOf(dir.path()), 0700);

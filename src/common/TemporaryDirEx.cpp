@@ -19,10 +19,13 @@ const QLatin1String kDateFormat("yy-MM-dd");
 // the first construction of the new day.
 constexpr qint64 kMinimumIdleSeconds = 60 * 60;
 
+// The six random characters follow the date directly. Left to itself,
+// QTemporaryDir would put a "." before them.
 QString scratchTemplate()
 {
-    return QDir::home().absoluteFilePath(
-        kScratchPrefix + QDate::currentDate().toString(kDateFormat));
+    return QDir::home().absoluteFilePath(kScratchPrefix
+                                         + QDate::currentDate().toString(kDateFormat)
+                                         + QLatin1String("XXXXXX"));
 }
 
 // Modification time of the entry itself; a symbolic link is not followed.
