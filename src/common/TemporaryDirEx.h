@@ -7,8 +7,7 @@
 #include <QTemporaryDir>
 
 // A private scratch directory directly in the home directory, named
-// ".temp-vesk.zq-" + the local date ("yy-MM-dd") + the six random characters
-// that QTemporaryDir appends (after a ".") to a template without placeholder.
+// ".temp-vesk.zq-" + the local date ("yy-MM-dd") + six random letters and digits.
 // It is removed with its contents when the object is destroyed; making one
 // also clears the scratch directories that earlier days left behind.
 class BRIVON_USR_BEHAVIOR_EXPORT TemporaryDirEx : public QTemporaryDir
