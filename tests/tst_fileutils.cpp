@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -162,6 +163,33 @@ private Q_SLOTS:
     {
         QVERIFY(!programDir().isEmpty());
         QCOMPARE(FileUtils::getAppInstancePath(), programDir());
+    }
+
+    void pathRuleInProgramOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("withApp");
+        QTest::newRow("application object") << true;
+        QTest::newRow("no application object") << false;
+    }
+
+    void pathRuleInProgramOfItsOwn()
+    {
+        QFETCH(bool, withApp);
+        // Started through a symbolic link to its directory: the path comes back canonical.
+        QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/probe-XXXXXX"));
+        const QFileInfo probe(QStringLiteral(BRIVON_FILEUTILS_PROBE));
+        const QString linkedDir = dir.filePath(QStringLiteral("linked bin"));
+        QVERIFY(QFile::link(probe.canonicalPath(), linkedDir));
+        QProcess child;
+        child.start(linkedDir + QLatin1Char('/') + probe.fileName(),
+                    withApp ? QStringList{"--app"} : QStringList());
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitCode(), 0);
+        const QString appDir = withApp ? probe.canonicalPath() : QString();
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
+                 appDir + QLatin1Char('\n') + appDir + QStringLiteral("/data/a.txt\n"));
+        // Nothing is printed besides, not even Qt's complaint about the missing object.
+        QCOMPARE(child.readAllStandardError(), QByteArray());
     }
 
     void getFullPath_data()
