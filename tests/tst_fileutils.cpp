@@ -196,6 +196,28 @@ private Q_SLOTS:
         QCOMPARE(child.readAllStandardError(), QByteArray());
     }
 
+    void emptyNamesRemoveNothing()
+    {
+        // A copy of the probe in a directory of its own, started in another directory:
+        // neither the program's directory nor the working directory may lose a file.
+        QTemporaryDir programDir(BrivonTest::homeDir() + QStringLiteral("/program-XXXXXX"));
+        QTemporaryDir workDir(BrivonTest::homeDir() + QStringLiteral("/work-XXXXXX"));
+        const QString program = programDir.filePath(QStringLiteral("probe"));
+        QVERIFY(QFile::copy(QStringLiteral(BRIVON_FILEUTILS_PROBE), program));
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(BrivonTest::writeFile(programDir.filePath(QStringLiteral("beside.txt")), "a"));
+        QVERIFY(BrivonTest::writeFile(workDir.filePath(QStringLiteral("here.txt")), "b"));
+        QProcess child;
+        child.setWorkingDirectory(workDir.path());
+        child.start(program, { QStringLiteral("--remove-empty-names") });
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(QFileInfo::exists(program));
+        QCOMPARE(BrivonTest::readFile(programDir.filePath(QStringLiteral("beside.txt"))), QByteArray("a"));
+        QCOMPARE(BrivonTest::readFile(workDir.filePath(QStringLiteral("here.txt"))), QByteArray("b"));
+    }
+
     void getFullPath_data()
     {
         QTest::addColumn<QString>("name");

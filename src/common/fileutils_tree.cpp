@@ -125,6 +125,9 @@ void FileUtils::delDir(QFileInfo entry)
 
 void FileUtils::rmPath(const QString &path)
 {
+    // An empty name would resolve to the program's own directory and empty it.
+    if (path.isEmpty())
+        return;
     delDir(QFileInfo(getFullPath(path)));
 }
 
@@ -175,6 +178,9 @@ QStringList FileUtils::getPathListInDirRecursively(const QString &dir)
 
 bool FileUtils::removeFilesInDir(const QString &dir, bool ignoreErrors)
 {
+    // An empty name would mean the working directory.
+    if (dir.isEmpty())
+        return true;
     QDir d(dir);
     const QFileInfoList entries = d.entryInfoList(d.filter() | QDir::Hidden);
     for (const QFileInfo &entry : entries) {
