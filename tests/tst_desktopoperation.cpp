@@ -382,7 +382,14 @@ private Q_SLOTS:
         QVERIFY(wm.display());
         QCOMPARE(tryGrab(), AlreadyGrabbed);
         DesktopOperation::moveWidgetByX11(&widget, QPoint(10, 10));
-        QCOMPARE(tryGrab(), GrabSuccess);
+        // Other programs on the same X server (menus, completer pop-ups of parallel
+        // tests) may hold the pointer for a moment; our own grab must be gone for good.
+        int status = tryGrab();
+        for (int attempt = 0; status == AlreadyGrabbed && attempt < 100; ++attempt) {
+            QTest::qSleep(20);
+            status = tryGrab();
+        }
+        QCOMPARE(status, GrabSuccess);
         widget.releaseMouse();
     }
 

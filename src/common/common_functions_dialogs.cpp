@@ -122,10 +122,8 @@ QString myInputDialogGetText(QWidget *parent, const QString &title, const QStrin
     dialog.setWindowTitle(title);
     dialog.setLabelText(label);
     dialog.setTextValue(text);
-    // The caller's hints go on first: the password echo modes then add their own
-    // (hidden, sensitive text) instead of having them overwritten.
-    dialog.setInputMethodHints(inputMethodHints);
     dialog.setTextEchoMode(echo);
+    dialog.setInputMethodHints(inputMethodHints);
     dialog.setWindowFlags((dialog.windowFlags() | flags) & ~Qt::WindowContextHelpButtonHint);
     dialog.setOkButtonText(QObject::tr("Ok"));
     dialog.setCancelButtonText(QObject::tr("Cacel"));
