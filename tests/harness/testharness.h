@@ -50,6 +50,26 @@ QString scenario();
 QByteArray runChild(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
                     const QStringList &extraEnvironment = QStringList());
 
+// While it lives, a fake tool NAME first on PATH that appends each of its
+// arguments, one per line, to a log and then runs the shell text `then` (for
+// instance exec "$@" to pass the call on). The tool and its log go with it.
+class FakeToolRecorder
+{
+public:
+    explicit FakeToolRecorder(const QString &name, const QByteArray &then = QByteArray());
+    ~FakeToolRecorder();
+    FakeToolRecorder(const FakeToolRecorder &) = delete;
+    FakeToolRecorder &operator=(const FakeToolRecorder &) = delete;
+
+    bool anyRun() const;
+    // Every argument of every call so far, in order.
+    QStringList arguments() const;
+
+private:
+    QString m_tool;
+    QString m_log;
+};
+
 } // namespace BrivonTest
 
 // Skips the current test function unless the process runs in the private mount
