@@ -29,8 +29,7 @@ int recordXError(Display *, XErrorEvent *event)
 class RootRedirect
 {
 public:
-    RootRedirect()
-        : m_display(XOpenDisplay(nullptr))
+    RootRedirect() : m_display(XOpenDisplay(nullptr))
     {
         if (m_display)
             m_root = DefaultRootWindow(m_display);
@@ -128,8 +127,7 @@ private:
             XConfigureWindow(m_display, r.window, static_cast<unsigned>(r.value_mask), &changes);
         } else if (event.type == CirculateRequest) {
             XCirculateSubwindows(m_display, event.xcirculaterequest.parent,
-                                 event.xcirculaterequest.place == PlaceOnTop ? RaiseLowest
-                                                                             : LowerHighest);
+                event.xcirculaterequest.place == PlaceOnTop ? RaiseLowest : LowerHighest);
         }
         XFlush(m_display);
     }
@@ -165,8 +163,8 @@ private Q_SLOTS:
         QTest::newRow("100x50") << QSize(100, 50) << false << QPoint(350, 225);
         QTest::newRow("odd pixel right and down") << QSize(101, 51) << false << QPoint(349, 224);
         QTest::newRow("larger than target") << QSize(500, 400) << false << QPoint(150, 50);
-        QTest::newRow("negative half truncates to zero") << QSize(403, 303) << false
-                                                         << QPoint(199, 99);
+        QTest::newRow("negative half truncates to zero")
+            << QSize(403, 303) << false << QPoint(199, 99);
         QTest::newRow("shown windows") << QSize(100, 50) << true << QPoint(350, 225);
     }
 
@@ -277,12 +275,11 @@ private Q_SLOTS:
             << twoScreens << twoScreens << 1 << QPoint(5000, 5000) << QSize(400, 200)
             << QPoint(2680, 440);
         QTest::newRow("panels shrink the available area")
-            << twoScreens
-            << QList<QRect>{ QRect(0, 40, 1920, 1040), QRect(1920, 0, 1856, 1080) } << 0
-            << QPoint(3000, 10) << QSize(401, 201) << QPoint(2647, 439);
+            << twoScreens << QList<QRect> { QRect(0, 40, 1920, 1040), QRect(1920, 0, 1856, 1080) }
+            << 0 << QPoint(3000, 10) << QSize(401, 201) << QPoint(2647, 439);
         QTest::newRow("overlapping screens: first in list wins")
-            << QList<QRect>{ QRect(0, 0, 1000, 1000), QRect(500, 0, 1000, 1000) }
-            << QList<QRect>{ QRect(0, 0, 1000, 1000), QRect(500, 0, 1000, 1000) } << 1
+            << QList<QRect> { QRect(0, 0, 1000, 1000), QRect(500, 0, 1000, 1000) }
+            << QList<QRect> { QRect(0, 0, 1000, 1000), QRect(500, 0, 1000, 1000) } << 1
             << QPoint(700, 10) << QSize(100, 100) << QPoint(450, 450);
     }
 
@@ -324,7 +321,7 @@ private Q_SLOTS:
         }
         DesktopOperation::moveWidgetToScreenCenter(&widget);
         const QPoint expected(area.left() + (area.width() - size.width()) / 2,
-                              area.top() + (area.height() - size.height()) / 2);
+            area.top() + (area.height() - size.height()) / 2);
         QCOMPARE(widget.pos(), expected);
         QCOMPARE(widget.size(), size);
     }
@@ -346,8 +343,8 @@ private Q_SLOTS:
         widget.resize(200, 100);
         DesktopOperation::moveWidgetByX11(&widget, QPoint(123, 456));
         const Atom moveResize = XInternAtom(wm.display(), "_NET_WM_MOVERESIZE", False);
-        const QList<XClientMessageEvent> messages =
-            wm.clientMessages(moveResize, static_cast<Window>(widget.winId()), 5000);
+        const QList<XClientMessageEvent> messages
+            = wm.clientMessages(moveResize, static_cast<Window>(widget.winId()), 5000);
         QCOMPARE(messages.size(), 1);
         const XClientMessageEvent &m = messages.first();
         QCOMPARE(m.type, ClientMessage);
@@ -372,7 +369,7 @@ private Q_SLOTS:
         RootRedirect wm;
         auto tryGrab = [&wm]() {
             const int status = XGrabPointer(wm.display(), wm.root(), False, ButtonPressMask,
-                                            GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+                GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
             if (status == GrabSuccess) {
                 XUngrabPointer(wm.display(), CurrentTime);
                 XSync(wm.display(), False);
@@ -429,8 +426,8 @@ private Q_SLOTS:
                 + QStringLiteral(":detect_leaks=0"),
         };
         int rc = -1;
-        const QByteArray out =
-            BrivonTest::runChild(QStringLiteral(BRIVON_MOVEPROBE), {}, &rc, environment);
+        const QByteArray out
+            = BrivonTest::runChild(QStringLiteral(BRIVON_MOVEPROBE), {}, &rc, environment);
         QCOMPARE(rc, 0);
         const QList<QByteArray> words = out.trimmed().split(' ');
         QCOMPARE(words.size(), 2);

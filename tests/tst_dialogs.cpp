@@ -120,9 +120,10 @@ public:
     };
 
     QString translate(const char *context, const char *sourceText, const char *disambiguation,
-                      int n) const override
+        int n) const override
     {
-        lookups.append({ QByteArray(context), QByteArray(sourceText), disambiguation != nullptr, n });
+        lookups.append(
+            { QByteArray(context), QByteArray(sourceText), disambiguation != nullptr, n });
         return QStringLiteral("<%1|%2>").arg(QLatin1String(context), QString::fromUtf8(sourceText));
     }
 
@@ -172,20 +173,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withParent");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QMessageBox::Icon>("icon");
-        QTest::newRow("warning on top") << int(Warning) << true << false << "Warning"
-                                        << QMessageBox::Warning;
-        QTest::newRow("warning not on top") << int(Warning) << false << false << "Warning"
-                                            << QMessageBox::Warning;
-        QTest::newRow("warning with parent") << int(Warning) << false << true << "Warning"
-                                             << QMessageBox::Warning;
-        QTest::newRow("error on top") << int(Error) << true << false << "Error"
-                                      << QMessageBox::Critical;
-        QTest::newRow("error not on top") << int(Error) << false << true << "Error"
-                                          << QMessageBox::Critical;
-        QTest::newRow("info on top") << int(Info) << true << true << "Hint"
-                                     << QMessageBox::Information;
-        QTest::newRow("info not on top") << int(Info) << false << false << "Hint"
-                                         << QMessageBox::Information;
+        QTest::newRow("warning on top")
+            << int(Warning) << true << false << "Warning" << QMessageBox::Warning;
+        QTest::newRow("warning not on top")
+            << int(Warning) << false << false << "Warning" << QMessageBox::Warning;
+        QTest::newRow("warning with parent")
+            << int(Warning) << false << true << "Warning" << QMessageBox::Warning;
+        QTest::newRow("error on top")
+            << int(Error) << true << false << "Error" << QMessageBox::Critical;
+        QTest::newRow("error not on top")
+            << int(Error) << false << true << "Error" << QMessageBox::Critical;
+        QTest::newRow("info on top")
+            << int(Info) << true << true << "Hint" << QMessageBox::Information;
+        QTest::newRow("info not on top")
+            << int(Info) << false << false << "Hint" << QMessageBox::Information;
     }
 
     void oneButtonBox()
@@ -216,8 +217,8 @@ private Q_SLOTS:
         QVERIFY(answered);
         QCOMPARE(seen.title, title);
         QCOMPARE(seen.text, text);
-        QCOMPARE(seen.buttonTexts, QStringList{ QStringLiteral("Yes") });
-        QCOMPARE(seen.standardButtons, QList<QMessageBox::StandardButton>{ QMessageBox::Ok });
+        QCOMPARE(seen.buttonTexts, QStringList { QStringLiteral("Yes") });
+        QCOMPARE(seen.standardButtons, QList<QMessageBox::StandardButton> { QMessageBox::Ok });
         QCOMPARE(seen.icon, icon);
         QCOMPARE(seen.stayOnTop, stayOnTop);
         QCOMPARE(seen.parent, withParent ? &parent : nullptr);
@@ -348,15 +349,15 @@ private Q_SLOTS:
                 if (!choose.isEmpty())
                     typeFileName(dialog, choose);
             }
-            QAbstractButton *button =
-                buttonWithText(modal, choose.isEmpty() ? QStringLiteral("Cacel") : QStringLiteral("Open"));
+            QAbstractButton *button = buttonWithText(
+                modal, choose.isEmpty() ? QStringLiteral("Cacel") : QStringLiteral("Open"));
             if (button)
                 button->click();
             if (modal->isVisible())
                 modal->close();
         });
-        const QString result =
-            myGetExistingDirectory(nullptr, QStringLiteral("Pick a folder"), start, given);
+        const QString result
+            = myGetExistingDirectory(nullptr, QStringLiteral("Pick a folder"), start, given);
         QVERIFY(answered);
         QCOMPARE(title, QStringLiteral("Pick a folder"));
         QCOMPARE(startDir, expectedStart);
@@ -387,15 +388,18 @@ private Q_SLOTS:
             << docs << int(QFileDialog::ReadOnly) << docs << true << "Text files (*.txt)"
             << "notes.txt" << docs + QStringLiteral("/notes.txt");
         QTest::newRow("empty start opens home")
-            << QString() << 0 << home << true << "All files (*)" << "plain.txt"
-            << home + QStringLiteral("/plain.txt");
+            << QString() << 0 << home << true << "All files (*)"
+            << "plain.txt" << home + QStringLiteral("/plain.txt");
         QTest::newRow("cancelled stores the filter")
-            << docs << int(QFileDialog::DontResolveSymlinks | QFileDialog::ReadOnly) << docs
-            << true << "All files (*)" << "cancel" << QString();
+            << docs << int(QFileDialog::DontResolveSymlinks | QFileDialog::ReadOnly) << docs << true
+            << "All files (*)"
+            << "cancel" << QString();
         QTest::newRow("cancelled without filter pointer")
-            << docs << 0 << docs << false << "All files (*)" << "cancel" << QString();
+            << docs << 0 << docs << false << "All files (*)"
+            << "cancel" << QString();
         QTest::newRow("accepted with nothing selected")
-            << docs << 0 << docs << true << "Text files (*.txt)" << "accept-empty" << QString();
+            << docs << 0 << docs << true << "Text files (*.txt)"
+            << "accept-empty" << QString();
     }
 
     void openFileName()
@@ -443,14 +447,13 @@ private Q_SLOTS:
                 modal->close();
         });
         QString selected = QStringLiteral("untouched");
-        const QString result =
-            myGetOpenFileName(nullptr, QStringLiteral("Pick a file"), start, filters,
-                              withSelectedFilter ? &selected : nullptr, given);
+        const QString result = myGetOpenFileName(nullptr, QStringLiteral("Pick a file"), start,
+            filters, withSelectedFilter ? &selected : nullptr, given);
         QVERIFY(answered);
         QCOMPARE(title, QStringLiteral("Pick a file"));
         QCOMPARE(startDir, expectedStart);
         QCOMPARE(nameFilters,
-                 QStringList({ QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)") }));
+            QStringList({ QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)") }));
         QCOMPARE(mode, QFileDialog::ExistingFile);
         QCOMPARE(seenOptions, given);
         QVERIFY(buttons.contains(QStringLiteral("Open")));
@@ -471,8 +474,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("hints");
         QTest::addColumn<QString>("expected");
         QTest::newRow("normal, typed and accepted")
-            << int(QLineEdit::Normal) << "start" << "typed text" << true << true
-            << int(Qt::WindowStaysOnTopHint) << int(Qt::ImhDigitsOnly) << "typed text";
+            << int(QLineEdit::Normal) << "start"
+            << "typed text" << true << true << int(Qt::WindowStaysOnTopHint)
+            << int(Qt::ImhDigitsOnly) << "typed text";
         QTest::newRow("password, initial text accepted unchanged")
             << int(QLineEdit::Password) << "s3cret" << QString() << true << true << 0
             << int(Qt::ImhNone) << "s3cret";
@@ -531,17 +535,17 @@ private Q_SLOTS:
                     QTest::keyClicks(edit, typed);
                 }
             }
-            QAbstractButton *button =
-                buttonWithText(modal, accept ? QStringLiteral("Ok") : QStringLiteral("Cacel"));
+            QAbstractButton *button
+                = buttonWithText(modal, accept ? QStringLiteral("Ok") : QStringLiteral("Cacel"));
             if (button)
                 button->click();
             if (modal->isVisible())
                 modal->close();
         });
         bool ok = !accept;
-        const QString result = myInputDialogGetText(nullptr, QStringLiteral("Name"),
-                                                    QStringLiteral("Your name:"), echoMode, initial,
-                                                    withOk ? &ok : nullptr, givenFlags, givenHints);
+        const QString result
+            = myInputDialogGetText(nullptr, QStringLiteral("Name"), QStringLiteral("Your name:"),
+                echoMode, initial, withOk ? &ok : nullptr, givenFlags, givenHints);
         QVERIFY(answered);
         QCOMPARE(title, QStringLiteral("Name"));
         QCOMPARE(label, QStringLiteral("Your name:"));
@@ -551,7 +555,7 @@ private Q_SLOTS:
         QCOMPARE(cancelText, QStringLiteral("Cacel"));
         QVERIFY(!flagsShown.testFlag(Qt::WindowContextHelpButtonHint));
         QCOMPARE(flagsShown & givenFlags & ~Qt::WindowContextHelpButtonHint,
-                 givenFlags & ~Qt::WindowContextHelpButtonHint);
+            givenFlags & ~Qt::WindowContextHelpButtonHint);
         QCOMPARE(hintsShown, givenHints);
         QCOMPARE(pos, centre);
         QCOMPARE(result, expected);
@@ -564,13 +568,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("helper");
         QTest::addColumn<QStringList>("sources");
-        QTest::newRow("warning") << 0 << QStringList{ "Warning", "Yes" };
-        QTest::newRow("error") << 1 << QStringList{ "Error", "Yes" };
-        QTest::newRow("info") << 2 << QStringList{ "Hint", "Yes" };
-        QTest::newRow("question") << 3 << QStringList{ "Hint", "Yes", "No" };
-        QTest::newRow("directory") << 4 << QStringList{ "Open", "Cacel" };
-        QTest::newRow("file") << 5 << QStringList{ "Open", "Cacel" };
-        QTest::newRow("input") << 6 << QStringList{ "Ok", "Cacel" };
+        QTest::newRow("warning") << 0 << QStringList { "Warning", "Yes" };
+        QTest::newRow("error") << 1 << QStringList { "Error", "Yes" };
+        QTest::newRow("info") << 2 << QStringList { "Hint", "Yes" };
+        QTest::newRow("question") << 3 << QStringList { "Hint", "Yes", "No" };
+        QTest::newRow("directory") << 4 << QStringList { "Open", "Cacel" };
+        QTest::newRow("file") << 5 << QStringList { "Open", "Cacel" };
+        QTest::newRow("input") << 6 << QStringList { "Ok", "Cacel" };
     }
 
     void textsAreTranslatedInQObjectContext()
@@ -604,7 +608,7 @@ private Q_SLOTS:
             break;
         case 5:
             myGetOpenFileName(nullptr, QStringLiteral("t"), QString(), QString(), nullptr,
-                              QFileDialog::Options());
+                QFileDialog::Options());
             break;
         default:
             myInputDialogGetText(nullptr, QStringLiteral("t"), QStringLiteral("l"));
@@ -613,8 +617,8 @@ private Q_SLOTS:
         QCoreApplication::removeTranslator(&translator);
         for (const QString &source : sources) {
             const QString marked = QStringLiteral("<QObject|%1>").arg(source);
-            QVERIFY2(shown.contains(marked), qPrintable(marked + QStringLiteral(" not in ")
-                                                        + shown.join(QLatin1Char(','))));
+            QVERIFY2(shown.contains(marked),
+                qPrintable(marked + QStringLiteral(" not in ") + shown.join(QLatin1Char(','))));
             bool looked = false;
             for (const MarkingTranslator::Lookup &l : translator.lookups) {
                 if (l.context == "QObject" && l.source == source.toUtf8()) {
@@ -661,15 +665,15 @@ private Q_SLOTS:
         });
         if (helper == 0)
             myWarningDialog(nullptr,
-                            QStringLiteral("Unable to create temporary execution program and "
-                                           "generate report!"),
-                            false);
+                QStringLiteral("Unable to create temporary execution program and "
+                               "generate report!"),
+                false);
         else
             myQuestionDialog(nullptr,
-                             QStringLiteral("Reporting program execution error. Permission "
-                                            "problem may lead to program operation error.Do you "
-                                            "want to run the reporting program again with "
-                                            "administrator permission?"));
+                QStringLiteral("Reporting program execution error. Permission "
+                               "problem may lead to program operation error.Do you "
+                               "want to run the reporting program again with "
+                               "administrator permission?"));
         QVERIFY(exposed);
         QVERIFY(saved);
         QCOMPARE(imageSize, boxSize);

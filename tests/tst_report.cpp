@@ -13,13 +13,13 @@ using BrivonTest::ModalAnswerer;
 
 namespace {
 
-const QString UNABLE_TO_CREATE =
-    QStringLiteral("Unable to create temporary execution program and generate report!");
+const QString UNABLE_TO_CREATE
+    = QStringLiteral("Unable to create temporary execution program and generate report!");
 const QString RUN_AGAIN_QUESTION = QStringLiteral(
     "Reporting program execution error. Permission problem may lead to program operation "
     "error.Do you want to run the reporting program again with administrator permission?");
-const QString NO_ESCALATION =
-    QStringLiteral("Can't run the escalation program with administrator privileges!");
+const QString NO_ESCALATION
+    = QStringLiteral("Can't run the escalation program with administrator privileges!");
 const QString EXECUTION_ERROR = QStringLiteral("Reporting program execution error!");
 const QString NEED_ADMIN = QStringLiteral(
     "In order to obtain system information, you need to use administrator privileges!");
@@ -29,9 +29,7 @@ class EnvironmentOverride
 {
 public:
     EnvironmentOverride(const char *name, const QString &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
     {
         qputenv(name, QFile::encodeName(value));
     }
@@ -63,7 +61,8 @@ QList<Run> readRuns(const QString &logPath)
 {
     QList<Run> runs;
     QStringList frontEnd;
-    const QStringList lines = QString::fromUtf8(BrivonTest::readFile(logPath)).split(QLatin1Char('\n'));
+    const QStringList lines
+        = QString::fromUtf8(BrivonTest::readFile(logPath)).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         if (line == QLatin1String("run")) {
             runs.append(Run());
@@ -88,8 +87,8 @@ QList<Run> readRuns(const QString &logPath)
 
 QStringList scratchDirectories(const QString &home)
 {
-    return QDir(home).entryList({ QStringLiteral(".temp-vesk.zq-*") },
-                                QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    return QDir(home).entryList(
+        { QStringLiteral(".temp-vesk.zq-*") }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 // A home and a temporary directory for one case, optionally with names that a
@@ -124,8 +123,7 @@ Places placesForCurrentRow(bool awkwardNames)
 QString fakeDmesg()
 {
     // Refused (after a partial line) unless run through the fake front end.
-    return BrivonTest::writeFakeTool(
-        QStringLiteral("dmesg"),
+    return BrivonTest::writeFakeTool(QStringLiteral("dmesg"),
         "#!/bin/sh\n"
         "if [ -n \"$PRIVILEGED_BY\" ]; then printf 'privileged ring\\n'; exit 0; fi\n"
         "if [ \"$BRIVON_DMESG_REFUSE\" = 1 ]; then\n"
@@ -194,8 +192,8 @@ private Q_SLOTS:
         EnvironmentOverride temp("TMPDIR", places.temp);
         EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
         EnvironmentOverride exits("BRIVON_COLLECT_EXITS", QStringLiteral("0"));
-        EnvironmentOverride write("BRIVON_COLLECT_WRITE", writeArchive ? QStringLiteral("1")
-                                                                        : QStringLiteral("0"));
+        EnvironmentOverride write(
+            "BRIVON_COLLECT_WRITE", writeArchive ? QStringLiteral("1") : QStringLiteral("0"));
         const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
         ModalAnswerer answers({});
         const QString result = ComputerInfo::generateReportFile();
@@ -208,8 +206,8 @@ private Q_SLOTS:
             "^Tolvane-system-diagnostics-(\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d)\\.tar\\.gz$"));
         const QRegularExpressionMatch match = name.match(QFileInfo(result).fileName());
         QVERIFY2(match.hasMatch(), qPrintable(result));
-        const QDateTime stamp =
-            QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
+        const QDateTime stamp
+            = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
         QVERIFY(stamp >= before && stamp <= after);
 
         const QList<Run> runs = readRuns(places.log);
@@ -302,13 +300,14 @@ private Q_SLOTS:
         // The front end gets the script, the working directory and the archive path,
         // each as one argument; the second run sees the same two as the first.
         QCOMPARE(runs.at(1).frontEndArguments,
-                 QStringList({ runs.at(0).self, runs.at(0).arguments.value(0),
-                               runs.at(0).arguments.value(1) }));
+            QStringList(
+                { runs.at(0).self, runs.at(0).arguments.value(0), runs.at(0).arguments.value(1) }));
         QCOMPARE(runs.at(1).self, runs.at(0).self);
         QCOMPARE(runs.at(1).arguments, runs.at(0).arguments);
         QCOMPARE(runs.at(0).arguments.size(), 2);
         QVERIFY(runs.at(1).workDirWasDir);
-        QCOMPARE(QFileInfo(runs.at(0).arguments.at(1)).absolutePath(), QDir::cleanPath(places.temp));
+        QCOMPARE(
+            QFileInfo(runs.at(0).arguments.at(1)).absolutePath(), QDir::cleanPath(places.temp));
 
         QCOMPARE(answers.seen.size(), succeeds ? 1 : 2);
         QCOMPARE(answers.seen.at(0).text, RUN_AGAIN_QUESTION);
@@ -328,8 +327,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refuse");
         QTest::addColumn<QByteArray>("bootLog");
         QTest::addColumn<QString>("tail");
-        const QByteArray fixture = BrivonTest::readFile(BrivonTest::fixturePath(
-            QStringLiteral("report/dmesg-boot")));
+        const QByteArray fixture
+            = BrivonTest::readFile(BrivonTest::fixturePath(QStringLiteral("report/dmesg-boot")));
         QTest::newRow("no boot log, dmesg allowed")
             << "nofrontend" << false << QByteArray() << "kernel ring\n";
         QTest::newRow("no boot log, dmesg refused, no front end")
@@ -354,20 +353,22 @@ private Q_SLOTS:
             QSKIP("runs in the scenario of its own machine");
         const Places places = placesForCurrentRow(false);
         EnvironmentOverride frontEndLog("BRIVON_COLLECT_LOG", places.log);
-        EnvironmentOverride refused("BRIVON_DMESG_REFUSE",
-                                    refuse ? QStringLiteral("1") : QStringLiteral("0"));
+        EnvironmentOverride refused(
+            "BRIVON_DMESG_REFUSE", refuse ? QStringLiteral("1") : QStringLiteral("0"));
         ModalAnswerer answers({ QStringLiteral("Yes") });
         const QString log = ComputerInfo::getLinuxDmesgLog();
         QCOMPARE(log, QString::fromUtf8(bootLog) + tail);
         QStringList frontEndCalls;
-        for (const QString &line : QString::fromUtf8(BrivonTest::readFile(places.log)).split(QLatin1Char('\n'))) {
+        for (const QString &line :
+            QString::fromUtf8(BrivonTest::readFile(places.log)).split(QLatin1Char('\n'))) {
             if (!line.isEmpty())
                 frontEndCalls.append(line);
         }
         const bool privileged = refuse && !ComputerInfo::getSudoOperator().isEmpty();
-        QCOMPARE(frontEndCalls, privileged ? QStringList({ QStringLiteral("frontend"),
-                                                           QStringLiteral("frontend-arg:dmesg") })
-                                           : QStringList());
+        QCOMPARE(frontEndCalls,
+            privileged
+                ? QStringList({ QStringLiteral("frontend"), QStringLiteral("frontend-arg:dmesg") })
+                : QStringList());
         if (refuse) {
             QCOMPARE(answers.seen.size(), 1);
             QCOMPARE(answers.seen.at(0).title, QStringLiteral("Hint"));
@@ -385,11 +386,11 @@ private Q_SLOTS:
         class Marking : public QTranslator
         {
         public:
-            QString translate(const char *context, const char *source, const char *,
-                              int) const override
+            QString translate(
+                const char *context, const char *source, const char *, int) const override
             {
-                return QStringLiteral("<%1|%2>").arg(QLatin1String(context),
-                                                      QString::fromUtf8(source));
+                return QStringLiteral("<%1|%2>").arg(
+                    QLatin1String(context), QString::fromUtf8(source));
             }
             bool isEmpty() const override { return false; }
         } translator;
@@ -407,8 +408,8 @@ private Q_SLOTS:
         }
         QCoreApplication::removeTranslator(&translator);
         QCOMPARE(texts,
-                 QStringList({ QStringLiteral("<ComputerInfo|%1>").arg(NEED_ADMIN),
-                               QStringLiteral("<QObject|%1>").arg(UNABLE_TO_CREATE) }));
+            QStringList({ QStringLiteral("<ComputerInfo|%1>").arg(NEED_ADMIN),
+                QStringLiteral("<QObject|%1>").arg(UNABLE_TO_CREATE) }));
     }
 };
 

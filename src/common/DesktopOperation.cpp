@@ -17,7 +17,7 @@ namespace BrivonPlacement {
 QPoint centredTopLeft(const QRect &area, const QSize &size)
 {
     return QPoint(area.left() + (area.width() - size.width()) / 2,
-                  area.top() + (area.height() - size.height()) / 2);
+        area.top() + (area.height() - size.height()) / 2);
 }
 
 int screenIndexAt(const QVector<QRect> &screenGeometries, const QPoint &point, int primaryIndex)
@@ -60,8 +60,8 @@ void DesktopOperation::moveWidgetToScreenCenter(QWidget *widget)
         screen = screens.at(index);
     if (!screen || !widget)
         return;
-    widget->move(BrivonPlacement::centredTopLeft(screen->availableGeometry(),
-                                                 widget->geometry().size()));
+    widget->move(
+        BrivonPlacement::centredTopLeft(screen->availableGeometry(), widget->geometry().size()));
 }
 
 void DesktopOperation::moveWidgetByX11(QWidget *widget, const QPoint &point)
@@ -95,6 +95,6 @@ void DesktopOperation::moveWidgetByX11(QWidget *widget, const QPoint &point)
     // The window manager must be able to grab the pointer for the move.
     XUngrabPointer(display, CurrentTime);
     XSendEvent(display, QX11Info::appRootWindow(QX11Info::appScreen()), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display);
 }

@@ -11,7 +11,7 @@
 namespace {
 
 void showOneButtonBox(QWidget *parent, const QString &title, const QString &text,
-                      QMessageBox::Icon icon, bool stayOnTop)
+    QMessageBox::Icon icon, bool stayOnTop)
 {
     QMessageBox box(parent);
     box.setWindowTitle(title);
@@ -82,8 +82,8 @@ int myQuestionDialog(QWidget *parent, const QString &text)
     return box.exec();
 }
 
-QString myGetExistingDirectory(QWidget *parent, const QString &title, const QString &directory,
-                               QFileDialog::Options options)
+QString myGetExistingDirectory(
+    QWidget *parent, const QString &title, const QString &directory, QFileDialog::Options options)
 {
     QFileDialog dialog(parent, QString(), QString(), QString());
     dialog.setFileMode(QFileDialog::Directory);
@@ -96,8 +96,7 @@ QString myGetExistingDirectory(QWidget *parent, const QString &title, const QStr
 }
 
 QString myGetOpenFileName(QWidget *parent, const QString &title, const QString &directory,
-                          const QString &filter, QString *selectedFilter,
-                          QFileDialog::Options options)
+    const QString &filter, QString *selectedFilter, QFileDialog::Options options)
 {
     QFileDialog dialog(parent, QString(), QString(), QString());
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -114,8 +113,8 @@ QString myGetOpenFileName(QWidget *parent, const QString &title, const QString &
 }
 
 QString myInputDialogGetText(QWidget *parent, const QString &title, const QString &label,
-                             QLineEdit::EchoMode echo, const QString &text, bool *ok,
-                             Qt::WindowFlags flags, Qt::InputMethodHints inputMethodHints)
+    QLineEdit::EchoMode echo, const QString &text, bool *ok, Qt::WindowFlags flags,
+    Qt::InputMethodHints inputMethodHints)
 {
     QInputDialog dialog(parent, Qt::WindowFlags());
     dialog.setInputMode(QInputDialog::TextInput);

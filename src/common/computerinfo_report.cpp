@@ -21,11 +21,11 @@ const char BOOT_LOG_EMPTY_MARK[] = "(Nothing has been logged yet.)";
 int runArguments(const QStringList &programAndArguments)
 {
     QStringList bashArguments { QStringLiteral("-c"), QStringLiteral("exec \"$@\""),
-                                QString::fromLatin1(COLLECTOR_FILE_NAME) };
+        QString::fromLatin1(COLLECTOR_FILE_NAME) };
     bashArguments += programAndArguments;
     OptCommand cmd;
     cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED, bashArguments, false,
-                  OptCommand::COMPARE_NONE, QString());
+        OptCommand::COMPARE_NONE, QString());
     cmd.startEx();
     return cmd.getCmdProcessExitCode();
 }
@@ -34,8 +34,8 @@ int runArguments(const QStringList &programAndArguments)
 QString outputWithin5s(OptCommand &cmd, const QString &commandLine)
 {
     cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT,
-                QStringList { commandLine, QStringLiteral("5") }, false, OptCommand::COMPARE_NONE,
-                QString());
+        QStringList { commandLine, QStringLiteral("5") }, false, OptCommand::COMPARE_NONE,
+        QString());
     cmd.start();
     return cmd.getTotalCmdStdOutput();
 }
@@ -46,19 +46,17 @@ QString ComputerInfo::generateReportFile()
 {
     TemporaryDirEx scriptDir;
     const QString scriptPath = scriptDir.filePath(QString::fromLatin1(COLLECTOR_FILE_NAME));
-    if (scriptPath.isEmpty()
-        || !QFile::copy(QString::fromLatin1(COLLECTOR_RESOURCE), scriptPath)) {
-        myWarningDialog(
-            nullptr,
+    if (scriptPath.isEmpty() || !QFile::copy(QString::fromLatin1(COLLECTOR_RESOURCE), scriptPath)) {
+        myWarningDialog(nullptr,
             QObject::tr("Unable to create temporary execution program and generate report!"),
             false);
         return QString();
     }
     MyTerminalCommand::giveFileAthority(scriptPath, QStringLiteral("+x"), QString());
 
-    const QString archiveName =
-        QStringLiteral("Tolvane-system-diagnostics-%1.tar.gz")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")));
+    const QString archiveName
+        = QStringLiteral("Tolvane-system-diagnostics-%1.tar.gz")
+              .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")));
     const QString archivePath = QDir(QDir::tempPath()).filePath(archiveName);
     TemporaryDirEx workDir;
 
@@ -66,8 +64,7 @@ QString ComputerInfo::generateReportFile()
     if (runArguments({ scriptPath, workDir.path(), archivePath }) == 0)
         return archivePath;
 
-    const int answer = myQuestionDialog(
-        nullptr,
+    const int answer = myQuestionDialog(nullptr,
         QObject::tr("Reporting program execution error. Permission problem may lead to program "
                     "operation error.Do you want to run the reporting program again with "
                     "administrator permission?"));
@@ -77,9 +74,9 @@ QString ComputerInfo::generateReportFile()
     const QString frontEnd = getSudoOperator();
     if (frontEnd.isEmpty()) {
         myWarningDialog(nullptr,
-                        QObject::tr("Can't run the escalation program with administrator "
-                                    "privileges!"),
-                        false);
+            QObject::tr("Can't run the escalation program with administrator "
+                        "privileges!"),
+            false);
         return QString();
     }
     if (runArguments({ frontEnd, scriptPath, workDir.path(), archivePath }) == 0)
@@ -99,9 +96,9 @@ QString ComputerInfo::getLinuxDmesgLog()
     log += outputWithin5s(cmd, QStringLiteral("dmesg"));
     if (cmd.getCmdProcessExitCode() != 0) {
         myInfoDialog(nullptr,
-                     tr("In order to obtain system information, you need to use administrator "
-                        "privileges!"),
-                     false);
+            tr("In order to obtain system information, you need to use administrator "
+               "privileges!"),
+            false);
         // Without a front end the command line would lose its empty program name and
         // run plain dmesg once more.
         const QString frontEnd = getSudoOperator();

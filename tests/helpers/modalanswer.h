@@ -42,7 +42,7 @@ inline QPoint screenCentreFor(const QWidget *widget)
         screen = QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();
     return QPoint(area.left() + (area.width() - widget->width()) / 2,
-                  area.top() + (area.height() - widget->height()) / 2);
+        area.top() + (area.height() - widget->height()) / 2);
 }
 
 // While it lives, answers every modal dialog that is shown, one after the other:
@@ -59,8 +59,7 @@ public:
         QStringList buttons;
     };
 
-    explicit ModalAnswerer(const QStringList &answers)
-        : m_answers(answers)
+    explicit ModalAnswerer(const QStringList &answers) : m_answers(answers)
     {
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this]() { answerVisible(); });
