@@ -14,6 +14,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
+#include <QX11Info>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 using BrivonTest::screenCentreFor;
 using BrivonTest::whenModal;
@@ -35,7 +39,36 @@ struct BoxState
     QPoint pos;
     QPoint centre;
     QString defaultButton;
+    bool aboveInWindowState = false;
 };
+
+// Whether the window asks the window manager to keep it above others
+// (_NET_WM_STATE_ABOVE in its _NET_WM_STATE).
+bool windowStateAbove(QWidget *window)
+{
+    Display *display = QX11Info::display();
+    if (!display)
+        return false;
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char *data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, static_cast<Window>(window->winId()), state, 0, 64, False,
+                           XA_ATOM, &type, &format, &count, &remaining, &data)
+            == Success
+        && data && format == 32) {
+        const Atom *atoms = reinterpret_cast<const Atom *>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            found = found || atoms[i] == above;
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
 
 BoxState boxState(QMessageBox *box)
 {
@@ -53,6 +86,7 @@ BoxState boxState(QMessageBox *box)
     s.centre = screenCentreFor(box);
     if (box->defaultButton())
         s.defaultButton = box->defaultButton()->text();
+    s.aboveInWindowState = windowStateAbove(box);
     return s;
 }
 
@@ -221,6 +255,7 @@ private Q_SLOTS:
         QCOMPARE(seen.standardButtons, QList<QMessageBox::StandardButton> { QMessageBox::Ok });
         QCOMPARE(seen.icon, icon);
         QCOMPARE(seen.stayOnTop, stayOnTop);
+        QCOMPARE(seen.aboveInWindowState, stayOnTop);
         QCOMPARE(seen.parent, withParent ? &parent : nullptr);
         QCOMPARE(seen.pos, seen.centre);
         QVERIFY(!QApplication::activeModalWidget());
@@ -285,6 +320,7 @@ private Q_SLOTS:
         QCOMPARE(seen.defaultButton, QStringLiteral("No"));
         QCOMPARE(seen.icon, QMessageBox::Question);
         QVERIFY(!seen.stayOnTop);
+        QVERIFY(!seen.aboveInWindowState);
         QCOMPARE(seen.pos, seen.centre);
     }
 
