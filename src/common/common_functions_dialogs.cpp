@@ -26,7 +26,7 @@ void showOneButtonBox(QWidget *parent, const QString &title, const QString &text
     box.exec();
 }
 
-// The file dialogs share their set-up up to the mode-specific parts.
+// Title and start directory, the same for both file choosers.
 void prepareFileDialog(QFileDialog &dialog, const QString &title, const QString &directory)
 {
     dialog.setWindowTitle(title);
