@@ -193,6 +193,16 @@ public:
 
 
     // ---- diagnostics report and kernel log [report] ----
+    // Runs the host program's collector script (the Qt resource
+    // ":script/collect-bug-info") with a scratch working directory and the archive
+    // path "Tolvane-system-diagnostics-<yyyy-MM-dd-hh-mm-ss>.tar.gz" in
+    // QDir::tempPath(); on failure, and if the user agrees, once more through the
+    // privilege front end. Returns the archive path after a run that exited with 0,
+    // else an empty string. Shows message boxes: GUI thread only.
+    static QString generateReportFile();
+    // The boot log (/var/log/dmesg) followed by the output of dmesg, run through the
+    // privilege front end when refused. Shows a message box then: GUI thread only.
+    static QString getLinuxDmesgLog();
     // ---- end [report] ----
 };
 

@@ -1,0 +1,417 @@
+#include "testharness.h"
+
+#include "helpers/modalanswer.h"
+
+#include "ComputerInfo.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using BrivonTest::ModalAnswerer;
+
+namespace {
+
+const QString UNABLE_TO_CREATE
+    = QStringLiteral("Unable to create temporary execution program and generate report!");
+const QString RUN_AGAIN_QUESTION = QStringLiteral(
+    "Reporting program execution error. Permission problem may lead to program operation "
+    "error.Do you want to run the reporting program again with administrator permission?");
+const QString NO_ESCALATION
+    = QStringLiteral("Can't run the escalation program with administrator privileges!");
+const QString EXECUTION_ERROR = QStringLiteral("Reporting program execution error!");
+const QString NEED_ADMIN = QStringLiteral(
+    "In order to obtain system information, you need to use administrator privileges!");
+
+// Sets an environment variable for the life of the object.
+class EnvironmentOverride
+{
+public:
+    EnvironmentOverride(const char *name, const QString &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~EnvironmentOverride()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// One run of the stand-in collector (or of the fake front end) as it noted itself.
+struct Run
+{
+    QString self;
+    QStringList arguments;
+    bool workDirWasDir = false;
+    QString privilegedBy;
+    QStringList frontEndArguments;
+};
+
+QList<Run> readRuns(const QString &logPath)
+{
+    QList<Run> runs;
+    QStringList frontEnd;
+    const QStringList lines
+        = QString::fromUtf8(BrivonTest::readFile(logPath)).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line == QLatin1String("run")) {
+            runs.append(Run());
+            runs.last().frontEndArguments = frontEnd;
+            frontEnd.clear();
+        } else if (line.startsWith(QLatin1String("frontend-arg:"))) {
+            frontEnd.append(line.mid(13));
+        } else if (runs.isEmpty()) {
+            continue;
+        } else if (line.startsWith(QLatin1String("self:"))) {
+            runs.last().self = line.mid(5);
+        } else if (line.startsWith(QLatin1String("arg:"))) {
+            runs.last().arguments.append(line.mid(4));
+        } else if (line == QLatin1String("workdir:dir")) {
+            runs.last().workDirWasDir = true;
+        } else if (line.startsWith(QLatin1String("privileged:"))) {
+            runs.last().privilegedBy = line.mid(11);
+        }
+    }
+    return runs;
+}
+
+QStringList scratchDirectories(const QString &home)
+{
+    return QDir(home).entryList(
+        { QStringLiteral(".temp-vesk.zq-*") }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A home and a temporary directory for one case, optionally with names that a
+// split command line would break apart.
+struct Places
+{
+    QString home;
+    QString temp;
+    QString log;
+};
+
+Places makePlaces(const QString &caseName, bool awkwardNames)
+{
+    const QString base = BrivonTest::homeDir() + QLatin1Char('/') + caseName;
+    Places p;
+    p.home = base + (awkwardNames ? QStringLiteral("/my \"home\" dir") : QStringLiteral("/home"));
+    p.temp = base + (awkwardNames ? QStringLiteral("/tmp dir's") : QStringLiteral("/tmp"));
+    p.log = base + QStringLiteral("/collector.log");
+    QDir().mkpath(p.home);
+    QDir().mkpath(p.temp);
+    return p;
+}
+
+// Places named after the current data row.
+Places placesForCurrentRow(bool awkwardNames)
+{
+    QString name = QString::fromLatin1(QTest::currentDataTag());
+    name.replace(QLatin1Char(' '), QLatin1Char('-'));
+    return makePlaces(name, awkwardNames);
+}
+
+QString fakeDmesg()
+{
+    // Refused (after a partial line) unless run through the fake front end.
+    return BrivonTest::writeFakeTool(QStringLiteral("dmesg"),
+        "#!/bin/sh\n"
+        "if [ -n \"$PRIVILEGED_BY\" ]; then printf 'privileged ring\\n'; exit 0; fi\n"
+        "if [ \"$BRIVON_DMESG_REFUSE\" = 1 ]; then\n"
+        "    printf 'partial\\n'\n"
+        "    echo 'dmesg: read kernel buffer failed: Operation not permitted' >&2\n"
+        "    exit 1\n"
+        "fi\n"
+        "printf 'kernel ring\\n'\n");
+}
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!BrivonTest::scenario().isEmpty())
+            BRIVON_REQUIRE_NAMESPACE();
+        QVERIFY(!fakeDmesg().isEmpty());
+    }
+
+    void withoutResource()
+    {
+        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        const Places places = makePlaces(QStringLiteral("noresource"), false);
+        EnvironmentOverride home("HOME", places.home);
+        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"), "exec /bin/chmod \"$@\"");
+        QVERIFY(QFileInfo::exists(QStringLiteral(":script/collect-bug-info")));
+        Q_CLEANUP_RESOURCE(collector);
+        QVERIFY(!QFileInfo::exists(QStringLiteral(":script/collect-bug-info")));
+        QString result = QStringLiteral("untouched");
+        {
+            ModalAnswerer answers({ QStringLiteral("Yes") });
+            result = ComputerInfo::generateReportFile();
+            QCOMPARE(answers.seen.size(), 1);
+            QCOMPARE(answers.seen.at(0).title, QStringLiteral("Warning"));
+            QCOMPARE(answers.seen.at(0).text, UNABLE_TO_CREATE);
+        }
+        Q_INIT_RESOURCE(collector);
+        QVERIFY(result.isEmpty());
+        QVERIFY(!chmod.anyRun());
+        QVERIFY(!QFileInfo::exists(places.log));
+        QVERIFY(scratchDirectories(places.home).isEmpty());
+    }
+
+    void firstRunSucceeds_data()
+    {
+        QTest::addColumn<bool>("awkwardNames");
+        QTest::addColumn<bool>("writeArchive");
+        QTest::newRow("archive written") << false << true;
+        QTest::newRow("archive not written, path still returned") << false << false;
+        QTest::newRow("blanks and quotes in home and temp") << true << true;
+    }
+
+    void firstRunSucceeds()
+    {
+        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        QFETCH(bool, awkwardNames);
+        QFETCH(bool, writeArchive);
+        const Places places = placesForCurrentRow(awkwardNames);
+        EnvironmentOverride home("HOME", places.home);
+        EnvironmentOverride temp("TMPDIR", places.temp);
+        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        EnvironmentOverride exits("BRIVON_COLLECT_EXITS", QStringLiteral("0"));
+        EnvironmentOverride write(
+            "BRIVON_COLLECT_WRITE", writeArchive ? QStringLiteral("1") : QStringLiteral("0"));
+        const QDateTime before = QDateTime::currentDateTime().addMSecs(-999);
+        ModalAnswerer answers({});
+        const QString result = ComputerInfo::generateReportFile();
+        const QDateTime after = QDateTime::currentDateTime();
+        QCOMPARE(answers.seen.size(), 0);
+
+        QCOMPARE(QFileInfo(result).absolutePath(), QDir::tempPath());
+        QCOMPARE(QDir::tempPath(), QDir::cleanPath(places.temp));
+        const QRegularExpression name(QStringLiteral(
+            "^Tolvane-system-diagnostics-(\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d)\\.tar\\.gz$"));
+        const QRegularExpressionMatch match = name.match(QFileInfo(result).fileName());
+        QVERIFY2(match.hasMatch(), qPrintable(result));
+        const QDateTime stamp
+            = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd-hh-mm-ss"));
+        QVERIFY(stamp >= before && stamp <= after);
+
+        const QList<Run> runs = readRuns(places.log);
+        QCOMPARE(runs.size(), 1);
+        const Run &run = runs.first();
+        QCOMPARE(run.arguments.size(), 2);
+        QCOMPARE(run.arguments.at(1), result);
+        QVERIFY(run.workDirWasDir);
+        const QFileInfo workDir(run.arguments.at(0));
+        const QFileInfo script(run.self);
+        QCOMPARE(workDir.absolutePath(), QDir::cleanPath(places.home));
+        QVERIFY(workDir.fileName().startsWith(QLatin1String(".temp-vesk.zq-")));
+        QCOMPARE(script.fileName(), QStringLiteral("collect-bug-info"));
+        QCOMPARE(QFileInfo(script.absolutePath()).absolutePath(), QDir::cleanPath(places.home));
+        QVERIFY(script.absolutePath() != workDir.absoluteFilePath());
+        QVERIFY(run.privilegedBy.isEmpty());
+
+        // The scratch directories go with the call, the archive stays.
+        QVERIFY(!workDir.exists());
+        QVERIFY(!QFileInfo::exists(script.absolutePath()));
+        QVERIFY(scratchDirectories(places.home).isEmpty());
+        QCOMPARE(QFileInfo::exists(result), writeArchive);
+    }
+
+    void failedRunDeclined()
+    {
+        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        const Places places = makePlaces(QStringLiteral("declined"), false);
+        EnvironmentOverride home("HOME", places.home);
+        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        EnvironmentOverride exits("BRIVON_COLLECT_EXITS", QStringLiteral("1 0"));
+        ModalAnswerer answers({ QStringLiteral("No") });
+        const QString result = ComputerInfo::generateReportFile();
+        QVERIFY(result.isEmpty());
+        QCOMPARE(answers.seen.size(), 1);
+        QCOMPARE(answers.seen.at(0).title, QStringLiteral("Hint"));
+        QCOMPARE(answers.seen.at(0).text, RUN_AGAIN_QUESTION);
+        QCOMPARE(readRuns(places.log).size(), 1);
+        QVERIFY(scratchDirectories(places.home).isEmpty());
+    }
+
+    void failedRunAcceptedWithoutFrontEnd()
+    {
+        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        QVERIFY(ComputerInfo::getSudoOperator().isEmpty());
+        const Places places = makePlaces(QStringLiteral("nofrontend"), false);
+        EnvironmentOverride home("HOME", places.home);
+        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        EnvironmentOverride exits("BRIVON_COLLECT_EXITS", QStringLiteral("1 0"));
+        ModalAnswerer answers({ QStringLiteral("Yes"), QStringLiteral("Yes") });
+        const QString result = ComputerInfo::generateReportFile();
+        QVERIFY(result.isEmpty());
+        QCOMPARE(answers.seen.size(), 2);
+        QCOMPARE(answers.seen.at(0).text, RUN_AGAIN_QUESTION);
+        QCOMPARE(answers.seen.at(1).title, QStringLiteral("Warning"));
+        QCOMPARE(answers.seen.at(1).text, NO_ESCALATION);
+        QCOMPARE(readRuns(places.log).size(), 1);
+    }
+
+    void failedRunRetriedThroughFrontEnd_data()
+    {
+        QTest::addColumn<QString>("exits");
+        QTest::addColumn<bool>("awkwardNames");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("second run succeeds") << "1 0" << false << true;
+        QTest::newRow("second run succeeds, awkward names") << "2 0" << true << true;
+        QTest::newRow("second run fails") << "1 1" << false << false;
+    }
+
+    void failedRunRetriedThroughFrontEnd()
+    {
+        BRIVON_REQUIRE_SCENARIO("frontend");
+        QFETCH(QString, exits);
+        QFETCH(bool, awkwardNames);
+        QFETCH(bool, succeeds);
+        QCOMPARE(ComputerInfo::getSudoOperator(), QStringLiteral("/usr/bin/pkexec"));
+        const Places places = placesForCurrentRow(awkwardNames);
+        EnvironmentOverride home("HOME", places.home);
+        EnvironmentOverride temp("TMPDIR", places.temp);
+        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        EnvironmentOverride exitCodes("BRIVON_COLLECT_EXITS", exits);
+        ModalAnswerer answers({ QStringLiteral("Yes"), QStringLiteral("Yes") });
+        const QString result = ComputerInfo::generateReportFile();
+
+        const QList<Run> runs = readRuns(places.log);
+        QCOMPARE(runs.size(), 2);
+        QVERIFY(runs.at(0).frontEndArguments.isEmpty());
+        QVERIFY(runs.at(0).privilegedBy.isEmpty());
+        QCOMPARE(runs.at(1).privilegedBy, QStringLiteral("/usr/bin/pkexec"));
+        // The front end gets the script, the working directory and the archive path,
+        // each as one argument; the second run sees the same two as the first.
+        QCOMPARE(runs.at(1).frontEndArguments,
+            QStringList(
+                { runs.at(0).self, runs.at(0).arguments.value(0), runs.at(0).arguments.value(1) }));
+        QCOMPARE(runs.at(1).self, runs.at(0).self);
+        QCOMPARE(runs.at(1).arguments, runs.at(0).arguments);
+        QCOMPARE(runs.at(0).arguments.size(), 2);
+        QVERIFY(runs.at(1).workDirWasDir);
+        QCOMPARE(
+            QFileInfo(runs.at(0).arguments.at(1)).absolutePath(), QDir::cleanPath(places.temp));
+
+        QCOMPARE(answers.seen.size(), succeeds ? 1 : 2);
+        QCOMPARE(answers.seen.at(0).text, RUN_AGAIN_QUESTION);
+        if (succeeds) {
+            QCOMPARE(result, runs.at(0).arguments.at(1));
+        } else {
+            QVERIFY(result.isEmpty());
+            QCOMPARE(answers.seen.at(1).title, QStringLiteral("Warning"));
+            QCOMPARE(answers.seen.at(1).text, EXECUTION_ERROR);
+        }
+        QVERIFY(scratchDirectories(places.home).isEmpty());
+    }
+
+    void kernelLog_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<QByteArray>("bootLog");
+        QTest::addColumn<QString>("tail");
+        const QByteArray fixture
+            = BrivonTest::readFile(BrivonTest::fixturePath(QStringLiteral("report/dmesg-boot")));
+        QTest::newRow("no boot log, dmesg allowed")
+            << "nofrontend" << false << QByteArray() << "kernel ring\n";
+        QTest::newRow("no boot log, dmesg refused, no front end")
+            << "nofrontend" << true << QByteArray() << "partial\n";
+        QTest::newRow("boot log followed directly by dmesg")
+            << "frontend" << false << fixture << "kernel ring\n";
+        QTest::newRow("dmesg refused, privileged run appended")
+            << "frontend" << true << fixture << "partial\nprivileged ring\n";
+        QTest::newRow("nothing logged yet contributes nothing")
+            << "bootlognothing" << false << QByteArray() << "kernel ring\n";
+        QTest::newRow("nothing logged yet, dmesg refused, no front end")
+            << "bootlognothing" << true << QByteArray() << "partial\n";
+    }
+
+    void kernelLog()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(bool, refuse);
+        QFETCH(QByteArray, bootLog);
+        QFETCH(QString, tail);
+        if (BrivonTest::scenario() != scenario)
+            QSKIP("runs in the scenario of its own machine");
+        const Places places = placesForCurrentRow(false);
+        EnvironmentOverride frontEndLog("BRIVON_COLLECT_LOG", places.log);
+        EnvironmentOverride refused(
+            "BRIVON_DMESG_REFUSE", refuse ? QStringLiteral("1") : QStringLiteral("0"));
+        ModalAnswerer answers({ QStringLiteral("Yes") });
+        const QString log = ComputerInfo::getLinuxDmesgLog();
+        QCOMPARE(log, QString::fromUtf8(bootLog) + tail);
+        QStringList frontEndCalls;
+        for (const QString &line :
+            QString::fromUtf8(BrivonTest::readFile(places.log)).split(QLatin1Char('\n'))) {
+            if (!line.isEmpty())
+                frontEndCalls.append(line);
+        }
+        const bool privileged = refuse && !ComputerInfo::getSudoOperator().isEmpty();
+        QCOMPARE(frontEndCalls,
+            privileged
+                ? QStringList({ QStringLiteral("frontend"), QStringLiteral("frontend-arg:dmesg") })
+                : QStringList());
+        if (refuse) {
+            QCOMPARE(answers.seen.size(), 1);
+            QCOMPARE(answers.seen.at(0).title, QStringLiteral("Hint"));
+            QCOMPARE(answers.seen.at(0).text, NEED_ADMIN);
+        } else {
+            QCOMPARE(answers.seen.size(), 0);
+        }
+    }
+
+    void kernelLogMessageContext()
+    {
+        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        // The kernel-log notice is translated in the ComputerInfo context, the
+        // report's messages in the QObject context.
+        class Marking : public QTranslator
+        {
+        public:
+            QString translate(
+                const char *context, const char *source, const char *, int) const override
+            {
+                return QStringLiteral("<%1|%2>").arg(
+                    QLatin1String(context), QString::fromUtf8(source));
+            }
+            bool isEmpty() const override { return false; }
+        } translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        EnvironmentOverride refused("BRIVON_DMESG_REFUSE", QStringLiteral("1"));
+        QStringList texts;
+        {
+            ModalAnswerer answers({});
+            ComputerInfo::getLinuxDmesgLog();
+            Q_CLEANUP_RESOURCE(collector);
+            ComputerInfo::generateReportFile();
+            Q_INIT_RESOURCE(collector);
+            for (const ModalAnswerer::Seen &s : answers.seen)
+                texts.append(s.text);
+        }
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(texts,
+            QStringList({ QStringLiteral("<ComputerInfo|%1>").arg(NEED_ADMIN),
+                QStringLiteral("<QObject|%1>").arg(UNABLE_TO_CREATE) }));
+    }
+};
+
+BRIVON_TEST_GUI_MAIN(TestReport)
+#include "tst_report.moc"
