@@ -35,6 +35,8 @@ private Q_SLOTS:
             "ip link add va index 20 address 02:00:5e:00:53:01 type veth peer name vb index 21 "
             "address 02:00:5e:00:53:02 && ip link set va addrgenmode none && ip link set vb addrgenmode none && ");
         QTest::newRow("loopback only") << "ip link set lo up" << "0.0.0.0" << "<uuid>";
+        // The kernel shows va UP with NO-CARRIER; Qt 5.15 reports such an interface
+        // neither up nor running, and a dormant one likewise.
         QTest::newRow("up but not running") << pair + "ip addr add 192.0.2.10/24 dev va && ip link set lo up && "
                                                       "ip link set va up"
                                             << "0.0.0.0" << "<uuid>";
@@ -45,6 +47,10 @@ private Q_SLOTS:
             << pair + "ip addr add 192.0.2.30/24 dev va && ip addr add 192.0.2.31/24 dev vb && ip link set va up && "
                       "ip link set vb up"
             << "192.0.2.30" << "02:00:5E:00:53:01";
+        QTest::newRow("dormant first, running second")
+            << pair + "ip addr add 192.0.2.60/24 dev va && ip addr add 192.0.2.61/24 dev vb && "
+                      "ip link set va mode dormant && ip link set va up && ip link set vb up"
+            << "192.0.2.61" << "02:00:5E:00:53:02";
         QTest::newRow("IPv6 address first")
             << pair + "ip addr add 2001:db8::5/64 dev va nodad && ip addr add 192.0.2.40/24 dev vb && "
                       "ip link set va up && ip link set vb up"
