@@ -30,45 +30,62 @@ class TestComputerInfoBlock : public QObject
         }
         m_udevLog = base + QStringLiteral("/udevadm.log");
         BrivonTest::writeFakeTool(QStringLiteral("udevadm"),
-                                  "#!/bin/sh\n"
-                                  "echo \"$*\" >>'" + m_udevLog.toLocal8Bit() + "'\n"
-                                  "[ \"$1 $2 $3\" = 'info -q property' ] || exit 2\n"
-                                  "name=${4#/dev/}\n"
-                                  "[ -n \"$name\" ] && [ -f '" + props.toLocal8Bit() + "'/\"$name\" ] || exit 4\n"
-                                  "cat '" + props.toLocal8Bit() + "'/\"$name\"\n");
-        return {QStringLiteral("--bind"), sysBlock, QStringLiteral("/sys/block"), QStringLiteral("--put"),
-                QStringLiteral("/opt/brivon/usr/bin/hoistrun"), ProbeClient::hoistrunStandIn()};
+            "#!/bin/sh\n"
+            "echo \"$*\" >>'"
+                + m_udevLog.toLocal8Bit()
+                + "'\n"
+                  "[ \"$1 $2 $3\" = 'info -q property' ] || exit 2\n"
+                  "name=${4#/dev/}\n"
+                  "[ -n \"$name\" ] && [ -f '"
+                + props.toLocal8Bit()
+                + "'/\"$name\" ] || exit 4\n"
+                  "cat '"
+                + props.toLocal8Bit() + "'/\"$name\"\n");
+        return { QStringLiteral("--bind"), sysBlock, QStringLiteral("/sys/block"),
+            QStringLiteral("--put"), QStringLiteral("/opt/brivon/usr/bin/hoistrun"),
+            ProbeClient::hoistrunStandIn() };
     }
 
     static QString sha224sum(const QByteArray &text)
     {
         int rc = -1;
-        const QByteArray out = BrivonTest::runChild(
-            QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf %s \"$1\" | sha224sum"),
-                                   QStringLiteral("sh"), QString::fromUtf8(text)},
+        const QByteArray out = BrivonTest::runChild(QStringLiteral("sh"),
+            { QStringLiteral("-c"), QStringLiteral("printf %s \"$1\" | sha224sum"),
+                QStringLiteral("sh"), QString::fromUtf8(text) },
             &rc);
         return rc == 0 ? QString::fromLatin1(out.left(56)) : QString();
     }
 
-    static QByteArray disk(const QByteArray &name, const QByteArray &serial, const QByteArray &extra = {})
+    static QByteArray disk(
+        const QByteArray &name, const QByteArray &serial, const QByteArray &extra = {})
     {
-        return "DEVPATH=/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/" + name
-            + "\nDEVNAME=/dev/" + name + "\nDEVTYPE=disk\nMAJOR=8\nMINOR=0\nSUBSYSTEM=block\n"
-            + (serial.isEmpty() ? QByteArray() : "ID_SERIAL=" + serial + "\n") + "ID_BUS=ata\n" + extra;
+        return "DEVPATH=/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/"
+            + name + "\nDEVNAME=/dev/" + name
+            + "\nDEVTYPE=disk\nMAJOR=8\nMINOR=0\nSUBSYSTEM=block\n"
+            + (serial.isEmpty() ? QByteArray() : "ID_SERIAL=" + serial + "\n") + "ID_BUS=ata\n"
+            + extra;
     }
 
     // A machine with everything the filters care about.
     static Devices mixedMachine()
     {
         return {
-            {"loop0", "DEVPATH=/devices/virtual/block/loop0\nDEVNAME=/dev/loop0\nDEVTYPE=disk\nMAJOR=7\nMINOR=0\n"
-                      "ID_SERIAL=LOOPSERIAL\n"},
-            {"nvme0n1", "DEVNAME=/dev/nvme0n1\nDEVTYPE=disk\nMINOR=0\nID_SERIAL=NO-MAJOR\n"},
-            {"sda", disk("sda", "WDC_WD10EZEX_WD-WCC6Y1", "ID_MODEL=WDC=WD10EZEX\n")},
-            {"sdb", "DEVNAME=/dev/sdb\nDEVTYPE=disk\nMAJOR=8\nMINOR=16\nID_BUS=usb\nID_SERIAL=USB-STICK\n"},
-            {"sr0", "DEVNAME=/dev/sr0\nDEVTYPE=disk\nMAJOR=11\nMINOR=0\nID_CDROM=1\nID_BUS=ata\nID_SERIAL=DVD-RW\n"},
-            {"usbdisk0", "DEVNAME=/dev/usbdisk0\nDEVTYPE=disk\nMAJOR=259\nMINOR=3\nID_SERIAL=NAMED-USB\n"},
-            {"vda", "DEVNAME=/dev/vda\nDEVTYPE=disk\nMAJOR=254\nMINOR=0\n"},
+            { "loop0",
+                "DEVPATH=/devices/virtual/block/loop0\nDEVNAME=/dev/"
+                "loop0\nDEVTYPE=disk\nMAJOR=7\nMINOR=0\n"
+                "ID_SERIAL=LOOPSERIAL\n" },
+            { "nvme0n1", "DEVNAME=/dev/nvme0n1\nDEVTYPE=disk\nMINOR=0\nID_SERIAL=NO-MAJOR\n" },
+            { "sda", disk("sda", "WDC_WD10EZEX_WD-WCC6Y1", "ID_MODEL=WDC=WD10EZEX\n") },
+            { "sdb",
+                "DEVNAME=/dev/"
+                "sdb\nDEVTYPE=disk\nMAJOR=8\nMINOR=16\nID_BUS=usb\nID_SERIAL=USB-STICK\n" },
+            { "sr0",
+                "DEVNAME=/dev/"
+                "sr0\nDEVTYPE=disk\nMAJOR=11\nMINOR=0\nID_CDROM=1\nID_BUS=ata\nID_SERIAL=DVD-"
+                "RW\n" },
+            { "usbdisk0",
+                "DEVNAME=/dev/usbdisk0\nDEVTYPE=disk\nMAJOR=259\nMINOR=3\nID_SERIAL=NAMED-USB\n" },
+            { "vda", "DEVNAME=/dev/vda\nDEVTYPE=disk\nMAJOR=254\nMINOR=0\n" },
         };
     }
 
@@ -78,16 +95,18 @@ private Q_SLOTS:
         QTest::addColumn<Devices>("devices");
         QTest::addColumn<QByteArray>("hashed");
         QTest::addColumn<int>("queries"); // udev queries per fingerprint, the bare /dev/ included
-        QTest::newRow("one disk") << Devices{{"sda", disk("sda", "S1")}} << QByteArray("S1 ") << 2;
+        QTest::newRow("one disk") << Devices { { "sda", disk("sda", "S1") } } << QByteArray("S1 ")
+                                  << 2;
         QTest::newRow("two disks in listing order")
-            << Devices{{"sda", disk("sda", "SER-A")}, {"sdb", disk("sdb", "SER-B")}} << QByteArray("SER-A SER-B ")
-            << 3;
+            << Devices { { "sda", disk("sda", "SER-A") }, { "sdb", disk("sdb", "SER-B") } }
+            << QByteArray("SER-A SER-B ") << 3;
         QTest::newRow("two disks swapped")
-            << Devices{{"sda", disk("sda", "SER-B")}, {"sdb", disk("sdb", "SER-A")}} << QByteArray("SER-B SER-A ")
-            << 3;
+            << Devices { { "sda", disk("sda", "SER-B") }, { "sdb", disk("sdb", "SER-A") } }
+            << QByteArray("SER-B SER-A ") << 3;
         QTest::newRow("loop and USB left out, optical drive kept")
             << mixedMachine() << QByteArray("WDC_WD10EZEX_WD-WCC6Y1 DVD-RW ") << 6;
-        QTest::newRow("no serial at all") << Devices{{"vda", disk("vda", "")}} << QByteArray() << 2;
+        QTest::newRow("no serial at all")
+            << Devices { { "vda", disk("vda", "") } } << QByteArray() << 2;
         QTest::newRow("no device") << Devices() << QByteArray() << 1;
     }
     void fingerprint()
@@ -96,8 +115,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, hashed);
         const QString expected = sha224sum(hashed);
         QCOMPARE(expected.size(), 56);
-        const ProbeClient::Result r =
-            ProbeClient::runInNamespace(machine(devices), {QStringLiteral("fingerprint"), QStringLiteral("fingerprint")});
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            machine(devices), { QStringLiteral("fingerprint"), QStringLiteral("fingerprint") });
         PROBE_REQUIRE(r);
         QCOMPARE(r.text(0), expected);
         // Nothing is cached: the second answer asks udev again.
@@ -110,31 +129,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("mask");
         QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QStringList>("queried"); // devices udev was asked about, "" for the bare /dev/
-        const QStringList all = {"/dev/loop0", "/dev/sda", "/dev/sdb", "/dev/sr0", "/dev/usbdisk0", "/dev/vda"};
-        const QStringList everyPath = {"/dev/loop0", "/dev/nvme0n1", "/dev/sda", "/dev/sdb", "/dev/sr0",
-                                       "/dev/usbdisk0", "/dev/vda", "/dev/"};
+        QTest::addColumn<QStringList>(
+            "queried"); // devices udev was asked about, "" for the bare /dev/
+        const QStringList all
+            = { "/dev/loop0", "/dev/sda", "/dev/sdb", "/dev/sr0", "/dev/usbdisk0", "/dev/vda" };
+        const QStringList everyPath = { "/dev/loop0", "/dev/nvme0n1", "/dev/sda", "/dev/sdb",
+            "/dev/sr0", "/dev/usbdisk0", "/dev/vda", "/dev/" };
         QTest::newRow("0: no filter, devices without MAJOR dropped") << 0 << all << everyPath;
         QTest::newRow("2 equals 0") << 2 << all << everyPath;
         QTest::newRow("16 equals 0") << 16 << all << everyPath;
         QTest::newRow("1 is not tested") << 1 << all << everyPath;
         QTest::newRow("4: loop devices, before the query")
-            << 4 << QStringList{"/dev/sda", "/dev/sdb", "/dev/sr0", "/dev/usbdisk0", "/dev/vda"}
+            << 4 << QStringList { "/dev/sda", "/dev/sdb", "/dev/sr0", "/dev/usbdisk0", "/dev/vda" }
             << QStringList(everyPath.mid(1));
         QStringList noUsbName = everyPath;
         noUsbName.removeOne(QStringLiteral("/dev/usbdisk0"));
         QTest::newRow("8: USB by bus after the query, by name before")
-            << 8 << QStringList{"/dev/loop0", "/dev/sda", "/dev/sr0", "/dev/vda"} << noUsbName;
+            << 8 << QStringList { "/dev/loop0", "/dev/sda", "/dev/sr0", "/dev/vda" } << noUsbName;
         QTest::newRow("28: the fingerprint's mask")
-            << 28 << QStringList{"/dev/sda", "/dev/sr0", "/dev/vda"} << QStringList(noUsbName.mid(1));
+            << 28 << QStringList { "/dev/sda", "/dev/sr0", "/dev/vda" }
+            << QStringList(noUsbName.mid(1));
     }
     void list()
     {
         QFETCH(int, mask);
         QFETCH(QStringList, names);
         QFETCH(QStringList, queried);
-        const ProbeClient::Result r =
-            ProbeClient::runInNamespace(machine(mixedMachine()), {QStringLiteral("blockList:%1").arg(mask)});
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            machine(mixedMachine()), { QStringLiteral("blockList:%1").arg(mask) });
         PROBE_REQUIRE(r);
         QStringList got;
         const QJsonArray devices = r.at(0).toArray();
@@ -149,7 +171,8 @@ private Q_SLOTS:
 
     void recordFields()
     {
-        const ProbeClient::Result r = ProbeClient::runInNamespace(machine(mixedMachine()), {QStringLiteral("blockList:0")});
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            machine(mixedMachine()), { QStringLiteral("blockList:0") });
         PROBE_REQUIRE(r);
         const QJsonObject sda = r.at(0).toArray().at(1).toObject();
         QCOMPARE(sda.value("name").toString(), QStringLiteral("/dev/sda"));
@@ -166,12 +189,14 @@ private Q_SLOTS:
     void namesAndProperties()
     {
         const ProbeClient::Result r = ProbeClient::runInNamespace(
-            machine({{"sda", disk("sda", "S1")}, {"sr0", "MAJOR=11\nMINOR=0"}}),
-            {QStringLiteral("blockNames"), QStringLiteral("blockProps:/dev/sr0"), QStringLiteral("blockProps:/dev/none")});
+            machine({ { "sda", disk("sda", "S1") }, { "sr0", "MAJOR=11\nMINOR=0" } }),
+            { QStringLiteral("blockNames"), QStringLiteral("blockProps:/dev/sr0"),
+                QStringLiteral("blockProps:/dev/none") });
         PROBE_REQUIRE(r);
-        QCOMPARE(r.at(0).toVariant().toStringList(), (QStringList{"/dev/sda", "/dev/sr0", "/dev/"}));
-        QCOMPARE(r.at(1).toVariant().toStringList(), (QStringList{"MAJOR=11", "MINOR=0"}));
-        QCOMPARE(r.at(2).toVariant().toStringList(), QStringList{QString()});
+        QCOMPARE(
+            r.at(0).toVariant().toStringList(), (QStringList { "/dev/sda", "/dev/sr0", "/dev/" }));
+        QCOMPARE(r.at(1).toVariant().toStringList(), (QStringList { "MAJOR=11", "MINOR=0" }));
+        QCOMPARE(r.at(2).toVariant().toStringList(), QStringList { QString() });
     }
 };
 

@@ -18,8 +18,10 @@ class TestComputerInfoHost : public QObject
     static QString shell(const QString &script)
     {
         int rc = -1;
-        const QByteArray out = BrivonTest::runChild(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, &rc);
-        return rc == 0 ? QString::fromUtf8(out).trimmed() : QStringLiteral("<failed: %1>").arg(script);
+        const QByteArray out = BrivonTest::runChild(
+            QStringLiteral("/bin/sh"), { QStringLiteral("-c"), script }, &rc);
+        return rc == 0 ? QString::fromUtf8(out).trimmed()
+                       : QStringLiteral("<failed: %1>").arg(script);
     }
 
 private Q_SLOTS:
@@ -63,13 +65,16 @@ private Q_SLOTS:
         QCOMPARE(k.m_fullVersion, release);
         QCOMPARE(k.m_kernelName, shell(QStringLiteral("uname -s")));
         QCOMPARE(k.m_kernelVersion, shell(QStringLiteral("uname -v")));
-        const QString numbers = shell(QStringLiteral(
-            "uname -r | sed -n 's/^\\([0-9][0-9]*\\)\\.\\([0-9][0-9]*\\)\\.\\([0-9][0-9]*\\)[^0-9].*/\\1 \\2 \\3/p'"));
-        const QString got = numbers.isEmpty() ? QString()
-                                              : QStringLiteral("%1 %2 %3").arg(k.m_major).arg(k.m_minor).arg(k.m_patch);
+        const QString numbers = shell(
+            QStringLiteral("uname -r | sed -n "
+                           "'s/^\\([0-9][0-9]*\\)\\.\\([0-9][0-9]*\\)\\.\\([0-9][0-9]*\\)[^0-9].*/"
+                           "\\1 \\2 \\3/p'"));
+        const QString got = numbers.isEmpty()
+            ? QString()
+            : QStringLiteral("%1 %2 %3").arg(k.m_major).arg(k.m_minor).arg(k.m_patch);
         QCOMPARE(got, numbers);
         if (numbers.isEmpty())
-            QCOMPARE((QList<int>{k.m_major, k.m_minor, k.m_patch}), (QList<int>{0, 0, 0}));
+            QCOMPARE((QList<int> { k.m_major, k.m_minor, k.m_patch }), (QList<int> { 0, 0, 0 }));
     }
 
     void userMatchesId()
@@ -87,7 +92,8 @@ private Q_SLOTS:
             QVERIFY(!d.minor.isEmpty());
         }
         const QString digest = ComputerInfo::getMachineIdentification_blockSerials();
-        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{56}$")).match(digest).hasMatch(), qPrintable(digest));
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{56}$")).match(digest).hasMatch(),
+            qPrintable(digest));
         QCOMPARE(ComputerInfo::getMachineIdentification_blockSerials(), digest);
     }
 
@@ -100,21 +106,24 @@ private Q_SLOTS:
         const QString log = dir.filePath(QStringLiteral("calls.log"));
         const QByteArray logLine = "echo \"$(basename \"$0\") $*\" >>'" + log.toLocal8Bit() + "'\n";
         BrivonTest::writeFakeTool(QStringLiteral("uname"),
-                                  "#!/bin/sh\n" + logLine + "sleep 0.2\n"
-                                  "case \"$1\" in -s) echo Linux ;; -v) echo '#1 SMP' ;; -r) echo 4.19.90-24.4.ky10.aarch64 ;;"
-                                  " -m) echo aarch64 ;; esac\n", bin);
+            "#!/bin/sh\n" + logLine
+                + "sleep 0.2\n"
+                  "case \"$1\" in -s) echo Linux ;; -v) echo '#1 SMP' ;; -r) echo "
+                  "4.19.90-24.4.ky10.aarch64 ;;"
+                  " -m) echo aarch64 ;; esac\n",
+            bin);
         BrivonTest::writeFakeTool(QStringLiteral("update-alternatives"),
-                                  "#!/bin/sh\n" + logLine + "sleep 0.2\necho /usr/bin/startdde\n", bin);
+            "#!/bin/sh\n" + logLine + "sleep 0.2\necho /usr/bin/startdde\n", bin);
         BrivonTest::writeFakeTool(QStringLiteral("lscpu"),
-                                  "#!/bin/sh\n" + logLine + "sleep 0.2\necho 'Model name: Kunpeng-920'\n", bin);
+            "#!/bin/sh\n" + logLine + "sleep 0.2\necho 'Model name: Kunpeng-920'\n", bin);
         const QString osRelease = dir.filePath(QStringLiteral("os-release"));
         const QString cpuinfo = dir.filePath(QStringLiteral("cpuinfo"));
         BrivonTest::writeFile(osRelease, "NAME=\"Deepin\"\nVERSION_ID=\"20.9\"\n");
         BrivonTest::writeFile(cpuinfo, "processor\t: 0\nCPU implementer\t: 0x48\n");
-        QStringList ns = {QStringLiteral("--put"), QStringLiteral("/etc/os-release"), osRelease,
-                          QStringLiteral("--bind"), cpuinfo, QStringLiteral("/proc/cpuinfo"),
-                          QStringLiteral("--put"), QStringLiteral("/opt/brivon/usr/bin/hoistrun"),
-                          ProbeClient::hoistrunStandIn()};
+        QStringList ns = { QStringLiteral("--put"), QStringLiteral("/etc/os-release"), osRelease,
+            QStringLiteral("--bind"), cpuinfo, QStringLiteral("/proc/cpuinfo"),
+            QStringLiteral("--put"), QStringLiteral("/opt/brivon/usr/bin/hoistrun"),
+            ProbeClient::hoistrunStandIn() };
         if (QFileInfo::exists(QStringLiteral("/etc/lsb-release")))
             ns << QStringLiteral("--hide") << QStringLiteral("/etc/lsb-release");
         if (QFileInfo::exists(QStringLiteral("/opt/brivon/.brivon")))
@@ -122,10 +131,10 @@ private Q_SLOTS:
         const QString home = dir.filePath(QStringLiteral("home"));
         QDir().mkpath(home);
         const int threads = 8;
-        const ProbeClient::Result r = ProbeClient::runInNamespace(
-            ns, {QStringLiteral("threads:%1").arg(threads)},
-            {QStringLiteral("PATH=") + bin + QLatin1Char(':') + qEnvironmentVariable("PATH"),
-             QStringLiteral("HOME=") + home, QStringLiteral("BRIVON_HOISTRUN_LOG=") + log});
+        const ProbeClient::Result r
+            = ProbeClient::runInNamespace(ns, { QStringLiteral("threads:%1").arg(threads) },
+                { QStringLiteral("PATH=") + bin + QLatin1Char(':') + qEnvironmentVariable("PATH"),
+                    QStringLiteral("HOME=") + home, QStringLiteral("BRIVON_HOISTRUN_LOG=") + log });
         PROBE_REQUIRE(r);
 
         const QJsonArray results = r.at(0).toArray();
@@ -145,19 +154,21 @@ private Q_SLOTS:
         for (int i = 1; i < threads; ++i)
             QCOMPARE(results.at(i).toObject(), first);
 
-        QStringList calls = QString::fromUtf8(BrivonTest::readFile(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList calls = QString::fromUtf8(BrivonTest::readFile(log))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         calls.removeAll(QStringLiteral("argc=1"));
         for (QString &c : calls) {
             if (c.startsWith(QLatin1String("program=")))
                 c = QStringLiteral("hoistrun");
         }
         calls.erase(std::remove_if(calls.begin(), calls.end(),
-                                   [](const QString &c) { return c.startsWith(QLatin1String("arg=")); }),
-                    calls.end());
+                        [](const QString &c) { return c.startsWith(QLatin1String("arg=")); }),
+            calls.end());
         calls.sort();
-        QCOMPARE(calls, (QStringList{"hoistrun", "hoistrun", "hoistrun", "hoistrun", "lscpu ", "uname -m",
-                                     "uname -r", "uname -s", "uname -v",
-                                     "update-alternatives --display x-session-manager"}));
+        QCOMPARE(calls,
+            (QStringList { "hoistrun", "hoistrun", "hoistrun", "hoistrun", "lscpu ", "uname -m",
+                "uname -r", "uname -s", "uname -v",
+                "update-alternatives --display x-session-manager" }));
     }
 };
 

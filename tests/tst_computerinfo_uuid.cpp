@@ -38,7 +38,7 @@ class TestComputerInfoUuid : public QObject
 
     // A null store content means the store is absent.
     Machine machine(const QByteArray &settings, const QByteArray &system, const QByteArray &user,
-                    bool withRunner = true, const QString &homeName = QStringLiteral("home"))
+        bool withRunner = true, const QString &homeName = QStringLiteral("home"))
     {
         Machine m;
         const QString base = m_files.filePath(QString::number(++m_serial));
@@ -54,7 +54,8 @@ class TestComputerInfoUuid : public QObject
             m.ns << QStringLiteral("--hide") << QStringLiteral("/opt/brivon/.brivon");
         if (QFileInfo::exists(hoistrun()))
             m.ns << QStringLiteral("--hide") << hoistrun();
-        for (const QString &frontEnd : {QStringLiteral("/usr/bin/pkexec"), QStringLiteral("/usr/bin/kdesudo")}) {
+        for (const QString &frontEnd :
+            { QStringLiteral("/usr/bin/pkexec"), QStringLiteral("/usr/bin/kdesudo") }) {
             if (QFileInfo::exists(frontEnd))
                 m.ns << QStringLiteral("--hide") << frontEnd;
         }
@@ -83,7 +84,10 @@ class TestComputerInfoUuid : public QObject
 
     static bool isUpperUuid(const QString &s)
     {
-        return QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$")).match(s).hasMatch();
+        return QRegularExpression(
+            QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$"))
+            .match(s)
+            .hasMatch();
     }
 
 private Q_SLOTS:
@@ -92,31 +96,35 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QByteArray>("system");
         QTest::addColumn<QByteArray>("user");
-        QTest::addColumn<QString>("expected");      // "<new>": a freshly made one
-        QTest::addColumn<bool>("systemCreated");    // the runner was asked to create the system store
-        QTest::addColumn<bool>("userCreated");      // ... and the user store
+        QTest::addColumn<QString>("expected"); // "<new>": a freshly made one
+        QTest::addColumn<bool>("systemCreated"); // the runner was asked to create the system store
+        QTest::addColumn<bool>("userCreated"); // ... and the user store
 
         const QByteArray none;
         QTest::newRow("lower case in the settings: upper case everywhere")
-            << QByteArray("[config]\nMachineEnvUuid={0f8fad5b-d9cb-469f-a165-70867728950e}\n") << none << none
-            << "{0F8FAD5B-D9CB-469F-A165-70867728950E}" << true << true;
+            << QByteArray("[config]\nMachineEnvUuid={0f8fad5b-d9cb-469f-a165-70867728950e}\n")
+            << none << none << "{0F8FAD5B-D9CB-469F-A165-70867728950E}" << true << true;
         QTest::newRow("system store only: copied to the settings and the user store")
             << none << QByteArray("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}") << none
             << "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}" << false << true;
         QTest::newRow("trailing newline kept")
             << none << QByteArray("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}\n") << none
-            << "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}\n" << false << true;
-        QTest::newRow("user store only") << QByteArray("[config]\nuserId=42\n") << none
-                                         << QByteArray("{a8098c1a-f86e-11da-bd1a-00112444be1e}")
-                                         << "{A8098C1A-F86E-11DA-BD1A-00112444BE1E}" << true << false;
+            << "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}\n"
+            << false << true;
+        QTest::newRow("user store only")
+            << QByteArray("[config]\nuserId=42\n") << none
+            << QByteArray("{a8098c1a-f86e-11da-bd1a-00112444be1e}")
+            << "{A8098C1A-F86E-11DA-BD1A-00112444BE1E}" << true << false;
         QTest::newRow("settings before system before user")
             << QByteArray("[config]\nMachineEnvUuid={11111111-1111-4111-8111-111111111111}\n")
             << QByteArray("{22222222-2222-4222-8222-222222222222}")
-            << QByteArray("{33333333-3333-4333-8333-333333333333}") << "{11111111-1111-4111-8111-111111111111}"
-            << false << false;
-        QTest::newRow("fresh machine: a new one") << none << none << none << "<new>" << true << true;
-        QTest::newRow("empty stores count as missing") << QByteArray("[config]\nMachineEnvUuid=\n") << QByteArray("")
-                                                       << QByteArray("") << "<new>" << false << false;
+            << QByteArray("{33333333-3333-4333-8333-333333333333}")
+            << "{11111111-1111-4111-8111-111111111111}" << false << false;
+        QTest::newRow("fresh machine: a new one")
+            << none << none << none << "<new>" << true << true;
+        QTest::newRow("empty stores count as missing")
+            << QByteArray("[config]\nMachineEnvUuid=\n") << QByteArray("") << QByteArray("")
+            << "<new>" << false << false;
     }
     void initialise()
     {
@@ -128,7 +136,7 @@ private Q_SLOTS:
         QFETCH(bool, userCreated);
         const Machine m = machine(settings, system, user);
         const ProbeClient::Result r = ProbeClient::runInNamespace(
-            m.ns, {QStringLiteral("initUuid"), QStringLiteral("file:") + systemStore()}, m.env);
+            m.ns, { QStringLiteral("initUuid"), QStringLiteral("file:") + systemStore() }, m.env);
         PROBE_REQUIRE(r);
         const QString uuid = r.text(0);
         if (expected == QLatin1String("<new>"))
@@ -137,7 +145,9 @@ private Q_SLOTS:
             QCOMPARE(uuid, expected);
         QCOMPARE(settingsValue(m.home), uuid);
         QCOMPARE(r.text(1), uuid);
-        QCOMPARE(QString::fromUtf8(BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config"))), uuid);
+        QCOMPARE(QString::fromUtf8(
+                     BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config"))),
+            uuid);
 
         // Each privileged command gets the whole command line as its single argument.
         const QString userStore = m.home + QStringLiteral("/.brivon/.uuid_config");
@@ -155,24 +165,30 @@ private Q_SLOTS:
     // the user store is still written directly.
     void homeWithBlankNotHandedToRunner()
     {
-        const Machine m = machine(QByteArray(), QByteArray(), QByteArray(), true, QStringLiteral("my home"));
-        const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns, {QStringLiteral("initUuid")}, m.env);
+        const Machine m
+            = machine(QByteArray(), QByteArray(), QByteArray(), true, QStringLiteral("my home"));
+        const ProbeClient::Result r
+            = ProbeClient::runInNamespace(m.ns, { QStringLiteral("initUuid") }, m.env);
         PROBE_REQUIRE(r);
         QVERIFY(isUpperUuid(r.text(0)));
         QCOMPARE(BrivonTest::readFile(m.log),
-                 frontEndCall(hoistrun(), QStringLiteral("touch ") + systemStore())
-                     + frontEndCall(hoistrun(), QStringLiteral("chmod 666 ") + systemStore()));
-        QCOMPARE(QString::fromUtf8(BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config"))), r.text(0));
+            frontEndCall(hoistrun(), QStringLiteral("touch ") + systemStore())
+                + frontEndCall(hoistrun(), QStringLiteral("chmod 666 ") + systemStore()));
+        QCOMPARE(QString::fromUtf8(
+                     BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config"))),
+            r.text(0));
     }
 
     void cachedForTheProcess()
     {
-        const Machine m = machine(QByteArray("[config]\nMachineEnvUuid={0f8fad5b-d9cb-469f-a165-70867728950e}\n"),
-                                  QByteArray(), QByteArray());
-        const ProbeClient::Result r = ProbeClient::runInNamespace(
-            m.ns,
-            {QStringLiteral("cachedUuid"), QStringLiteral("setUuid:{44444444-4444-4444-8444-444444444444}"),
-             QStringLiteral("cachedUuid"), QStringLiteral("storedUuid"), QStringLiteral("initUuid")},
+        const Machine m = machine(
+            QByteArray("[config]\nMachineEnvUuid={0f8fad5b-d9cb-469f-a165-70867728950e}\n"),
+            QByteArray(), QByteArray());
+        const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns,
+            { QStringLiteral("cachedUuid"),
+                QStringLiteral("setUuid:{44444444-4444-4444-8444-444444444444}"),
+                QStringLiteral("cachedUuid"), QStringLiteral("storedUuid"),
+                QStringLiteral("initUuid") },
             m.env);
         PROBE_REQUIRE(r);
         QCOMPARE(r.text(0), QStringLiteral("{0F8FAD5B-D9CB-469F-A165-70867728950E}"));
@@ -183,24 +199,29 @@ private Q_SLOTS:
 
     void settingEmptyTouchesOnlyTheSettings()
     {
-        const Machine m = machine(QByteArray("[config]\nMachineEnvUuid={0F8FAD5B-D9CB-469F-A165-70867728950E}\n"),
-                                  QByteArray("{SYSTEM}"), QByteArray("{USER}"));
-        const ProbeClient::Result r = ProbeClient::runInNamespace(
-            m.ns, {QStringLiteral("setUuid:"), QStringLiteral("storedUuid"), QStringLiteral("file:") + systemStore()},
+        const Machine m = machine(
+            QByteArray("[config]\nMachineEnvUuid={0F8FAD5B-D9CB-469F-A165-70867728950E}\n"),
+            QByteArray("{SYSTEM}"), QByteArray("{USER}"));
+        const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns,
+            { QStringLiteral("setUuid:"), QStringLiteral("storedUuid"),
+                QStringLiteral("file:") + systemStore() },
             m.env);
         PROBE_REQUIRE(r);
         QCOMPARE(settingsValue(m.home), QString());
         QCOMPARE(r.text(1), QStringLiteral("{SYSTEM}"));
         QCOMPARE(r.text(2), QStringLiteral("{SYSTEM}"));
-        QCOMPARE(BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config")), QByteArray("{USER}"));
+        QCOMPARE(BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config")),
+            QByteArray("{USER}"));
         QCOMPARE(BrivonTest::readFile(m.log), QByteArray());
     }
 
     void makeIsLowerCaseAndRandom()
     {
-        const ProbeClient::Result r = ProbeClient::runPlain({QStringLiteral("makeUuid"), QStringLiteral("makeUuid")});
+        const ProbeClient::Result r
+            = ProbeClient::runPlain({ QStringLiteral("makeUuid"), QStringLiteral("makeUuid") });
         PROBE_REQUIRE(r);
-        const QRegularExpression lower(QStringLiteral("^\\{[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\\}$"));
+        const QRegularExpression lower(
+            QStringLiteral("^\\{[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\\}$"));
         QVERIFY2(lower.match(r.text(0)).hasMatch(), qPrintable(r.text(0)));
         QVERIFY(lower.match(r.text(1)).hasMatch());
         QVERIFY(r.text(0) != r.text(1));
@@ -212,10 +233,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<bool>("ran");
         QTest::addColumn<QString>("used");
-        QTest::newRow("hoistrun first") << QStringList{hoistrun(), "/usr/bin/pkexec", "/usr/bin/kdesudo"} << true
-                                        << hoistrun();
-        QTest::newRow("then pkexec") << QStringList{"/usr/bin/pkexec", "/usr/bin/kdesudo"} << true << "/usr/bin/pkexec";
-        QTest::newRow("then kdesudo") << QStringList{"/usr/bin/kdesudo"} << true << "/usr/bin/kdesudo";
+        QTest::newRow("hoistrun first") << QStringList { hoistrun(), "/usr/bin/pkexec",
+            "/usr/bin/kdesudo" } << true << hoistrun();
+        QTest::newRow("then pkexec")
+            << QStringList { "/usr/bin/pkexec", "/usr/bin/kdesudo" } << true << "/usr/bin/pkexec";
+        QTest::newRow("then kdesudo")
+            << QStringList { "/usr/bin/kdesudo" } << true << "/usr/bin/kdesudo";
         QTest::newRow("none") << QStringList() << false << "";
     }
     void frontEnd()
@@ -227,10 +250,11 @@ private Q_SLOTS:
         for (const QString &p : present)
             m.ns << QStringLiteral("--put") << p << ProbeClient::hoistrunStandIn();
         const QString marker = m.home + QStringLiteral("/ran as root");
-        const QString commandLine = QStringLiteral("touch '%1' && echo \"$0\" >/dev/null").arg(marker);
+        const QString commandLine
+            = QStringLiteral("touch '%1' && echo \"$0\" >/dev/null").arg(marker);
         m.env << QStringLiteral("BRIVON_HOISTRUN_EXEC=1");
-        const ProbeClient::Result r =
-            ProbeClient::runInNamespace(m.ns, {QStringLiteral("execRoot:") + commandLine}, m.env);
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            m.ns, { QStringLiteral("execRoot:") + commandLine }, m.env);
         PROBE_REQUIRE(r);
         QCOMPARE(r.at(0).toBool(), ran);
         QCOMPARE(BrivonTest::readFile(m.log), ran ? frontEndCall(used, commandLine) : QByteArray());
