@@ -159,8 +159,9 @@ public:
     static QStringList getMissedCpuFeatures();
 
     // Block devices and the disk fingerprint, asked afresh on every call. Filter
-    // mask bits: 2 fixed disks only, 4 no loop devices, 8 no USB devices, 16 no
-    // partitions; 0 filters nothing. Devices without MAJOR and MINOR are never listed.
+    // mask bits: 4 drops loop devices, 8 USB devices; 2 (removable) and 16 (partitions)
+    // test fields that udev does not fill, so they drop nothing; 0 filters nothing.
+    // Devices without MAJOR and MINOR are never listed.
     // The fingerprint is the SHA-224 hex digest of the serials, each followed by a blank.
     static QStringList getBlockDeviceNames();
     static QStringList getBlockDeviceAllProperties(const QString &devicePath);
