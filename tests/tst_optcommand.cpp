@@ -698,6 +698,53 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("utf-8") << QStringLiteral("\\303\\251t\\303\\251") << QStringLiteral("\u00e9t\u00e9");
         QTest::newRow("nul") << QStringLiteral("ab\\000cd") << QStringLiteral("ab");
+        QTest::newRow("invalid byte") << QStringLiteral("a\\377b") << QStringLiteral("a\ufffdb");
+        QTest::newRow("sequence cut off at the end") << QStringLiteral("a\\303\\251\\342\\202")
+                                                   << QStringLiteral("a\u00e9");
+    }
+
+    // The child writes the first part, and the rest only after the runner has read it.
+    void characterSplitBetweenReads_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("rest");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("2 bytes, 1+1") << QStringLiteral("a\\303") << QStringLiteral("\\251b")
+                                      << QStringLiteral("a\u00e9b");
+        QTest::newRow("3 bytes, 1+2") << QStringLiteral("\\342") << QStringLiteral("\\202\\254")
+                                      << QStringLiteral("\u20ac");
+        QTest::newRow("3 bytes, 2+1") << QStringLiteral("x\\342\\202") << QStringLiteral("\\254")
+                                      << QStringLiteral("x\u20ac");
+        QTest::newRow("4 bytes, 3+1") << QStringLiteral("\\360\\237\\230") << QStringLiteral("\\200!")
+                                      << QStringLiteral("\U0001F600!");
+        QTest::newRow("whole characters") << QStringLiteral("\\303\\251") << QStringLiteral("\\303\\251")
+                                          << QStringLiteral("\u00e9\u00e9");
+    }
+    void characterSplitBetweenReads()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, rest);
+        QFETCH(QString, expected);
+        const QString gate = path(QStringLiteral("split-char-%1.gate").arg(QTest::currentDataTag()));
+        OptCommand cmd;
+        QSignalSpy out(&cmd, &OptCommand::signalStdOutput);
+        // The error signal comes with every read.
+        connect(&cmd, &OptCommand::signalStdError, this,
+                [gate](const QString &) { BrivonTest::writeFile(gate, "open"); });
+        cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED,
+                      { QStringLiteral("-c"),
+                        QStringLiteral("printf '%1'; while [ ! -e \"$0\" ]; do sleep 0.02; done; "
+                                       "printf '%2'")
+                            .arg(first, rest),
+                        gate },
+                      true, OptCommand::COMPARE_NONE, QString());
+        cmd.startEx();
+        QCOMPARE(cmd.getTotalCmdStdOutput(), expected);
+        QVERIFY(out.size() >= 2);
+        QString joined;
+        for (const QList<QVariant> &args : qAsConst(out))
+            joined += args.at(0).toString();
+        QCOMPARE(joined, expected);
     }
     void decodesUtf8UpToNul()
     {
