@@ -44,7 +44,10 @@ int incompleteUtf8TailLength(const QByteArray &data)
         const uchar c = uchar(data.at(size - back));
         if ((c & 0xC0) == 0x80)
             continue;
-        const int needed = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        const int needed = (c & 0xE0) == 0xC0 ? 2
+            : (c & 0xF0) == 0xE0              ? 3
+            : (c & 0xF8) == 0xF0              ? 4
+                                              : 1;
         return back < needed ? back : 0;
     }
     return 0;
@@ -93,18 +96,18 @@ OptCommand::~OptCommand()
     QProcess *process = m_process;
     // Output nobody reads any more is dropped rather than buffered without bound.
     QObject::connect(process, &QProcess::readyReadStandardOutput, process,
-                     [process]() { process->readAllStandardOutput(); });
+        [process]() { process->readAllStandardOutput(); });
     QObject::connect(process, &QProcess::readyReadStandardError, process,
-                     [process]() { process->readAllStandardError(); });
-    QObject::connect(process, &QProcess::stateChanged, process,
-                     [process](QProcess::ProcessState state) {
-                         if (state == QProcess::NotRunning)
-                             process->deleteLater();
-                     });
+        [process]() { process->readAllStandardError(); });
+    QObject::connect(
+        process, &QProcess::stateChanged, process, [process](QProcess::ProcessState state) {
+            if (state == QProcess::NotRunning)
+                process->deleteLater();
+        });
 }
 
 void OptCommand::prepare(CMD_TYPE cmdType, QVariant cmdParam, bool emitStdOutput,
-                         COMPARE_OUTPUT_MODE compareMode, QString compareText)
+    COMPARE_OUTPUT_MODE compareMode, QString compareText)
 {
     m_cmdType = cmdType;
     m_cmdParam = cmdParam;
@@ -114,7 +117,7 @@ void OptCommand::prepare(CMD_TYPE cmdType, QVariant cmdParam, bool emitStdOutput
 }
 
 void OptCommand::prepareEx(CMD_TYPE cmdType, QStringList cmdArgList, bool emitStdOutput,
-                           COMPARE_OUTPUT_MODE compareMode, QString compareText)
+    COMPARE_OUTPUT_MODE compareMode, QString compareText)
 {
     m_cmdType = cmdType;
     m_cmdArgList = cmdArgList;
@@ -281,11 +284,10 @@ QProcess::ProcessState OptCommand::getProcessState()
 void OptCommand::openConnections()
 {
     connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &OptCommand::signalProcessFinished);
-    connect(m_process, &QProcess::readyReadStandardError, this,
-            &OptCommand::onCmdProcessReadyRead);
-    connect(m_process, &QProcess::readyReadStandardOutput, this,
-            &OptCommand::onCmdProcessReadyRead);
+        &OptCommand::signalProcessFinished);
+    connect(m_process, &QProcess::readyReadStandardError, this, &OptCommand::onCmdProcessReadyRead);
+    connect(
+        m_process, &QProcess::readyReadStandardOutput, this, &OptCommand::onCmdProcessReadyRead);
     connect(m_process, &QProcess::started, this, &OptCommand::onCmdProcessStarted);
     connect(m_process, &QProcess::errorOccurred, this, &OptCommand::onCmdProcessErrorOccurred);
 }
