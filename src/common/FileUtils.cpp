@@ -1,0 +1,204 @@
+#include "FileUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <sys/stat.h>
+
+FileUtils::FileUtils()
+    : QObject(nullptr)
+{
+}
+
+QString FileUtils::getAppInstancePath()
+{
+    // applicationFilePath() complains on the console without an application object.
+    if (!QCoreApplication::instance())
+        return QString();
+    const QString program = QCoreApplication::applicationFilePath();
+    if (program.isEmpty())
+        return QString();
+    return QFileInfo(QFileInfo(program).absolutePath()).canonicalFilePath();
+}
+
+QString FileUtils::getFullPath(const QString &name)
+{
+    if (QDir::isRelativePath(name))
+        return getAppInstancePath() + QLatin1Char('/') + name;
+    // Only one trailing separator goes: "/" becomes an empty string.
+    if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')))
+        return name.left(name.size() - 1);
+    return name;
+}
+
+bool FileUtils::isAbsolute(const QString &path)
+{
+    return !QDir::isRelativePath(path);
+}
+
+bool FileUtils::existsFullPath(const QString &path)
+{
+    return QFileInfo::exists(getFullPath(path));
+}
+
+bool FileUtils::exists(const QString &fileName)
+{
+    // Resolves twice on purpose: callers see up to two trailing separators dropped.
+    return existsFullPath(getFullPath(fileName));
+}
+
+bool FileUtils::makeDir(const QString &dir)
+{
+    if (dir.isEmpty())
+        return false;
+    const QString path = getFullPath(dir);
+    if (QFileInfo::exists(path))
+        return true;
+    return QDir().mkdir(path);
+}
+
+bool FileUtils::makePath(const QString &dir)
+{
+    const QString path = getFullPath(dir);
+    if (QFileInfo::exists(path))
+        return true;
+    return QDir().mkpath(path);
+}
+
+bool FileUtils::readAllText(const QString &name, QStringList &lines)
+{
+    const QString path = getFullPath(name);
+    if (!QFileInfo::exists(path))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The locale's codec (the stream's default); lines accumulate in the caller's list.
+    QTextStream in(&file);
+    QString line;
+    while (in.readLineInto(&line))
+        lines.append(line);
+    file.close();
+    return true;
+}
+
+QString FileUtils::readAllText(const QString &name)
+{
+    const QString path = getFullPath(name);
+    if (!QFileInfo::exists(path))
+        return QString();
+    return readAllTextFullPath(path);
+}
+
+QString FileUtils::readAllTextFullPath(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    const QString text = in.readAll();
+    file.close();
+    return text;
+}
+
+QByteArray FileUtils::readLocalFile(const QString &name)
+{
+    QFile file(getFullPath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+namespace {
+
+// Opens the resolved path emptied, lets write() fill a UTF-8 stream, closes and opens
+// the mode to everybody, as the text files of the library are shared between users.
+template<typename Writer>
+bool writeUtf8File(const QString &path, Writer write)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+        return false;
+    {
+        QTextStream out(&file);
+        out.setCodec("UTF-8");
+        out.setGenerateByteOrderMark(false);
+        write(out);
+        out.flush();
+    }
+    file.close();
+    ::chmod(path.toUtf8().constData(), 0666);
+    return true;
+}
+
+} // namespace
+
+bool FileUtils::writeText(const QString &name, const QString &text)
+{
+    return writeUtf8File(getFullPath(name), [&text](QTextStream &out) { out << text; });
+}
+
+bool FileUtils::writeText(const QString &name, const QStringList &lines)
+{
+    return writeUtf8File(getFullPath(name), [&lines](QTextStream &out) {
+        for (const QString &line : lines)
+            out << line << '\n';
+    });
+}
+
+bool FileUtils::writeData(const QString &name, const QByteArray &data)
+{
+    // Unlike the rest of the class, relative to the working directory.
+    QFile file(QFileInfo(name).absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const qint64 written = file.write(data);
+    file.close();
+    return written == data.size();
+}
+
+bool FileUtils::saveFile(const QByteArray *data, const QString &name, bool overwrite)
+{
+    if (!data || name.isEmpty())
+        return false;
+    const int slash = name.lastIndexOf(QLatin1Char('/'));
+    if (slash > 0)
+        makePath(name.left(slash));
+    const QString path = getFullPath(name);
+    if (!overwrite && QFile::exists(path))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // A short write still counts as saved; only a reported error fails.
+    const qint64 written = file.write(*data);
+    file.close();
+    return written >= 0;
+}
+
+bool FileUtils::createFile(const QString &name, int size, bool makeParent)
+{
+    const QString path = getFullPath(name);
+    if (path.isEmpty() || QFileInfo(path).isDir())
+        return false;
+    if (makeParent) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (!QFileInfo::exists(parent))
+            makePath(parent);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    if (size > 0 && !file.resize(size)) {
+        file.close();
+        if (QFile::exists(path))
+            QFile::remove(path);
+        return false;
+    }
+    file.close();
+    return true;
+}
