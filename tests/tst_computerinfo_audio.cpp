@@ -301,12 +301,14 @@ private Q_SLOTS:
     void slowArecordIsParsedAfterItsTimeLimit()
     {
         BRIVON_REQUIRE_SCENARIO("plain");
-        writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"), "exec sleep 10");
+        writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"),
+                           "echo $$ > \"$HOME/arecord-pid\"; exec sleep 7");
         QElapsedTimer timer;
         timer.start();
         const QList<AudioDevice> built = ComputerInfo::getAudioDeviceList_fromArecord();
-        QVERIFY2(timer.elapsed() < 9000, "the wait for arecord is limited to 5 seconds");
+        QVERIFY2(timer.elapsed() < 6500, "the wait for arecord is limited to 5 seconds");
         QCOMPARE(describe(built), fixtureArecordDevices);
+        QVERIFY(BrivonTest::waitForLeftChild(BrivonTest::homeDir() + QStringLiteral("/arecord-pid")));
     }
 
     void listIsBuiltOnceFromArecord()

@@ -232,12 +232,13 @@ private Q_SLOTS:
     void slowDfIsParsedAfterItsTimeLimit()
     {
         BRIVON_REQUIRE_SCENARIO("plain");
-        writeFakeDf(dfFixture(), "exec sleep 8");
+        writeFakeDf(dfFixture(), "echo $$ > \"$HOME/df-pid\"; exec sleep 5");
         QElapsedTimer timer;
         timer.start();
         const QList<FileSystemSpaceUsage> list = ComputerInfo::getFileSystemSpaceUsageList();
-        QVERIFY2(timer.elapsed() < 7000, "the wait for df is limited to 3 seconds");
+        QVERIFY2(timer.elapsed() < 4500, "the wait for df is limited to 3 seconds");
         QCOMPARE(describe(list), fixtureTable);
+        QVERIFY(BrivonTest::waitForLeftChild(BrivonTest::homeDir() + QStringLiteral("/df-pid")));
     }
 
     void fileSystemInfoKeepsItsFirstList()
