@@ -23,7 +23,7 @@ QString describe(const QList<GraphicCard> &cards)
         out << QStringLiteral("%1|%2|%3|%4")
                    .arg(card.index)
                    .arg(card.driver, card.bootVga ? QStringLiteral("boot") : QStringLiteral("-"),
-                        card.name);
+                       card.name);
     }
     return out.join(QLatin1Char('\n'));
 }
@@ -35,7 +35,8 @@ const char dumpVariable[] = "BRIVON_DRM_DUMP";
 // target leaves the link out, a boot_vga text of "-" leaves the file out.
 bool buildDrmTree(const QString &root, const QList<int> &devices, const QStringList &sysEntries)
 {
-    if (!QDir().mkpath(root + QStringLiteral("/dri")) || !QDir().mkpath(root + QStringLiteral("/char")))
+    if (!QDir().mkpath(root + QStringLiteral("/dri"))
+        || !QDir().mkpath(root + QStringLiteral("/char")))
         return false;
     for (int n : devices) {
         if (!BrivonTest::writeFile(root + QStringLiteral("/dri/card%1").arg(n), QByteArray()))
@@ -48,7 +49,7 @@ bool buildDrmTree(const QString &root, const QList<int> &devices, const QStringL
             return false;
         if (!parts.at(1).isEmpty()
             && ::symlink(QFile::encodeName(parts.at(1)).constData(),
-                         QFile::encodeName(device + QStringLiteral("/driver")).constData())
+                   QFile::encodeName(device + QStringLiteral("/driver")).constData())
                 != 0)
             return false;
         if (parts.at(2) != QLatin1String("-")
@@ -61,19 +62,25 @@ bool buildDrmTree(const QString &root, const QList<int> &devices, const QStringL
 // A tool that counts its runs in HOME/<name>-calls and prints HOME/<name>-output.
 void writeCountingTool(const QString &name)
 {
-    BrivonTest::writeFakeTool(name, "#!/bin/sh\n"
-                                    "echo run >> \"$HOME/" + name.toUtf8() + "-calls\"\n"
-                                    "cat \"$HOME/" + name.toUtf8() + "-output\" 2>/dev/null\n");
+    BrivonTest::writeFakeTool(name,
+        "#!/bin/sh\n"
+        "echo run >> \"$HOME/"
+            + name.toUtf8()
+            + "-calls\"\n"
+              "cat \"$HOME/"
+            + name.toUtf8() + "-output\" 2>/dev/null\n");
 }
 
 void setToolOutput(const QString &name, const QByteArray &output)
 {
-    BrivonTest::writeFile(BrivonTest::homeDir() + QLatin1Char('/') + name + QStringLiteral("-output"), output);
+    BrivonTest::writeFile(
+        BrivonTest::homeDir() + QLatin1Char('/') + name + QStringLiteral("-output"), output);
 }
 
 int toolCalls(const QString &name)
 {
-    return BrivonTest::readFile(BrivonTest::homeDir() + QLatin1Char('/') + name + QStringLiteral("-calls"))
+    return BrivonTest::readFile(
+        BrivonTest::homeDir() + QLatin1Char('/') + name + QStringLiteral("-calls"))
         .count('\n');
 }
 
@@ -86,16 +93,19 @@ class TestComputerInfoGraphics : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        for (const char *tool : {"lshw", "lspci", "glxinfo"})
-            QFile::remove(BrivonTest::homeDir() + QLatin1Char('/') + QLatin1String(tool) + QStringLiteral("-calls"));
+        for (const char *tool : { "lshw", "lspci", "glxinfo" })
+            QFile::remove(BrivonTest::homeDir() + QLatin1Char('/') + QLatin1String(tool)
+                + QStringLiteral("-calls"));
     }
 
     void driverName_data()
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("driver");
-        QTest::newRow("pci driver") << QStringLiteral("../../../bus/pci/drivers/amdgpu") << QStringLiteral("amdgpu");
-        QTest::newRow("absolute") << QStringLiteral("/sys/bus/platform/drivers/vc4-drm") << QStringLiteral("vc4-drm");
+        QTest::newRow("pci driver")
+            << QStringLiteral("../../../bus/pci/drivers/amdgpu") << QStringLiteral("amdgpu");
+        QTest::newRow("absolute") << QStringLiteral("/sys/bus/platform/drivers/vc4-drm")
+                                  << QStringLiteral("vc4-drm");
         QTest::newRow("bare name") << QStringLiteral("i915") << QStringLiteral("i915");
         QTest::newRow("trailing slash") << QStringLiteral("drivers/") << QString();
     }
@@ -133,23 +143,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cards");
 
         QTest::newRow("card0 without driver link")
-            << QList<int>{0, 1}
-            << QStringList{QStringLiteral("0||1\n"), QStringLiteral("1|../../../bus/pci/drivers/radeon|0\n")}
+            << QList<int> { 0, 1 }
+            << QStringList { QStringLiteral("0||1\n"),
+                   QStringLiteral("1|../../../bus/pci/drivers/radeon|0\n") }
             << QStringLiteral("1|radeon|-|");
         QTest::newRow("gap in the numbering")
-            << QList<int>{0, 2}
-            << QStringList{QStringLiteral("0|../../../bus/pci/drivers/i915|1\n"),
-                           QStringLiteral("2|../../../bus/pci/drivers/nouveau|0\n")}
+            << QList<int> { 0, 2 }
+            << QStringList { QStringLiteral("0|../../../bus/pci/drivers/i915|1\n"),
+                   QStringLiteral("2|../../../bus/pci/drivers/nouveau|0\n") }
             << QStringLiteral("0|i915|boot|");
         QTest::newRow("boot_vga 1 and 0")
-            << QList<int>{0, 1}
-            << QStringList{QStringLiteral("0|../../../bus/pci/drivers/nouveau|0\n"),
-                           QStringLiteral("1|../../../bus/pci/drivers/amdgpu|1\n")}
+            << QList<int> { 0, 1 }
+            << QStringList { QStringLiteral("0|../../../bus/pci/drivers/nouveau|0\n"),
+                   QStringLiteral("1|../../../bus/pci/drivers/amdgpu|1\n") }
             << QStringLiteral("0|nouveau|-|\n1|amdgpu|boot|");
         QTest::newRow("no boot_vga file")
-            << QList<int>{0} << QStringList{QStringLiteral("0|../../../bus/platform/drivers/vc4-drm|-")}
+            << QList<int> { 0 }
+            << QStringList { QStringLiteral("0|../../../bus/platform/drivers/vc4-drm|-") }
             << QStringLiteral("0|vc4-drm|-|");
-        QTest::newRow("no DRM device") << QList<int>{} << QStringList{} << QString();
+        QTest::newRow("no DRM device") << QList<int> {} << QStringList {} << QString();
         QList<int> many;
         QStringList manyEntries;
         QStringList manyCards;
@@ -159,7 +171,8 @@ private Q_SLOTS:
             if (n < 16)
                 manyCards << QStringLiteral("%1|d%1|-|").arg(n);
         }
-        QTest::newRow("sixteen cards at most") << many << manyEntries << manyCards.join(QLatin1Char('\n'));
+        QTest::newRow("sixteen cards at most")
+            << many << manyEntries << manyCards.join(QLatin1Char('\n'));
     }
 
     void drmCards()
@@ -168,22 +181,25 @@ private Q_SLOTS:
         QFETCH(QStringList, sysEntries);
         QFETCH(QString, cards);
 
-        const QString root = BrivonTest::homeDir() + QStringLiteral("/drm-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString root = BrivonTest::homeDir() + QStringLiteral("/drm-")
+            + QString::fromLatin1(QTest::currentDataTag())
+                  .replace(QLatin1Char(' '), QLatin1Char('-'));
         QVERIFY(buildDrmTree(root, devices, sysEntries));
         const QString dump = root + QStringLiteral("/dump");
         // Without a /dev/dri of its own the machine gets one; otherwise it is covered.
-        const QString driOption = QFileInfo::exists(QStringLiteral("/dev/dri")) ? QStringLiteral("--bind") : QStringLiteral("--put");
+        const QString driOption = QFileInfo::exists(QStringLiteral("/dev/dri"))
+            ? QStringLiteral("--bind")
+            : QStringLiteral("--put");
         const QStringList driArgs = driOption == QLatin1String("--bind")
-            ? QStringList{driOption, root + QStringLiteral("/dri"), QStringLiteral("/dev/dri")}
-            : QStringList{driOption, QStringLiteral("/dev/dri"), root + QStringLiteral("/dri")};
+            ? QStringList { driOption, root + QStringLiteral("/dri"), QStringLiteral("/dev/dri") }
+            : QStringList { driOption, QStringLiteral("/dev/dri"), root + QStringLiteral("/dri") };
         int rc = -1;
         BrivonTest::runChild(BrivonTest::nsrunPath(),
-                             driArgs
-                                 + QStringList{QStringLiteral("--bind"), root + QStringLiteral("/char"),
-                                               QStringLiteral("/sys/dev/char"), QStringLiteral("--"),
-                                               QCoreApplication::applicationFilePath(),
-                                               QStringLiteral("dumpGraphicCards")},
-                             &rc, {QLatin1String(dumpVariable) + QLatin1Char('=') + dump});
+            driArgs
+                + QStringList { QStringLiteral("--bind"), root + QStringLiteral("/char"),
+                    QStringLiteral("/sys/dev/char"), QStringLiteral("--"),
+                    QCoreApplication::applicationFilePath(), QStringLiteral("dumpGraphicCards") },
+            &rc, { QLatin1String(dumpVariable) + QLatin1Char('=') + dump });
         QCOMPARE(rc, 0);
         const QString result = QString::fromUtf8(BrivonTest::readFile(dump));
         if (result.startsWith(QLatin1String("unavailable: ")))
@@ -198,21 +214,24 @@ private Q_SLOTS:
         if (dump.isEmpty())
             QSKIP("started by drmCards() only");
         if (!BrivonTest::inNamespace()) {
-            BrivonTest::writeFile(dump, "unavailable: " + BrivonTest::namespaceUnavailableReason().toUtf8());
+            BrivonTest::writeFile(
+                dump, "unavailable: " + BrivonTest::namespaceUnavailableReason().toUtf8());
             return;
         }
-        QVERIFY(BrivonTest::writeFile(dump, "cards:\n" + describe(ComputerInfo::getGraphicCards()).toUtf8()));
+        QVERIFY(BrivonTest::writeFile(
+            dump, "cards:\n" + describe(ComputerInfo::getGraphicCards()).toUtf8()));
     }
 
     void gpuInfo_data()
     {
         QTest::addColumn<QByteArray>("listing");
         QTest::addColumn<QString>("gpu");
-        QTest::newRow("two adapters")
-            << QByteArray("00:02.0 VGA compatible controller: Intel Corporation HD Graphics 530 (rev 06)\n"
-                          "00:1f.3 Audio device: Intel Corporation 100 Series HD Audio (rev 31)\n"
-                          "01:00.0 VGA compatible controller: NVIDIA Corporation GP107 (rev a1)\n")
-            << QStringLiteral("Intel Corporation HD Graphics 530 (rev 06)\n NVIDIA Corporation GP107 (rev a1)");
+        QTest::newRow("two adapters") << QByteArray(
+            "00:02.0 VGA compatible controller: Intel Corporation HD Graphics 530 (rev 06)\n"
+            "00:1f.3 Audio device: Intel Corporation 100 Series HD Audio (rev 31)\n"
+            "01:00.0 VGA compatible controller: NVIDIA Corporation GP107 (rev a1)\n")
+                                      << QStringLiteral("Intel Corporation HD Graphics 530 (rev "
+                                                        "06)\n NVIDIA Corporation GP107 (rev a1)");
         QTest::newRow("vga in any case")
             << QByteArray("00:01.0 vga compatible controller: Bochs  stdvga  \n")
             << QStringLiteral("Bochs  stdvga");

@@ -16,12 +16,12 @@ namespace {
 
 QList<quint64> figuresOf(const BrivonParse::MemInfoFigures &f)
 {
-    return {f.memTotal, f.memFree, f.memAvailable, f.active, f.inactive, f.swapTotal, f.swapFree};
+    return { f.memTotal, f.memFree, f.memAvailable, f.active, f.inactive, f.swapTotal, f.swapFree };
 }
 
 QList<quint64> figuresOf(const ComputerInfo::MemoryInfo &m)
 {
-    return {m.memTotal, m.memFree, m.memAvailable, m.active, m.inactive, m.swapTotal, m.swapFree};
+    return { m.memTotal, m.memFree, m.memAvailable, m.active, m.inactive, m.swapTotal, m.swapFree };
 }
 
 QString describe(const FileSystemSpaceUsage &u)
@@ -52,7 +52,8 @@ const QStringList fixtureTable = {
     QStringLiteral("/dev/sda1|535805952|6369280|529436672|2|/boot/efi"),
 };
 
-const QList<quint64> fixtureFigures = {8039264, 512340, 4218876, 2894512, 3730068, 2097148, 2031356};
+const QList<quint64> fixtureFigures
+    = { 8039264, 512340, 4218876, 2894512, 3730068, 2097148, 2031356 };
 
 QString dfFixture()
 {
@@ -62,12 +63,12 @@ QString dfFixture()
 // A df that logs its arguments and locale into HOME, prints `output` and ends with `tail`.
 void writeFakeDf(const QString &output, const QByteArray &tail = "exit 0")
 {
-    BrivonTest::writeFakeTool(
-        QStringLiteral("df"),
+    BrivonTest::writeFakeTool(QStringLiteral("df"),
         "#!/bin/sh\n"
         "echo \"args=[$*]\" >> \"$HOME/df-calls\"\n"
         "echo \"$LC_ALL\" > \"$HOME/df-locale\"\n"
-        "cat '" + QFile::encodeName(output) + "'\n" + tail + "\n");
+        "cat '"
+            + QFile::encodeName(output) + "'\n" + tail + "\n");
 }
 
 int dfCalls()
@@ -94,31 +95,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<quint64>>("figures");
 
-        QTest::newRow("kernel file") << QString::fromUtf8(BrivonTest::readFile(
-            BrivonTest::fixturePath(QStringLiteral("memory/meminfo"))))
+        QTest::newRow("kernel file") << QString::fromUtf8(
+            BrivonTest::readFile(BrivonTest::fixturePath(QStringLiteral("memory/meminfo"))))
                                      << fixtureFigures;
-        QTest::newRow("padded value with unit")
-            << QStringLiteral("MemTotal:    \t  16314600 kB   \n")
-            << QList<quint64>{16314600, 0, 0, 0, 0, 0, 0};
+        QTest::newRow("padded value with unit") << QStringLiteral(
+            "MemTotal:    \t  16314600 kB   \n") << QList<quint64> { 16314600, 0, 0, 0, 0, 0, 0 };
         QTest::newRow("unit in any case") << QStringLiteral("SwapFree: 77 KB\nSwapTotal: 78 Kb")
-                                          << QList<quint64>{0, 0, 0, 0, 0, 78, 77};
-        QTest::newRow("anonymous and file-backed lines only")
-            << QStringLiteral("Active(anon): 5 kB\nActive(file): 6 kB\nInactive(anon): 7 kB\n"
-                              "Inactive(file): 8 kB\n")
-            << QList<quint64>{0, 0, 0, 0, 0, 0, 0};
+                                          << QList<quint64> { 0, 0, 0, 0, 0, 78, 77 };
+        QTest::newRow("anonymous and file-backed lines only") << QStringLiteral(
+            "Active(anon): 5 kB\nActive(file): 6 kB\nInactive(anon): 7 kB\n"
+            "Inactive(file): 8 kB\n") << QList<quint64> { 0, 0, 0, 0, 0, 0, 0 };
         QTest::newRow("exact key among its variants")
             << QStringLiteral("Active(anon): 5 kB\nActive: 9 kB\nActive(file): 6 kB\n")
-            << QList<quint64>{0, 0, 0, 9, 0, 0, 0};
-        QTest::newRow("repeated key keeps the last")
-            << QStringLiteral("MemFree: 1 kB\nMemFree: 2 kB\n") << QList<quint64>{0, 2, 0, 0, 0, 0, 0};
-        QTest::newRow("key letter case matters")
-            << QStringLiteral("memtotal: 9 kB\nMEMFREE: 3 kB") << QList<quint64>{0, 0, 0, 0, 0, 0, 0};
+            << QList<quint64> { 0, 0, 0, 9, 0, 0, 0 };
+        QTest::newRow("repeated key keeps the last") << QStringLiteral(
+            "MemFree: 1 kB\nMemFree: 2 kB\n") << QList<quint64> { 0, 2, 0, 0, 0, 0, 0 };
+        QTest::newRow("key letter case matters") << QStringLiteral("memtotal: 9 kB\nMEMFREE: 3 kB")
+                                                 << QList<quint64> { 0, 0, 0, 0, 0, 0, 0 };
         QTest::newRow("value that is no number")
             << QStringLiteral("MemTotal: lots kB\nMemFree: -3 kB\nMemAvailable: 1 2 kB")
-            << QList<quint64>{0, 0, 0, 0, 0, 0, 0};
-        QTest::newRow("value ends at a second colon")
-            << QStringLiteral("MemAvailable: 12 kB: 99\n") << QList<quint64>{0, 0, 12, 0, 0, 0, 0};
-        QTest::newRow("empty text") << QString() << QList<quint64>{0, 0, 0, 0, 0, 0, 0};
+            << QList<quint64> { 0, 0, 0, 0, 0, 0, 0 };
+        QTest::newRow("value ends at a second colon") << QStringLiteral("MemAvailable: 12 kB: 99\n")
+                                                      << QList<quint64> { 0, 0, 12, 0, 0, 0, 0 };
+        QTest::newRow("empty text") << QString() << QList<quint64> { 0, 0, 0, 0, 0, 0, 0 };
     }
 
     void parseMemInfo()
@@ -134,11 +133,11 @@ private Q_SLOTS:
         QFile file(QStringLiteral("/proc/meminfo"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromLatin1(file.readAll());
-        const auto total = QRegularExpression(QStringLiteral("^MemTotal:\\s+(\\d+) kB$"),
-                                              QRegularExpression::MultilineOption)
+        const auto total = QRegularExpression(
+            QStringLiteral("^MemTotal:\\s+(\\d+) kB$"), QRegularExpression::MultilineOption)
                                .match(text);
-        const auto swap = QRegularExpression(QStringLiteral("^SwapTotal:\\s+(\\d+) kB$"),
-                                             QRegularExpression::MultilineOption)
+        const auto swap = QRegularExpression(
+            QStringLiteral("^SwapTotal:\\s+(\\d+) kB$"), QRegularExpression::MultilineOption)
                               .match(text);
         QVERIFY(total.hasMatch());
         QVERIFY(swap.hasMatch());
@@ -175,16 +174,15 @@ private Q_SLOTS:
             << QStringList();
         QTest::newRow("six-column first line is the heading")
             << QStringLiteral("tmpfs 2 1 1 37% /heading\ntmpfs 2 1 1 37% /run\n")
-            << QStringList{QStringLiteral("tmpfs|2048|1024|1024|37|/run")};
+            << QStringList { QStringLiteral("tmpfs|2048|1024|1024|37|/run") };
         QTest::newRow("blank lines and padding")
             << QStringLiteral("h\n\n   \n   fs   4  2  2  50%   /m   \n")
-            << QStringList{QStringLiteral("fs|4096|2048|2048|50|/m")};
-        QTest::newRow("columns that are no numbers")
-            << QStringLiteral("h\nfs abc 1.5 - x% /m\n")
-            << QStringList{QStringLiteral("fs|0|0|0|0|/m")};
+            << QStringList { QStringLiteral("fs|4096|2048|2048|50|/m") };
+        QTest::newRow("columns that are no numbers") << QStringLiteral(
+            "h\nfs abc 1.5 - x% /m\n") << QStringList { QStringLiteral("fs|0|0|0|0|/m") };
         QTest::newRow("byte count beyond 64 bits")
             << QStringLiteral("h\nbig 9223372036854775807 9007199254740992 1 1% /big\n")
-            << QStringList{QStringLiteral("big|0|0|1024|1|/big")};
+            << QStringList { QStringLiteral("big|0|0|1024|1|/big") };
         QTest::newRow("seven and five columns")
             << QStringLiteral("h\nfs 1 1 1 1% /a b\nfs 1 1 1 1%\n") << QStringList();
         QTest::newRow("empty text") << QString() << QStringList();
@@ -207,9 +205,9 @@ private Q_SLOTS:
         qputenv("LC_ALL", savedLocale);
         QCOMPARE(describe(list), fixtureTable);
         QCOMPARE(BrivonTest::readFile(BrivonTest::homeDir() + QStringLiteral("/df-calls")),
-                 QByteArray("args=[]\n"));
+            QByteArray("args=[]\n"));
         QCOMPARE(BrivonTest::readFile(BrivonTest::homeDir() + QStringLiteral("/df-locale")),
-                 QByteArray("C\n"));
+            QByteArray("C\n"));
     }
 
     void failingDfGivesEmptyList_data()
@@ -267,7 +265,8 @@ private Q_SLOTS:
         QTest::newRow("directory below a mount point") << QStringLiteral("/run/user") << none;
         QTest::newRow("trailing slash") << QStringLiteral("/run/") << none;
         QTest::newRow("letter case") << QStringLiteral("/RUN") << none;
-        QTest::newRow("mount point with a blank") << QStringLiteral("/media/user/USB STICK") << none;
+        QTest::newRow("mount point with a blank")
+            << QStringLiteral("/media/user/USB STICK") << none;
         QTest::newRow("empty") << QString() << none;
     }
 
@@ -284,8 +283,8 @@ private Q_SLOTS:
     {
         BRIVON_REQUIRE_SCENARIO("plain");
         int rc = -1;
-        const QString real = QString::fromUtf8(BrivonTest::runChild(
-            QStringLiteral("df"), {}, &rc, {QStringLiteral("LC_ALL=C")}));
+        const QString real = QString::fromUtf8(
+            BrivonTest::runChild(QStringLiteral("df"), {}, &rc, { QStringLiteral("LC_ALL=C") }));
         QCOMPARE(rc, 0);
         const QList<FileSystemSpaceUsage> list = ComputerInfo::getFileSystemSpaceUsageList();
 
@@ -309,8 +308,8 @@ private Q_SLOTS:
         }
         QVERIFY(sixColumnLines > 0);
         QCOMPARE(list.size(), sixColumnLines);
-        QCOMPARE(FileSystemInfo().getDirSpaceUsage(QStringLiteral("/")).mountedOn,
-                 QStringLiteral("/"));
+        QCOMPARE(
+            FileSystemInfo().getDirSpaceUsage(QStringLiteral("/")).mountedOn, QStringLiteral("/"));
     }
 };
 

@@ -25,11 +25,14 @@ private Q_SLOTS:
 
         const QRect left(0, 0, 1920, 1080);
         const QRect right(1920, 0, 1920, 1080);
-        QTest::newRow("two side by side") << left << QList<QRect>{left, right} << QRect(0, 0, 3840, 1080);
-        QTest::newRow("primary on the right") << right << QList<QRect>{left, right} << QRect(0, 0, 3840, 1080);
+        QTest::newRow("two side by side")
+            << left << QList<QRect> { left, right } << QRect(0, 0, 3840, 1080);
+        QTest::newRow("primary on the right")
+            << right << QList<QRect> { left, right } << QRect(0, 0, 3840, 1080);
         QTest::newRow("stacked with offset")
-            << left << QList<QRect>{left, QRect(-200, 1080, 1280, 1024)} << QRect(-200, 0, 2120, 2104);
-        QTest::newRow("one screen") << left << QList<QRect>{left} << left;
+            << left << QList<QRect> { left, QRect(-200, 1080, 1280, 1024) }
+            << QRect(-200, 0, 2120, 2104);
+        QTest::newRow("one screen") << left << QList<QRect> { left } << left;
     }
 
     void totalScreenGeometry()
@@ -48,13 +51,17 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("taskBar");
 
         const QRect full(0, 0, 1920, 1080);
-        QTest::newRow("panel on the left") << full << QRect(40, 0, 1880, 1080) << 2 << QRect(0, 0, 40, 1080);
-        QTest::newRow("panel at the bottom") << full << QRect(0, 0, 1920, 1040) << 1 << QRect(0, 1040, 1920, 40);
-        QTest::newRow("panel on the right") << full << QRect(0, 0, 1880, 1080) << 3 << QRect(1880, 0, 40, 1080);
-        QTest::newRow("panel at the top") << full << QRect(0, 40, 1920, 1040) << 0 << QRect(0, 0, 1920, 40);
+        QTest::newRow("panel on the left")
+            << full << QRect(40, 0, 1880, 1080) << 2 << QRect(0, 0, 40, 1080);
+        QTest::newRow("panel at the bottom")
+            << full << QRect(0, 0, 1920, 1040) << 1 << QRect(0, 1040, 1920, 40);
+        QTest::newRow("panel on the right")
+            << full << QRect(0, 0, 1880, 1080) << 3 << QRect(1880, 0, 40, 1080);
+        QTest::newRow("panel at the top")
+            << full << QRect(0, 40, 1920, 1040) << 0 << QRect(0, 0, 1920, 40);
         QTest::newRow("no panel") << full << full << 1 << QRect(0, 1080, 1920, 0);
-        QTest::newRow("second screen, panel on the left")
-            << QRect(1920, 0, 1920, 1080) << QRect(1960, 0, 1880, 1080) << 2 << QRect(1920, 0, 40, 1080);
+        QTest::newRow("second screen, panel on the left") << QRect(1920, 0, 1920,
+            1080) << QRect(1960, 0, 1880, 1080) << 2 << QRect(1920, 0, 40, 1080);
         QTest::newRow("panels left and bottom")
             << full << QRect(40, 0, 1880, 1040) << 1 << QRect(0, 1040, 1920, 40);
     }
@@ -91,8 +98,10 @@ private Q_SLOTS:
             QCOMPARE(ComputerInfo::getTaskBarOrientation(), 1);
             QCOMPARE(ComputerInfo::getTaskBarGeometry(), QRect(0, root.height(), root.width(), 0));
         } else {
-            QCOMPARE(ComputerInfo::getTaskBarOrientation(), BrivonParse::taskBarOrientation(root, available));
-            QCOMPARE(ComputerInfo::getTaskBarGeometry(), BrivonParse::taskBarGeometry(root, available));
+            QCOMPARE(ComputerInfo::getTaskBarOrientation(),
+                BrivonParse::taskBarOrientation(root, available));
+            QCOMPARE(
+                ComputerInfo::getTaskBarGeometry(), BrivonParse::taskBarGeometry(root, available));
         }
     }
 };

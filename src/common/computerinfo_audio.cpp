@@ -29,8 +29,8 @@ QList<AudioDevice> devicesFromArecord()
     // The device lines are cut at the card and device words; keep them untranslated.
     cmd.setChildEnvironment(BrivonCommand::cLocaleEnvironment());
     cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT,
-                QStringList{QStringLiteral("arecord -l"), QStringLiteral("5")}, false,
-                OptCommand::COMPARE_NONE, QString());
+        QStringList { QStringLiteral("arecord -l"), QStringLiteral("5") }, false,
+        OptCommand::COMPARE_NONE, QString());
     cmd.start();
     // An arecord still running after the wait reads as a normal exit with code 0, and
     // what it printed by then is used.

@@ -40,14 +40,14 @@ QList<GraphicCard> ComputerInfo::getGraphicCards()
         GraphicCard card;
         const QString device = QStringLiteral("/sys/dev/char/226:%1/device").arg(n);
         char target[1024];
-        const ssize_t length =
-            ::readlink(QFile::encodeName(device + QStringLiteral("/driver")).constData(), target,
-                       sizeof(target) - 1);
+        const ssize_t length
+            = ::readlink(QFile::encodeName(device + QStringLiteral("/driver")).constData(), target,
+                sizeof(target) - 1);
         if (length < 0)
             continue;
         card.index = n;
-        card.driver =
-            BrivonParse::driverNameFromLinkTarget(QFile::decodeName(QByteArray(target, int(length))));
+        card.driver = BrivonParse::driverNameFromLinkTarget(
+            QFile::decodeName(QByteArray(target, int(length))));
         const QString bootVga = device + QStringLiteral("/boot_vga");
         if (QFileInfo::exists(bootVga))
             card.bootVga = BrivonParse::parseBootVga(FileUtils::readAllText(bootVga));
@@ -59,8 +59,8 @@ QList<GraphicCard> ComputerInfo::getGraphicCards()
 QString ComputerInfo::getGpuInfo()
 {
     return MyTerminalCommand::getCommandOutputEx(
-               {QStringLiteral("-c"),
-                QStringLiteral("lspci | grep -i vga | awk -F \"controller:\" '{print $2}'")})
+        { QStringLiteral("-c"),
+            QStringLiteral("lspci | grep -i vga | awk -F \"controller:\" '{print $2}'") })
         .trimmed();
 }
 

@@ -7,21 +7,15 @@
 #include "parse/meminfo.h"
 
 ComputerInfo::MemoryInfo::MemoryInfo()
-    : memTotal(0)
-    , memFree(0)
-    , memAvailable(0)
-    , active(0)
-    , inactive(0)
-    , swapTotal(0)
-    , swapFree(0)
+    : memTotal(0), memFree(0), memAvailable(0), active(0), inactive(0), swapTotal(0), swapFree(0)
 {
     init();
 }
 
 void ComputerInfo::MemoryInfo::init()
 {
-    const BrivonParse::MemInfoFigures figures =
-        BrivonParse::parseMemInfo(FileUtils::readAllText(QStringLiteral("/proc/meminfo")));
+    const BrivonParse::MemInfoFigures figures
+        = BrivonParse::parseMemInfo(FileUtils::readAllText(QStringLiteral("/proc/meminfo")));
     memTotal = figures.memTotal;
     memFree = figures.memFree;
     memAvailable = figures.memAvailable;
@@ -42,8 +36,8 @@ QList<FileSystemSpaceUsage> ComputerInfo::getFileSystemSpaceUsageList()
     // The column layout is read positionally; keep df's own texts out of the way.
     cmd.setChildEnvironment(BrivonCommand::cLocaleEnvironment());
     cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT,
-                QStringList{QStringLiteral("df"), QStringLiteral("3")}, false,
-                OptCommand::COMPARE_NONE, QString());
+        QStringList { QStringLiteral("df"), QStringLiteral("3") }, false, OptCommand::COMPARE_NONE,
+        QString());
     cmd.start();
     // A df still running after the wait reads as a normal exit with code 0, and the lines
     // it printed by then are used.
@@ -52,10 +46,7 @@ QList<FileSystemSpaceUsage> ComputerInfo::getFileSystemSpaceUsageList()
     return BrivonParse::parseDfTable(cmd.getTotalCmdStdOutput());
 }
 
-FileSystemInfo::FileSystemInfo()
-    : m_spaceUsageList(ComputerInfo::getFileSystemSpaceUsageList())
-{
-}
+FileSystemInfo::FileSystemInfo() : m_spaceUsageList(ComputerInfo::getFileSystemSpaceUsageList()) { }
 
 bool FileSystemInfo::isValid() const
 {

@@ -6,54 +6,55 @@ namespace BrivonParse {
 
 namespace {
 
-enum SinkParseState { BeforeFirstSink = 0, SinkTopLevel = 2, InProperties = 3, InPorts = 4 };
+    enum SinkParseState { BeforeFirstSink = 0, SinkTopLevel = 2, InProperties = 3, InPorts = 4 };
 
-QString stripQuotesAndBrackets(const QString &text)
-{
-    QString value = text.trimmed();
-    value.remove(QLatin1Char('<'));
-    value.remove(QLatin1Char('>'));
-    value.remove(QLatin1Char('"'));
-    return value.trimmed();
-}
-
-void splitAt(const QString &line, int separator, QString *key, QString *value)
-{
-    *key = line.left(separator).trimmed();
-    key->remove(QLatin1Char('<'));
-    key->remove(QLatin1Char('>'));
-    *value = stripQuotesAndBrackets(line.mid(separator + 1));
-}
-
-void appendByState(AudioDvice_PacmdSink &sink, int state, const QString &key, const QString &value)
-{
-    switch (state) {
-    case SinkTopLevel:
-        sink.attributes[key].append(value);
-        break;
-    case InProperties:
-        sink.properties[key].append(value);
-        break;
-    case InPorts:
-        sink.ports[key].append(value);
-        break;
-    default:
-        break;
+    QString stripQuotesAndBrackets(const QString &text)
+    {
+        QString value = text.trimmed();
+        value.remove(QLatin1Char('<'));
+        value.remove(QLatin1Char('>'));
+        value.remove(QLatin1Char('"'));
+        return value.trimmed();
     }
-}
 
-QString firstValue(const QMap<QString, QStringList> &map, const QString &key)
-{
-    const QStringList values = map.value(key);
-    return values.isEmpty() ? QString() : values.first();
-}
+    void splitAt(const QString &line, int separator, QString *key, QString *value)
+    {
+        *key = line.left(separator).trimmed();
+        key->remove(QLatin1Char('<'));
+        key->remove(QLatin1Char('>'));
+        *value = stripQuotesAndBrackets(line.mid(separator + 1));
+    }
 
-// Removes the text up to and including the first blank (the whole text stays when there
-// is none) and trims the rest.
-QString dropFirstWord(const QString &text)
-{
-    return text.mid(text.indexOf(QLatin1Char(' ')) + 1).trimmed();
-}
+    void appendByState(
+        AudioDvice_PacmdSink &sink, int state, const QString &key, const QString &value)
+    {
+        switch (state) {
+        case SinkTopLevel:
+            sink.attributes[key].append(value);
+            break;
+        case InProperties:
+            sink.properties[key].append(value);
+            break;
+        case InPorts:
+            sink.ports[key].append(value);
+            break;
+        default:
+            break;
+        }
+    }
+
+    QString firstValue(const QMap<QString, QStringList> &map, const QString &key)
+    {
+        const QStringList values = map.value(key);
+        return values.isEmpty() ? QString() : values.first();
+    }
+
+    // Removes the text up to and including the first blank (the whole text stays when there
+    // is none) and trims the rest.
+    QString dropFirstWord(const QString &text)
+    {
+        return text.mid(text.indexOf(QLatin1Char(' ')) + 1).trimmed();
+    }
 
 } // namespace
 
@@ -111,15 +112,18 @@ QList<AudioDevice> audioDevicesFromSinks(const QList<AudioDvice_PacmdSink> &sink
     for (const AudioDvice_PacmdSink &sink : sinks) {
         AudioDevice device;
         if (!sink.properties.value(QStringLiteral("alsa.card")).isEmpty())
-            device.cardIndex = firstValue(sink.properties, QStringLiteral("alsa.card")).toInt(nullptr, 10);
+            device.cardIndex
+                = firstValue(sink.properties, QStringLiteral("alsa.card")).toInt(nullptr, 10);
         if (!sink.properties.value(QStringLiteral("alsa.card_name")).isEmpty())
             device.cardName = firstValue(sink.properties, QStringLiteral("alsa.card_name"));
         if (!sink.properties.value(QStringLiteral("alsa.device")).isEmpty())
-            device.deviceIndex = firstValue(sink.properties, QStringLiteral("alsa.device")).toInt(nullptr, 10);
+            device.deviceIndex
+                = firstValue(sink.properties, QStringLiteral("alsa.device")).toInt(nullptr, 10);
 
         const QStringList activePort = sink.attributes.value(QStringLiteral("active port"));
         if (!activePort.isEmpty()) {
-            const QStringList description = sink.ports.value(stripQuotesAndBrackets(activePort.first()));
+            const QStringList description
+                = sink.ports.value(stripQuotesAndBrackets(activePort.first()));
             if (!description.isEmpty())
                 device.deviceName = description.first().section(QLatin1Char('('), 0, 0).trimmed();
         }

@@ -6,16 +6,16 @@ namespace BrivonParse {
 
 namespace {
 
-// A block count that does not convert, or whose byte count would not fit, gives 0.
-qint64 blocksToBytes(const QString &column)
-{
-    bool ok = false;
-    const qint64 blocks = column.toLongLong(&ok, 10);
-    qint64 bytes = 0;
-    if (!ok || __builtin_mul_overflow(blocks, qint64(1024), &bytes))
-        return 0;
-    return bytes;
-}
+    // A block count that does not convert, or whose byte count would not fit, gives 0.
+    qint64 blocksToBytes(const QString &column)
+    {
+        bool ok = false;
+        const qint64 blocks = column.toLongLong(&ok, 10);
+        qint64 bytes = 0;
+        if (!ok || __builtin_mul_overflow(blocks, qint64(1024), &bytes))
+            return 0;
+        return bytes;
+    }
 
 } // namespace
 

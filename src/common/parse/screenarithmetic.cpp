@@ -6,11 +6,11 @@ namespace BrivonParse {
 
 namespace {
 
-// A panel on the left or right takes width only, leaving the height alone.
-bool panelStandsUpright(const QRect &screen, const QRect &available)
-{
-    return screen.width() > available.width() && screen.height() == available.height();
-}
+    // A panel on the left or right takes width only, leaving the height alone.
+    bool panelStandsUpright(const QRect &screen, const QRect &available)
+    {
+        return screen.width() > available.width() && screen.height() == available.height();
+    }
 
 } // namespace
 
