@@ -5,6 +5,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+
+#include <memory>
+#include <vector>
 
 // Audio devices: the pacmd sink listing and the arecord device listing parsed from
 // fixture text, the builders with fake pacmd and arecord tools on PATH, and the cached
@@ -355,6 +359,28 @@ private Q_SLOTS:
         QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), fixturePacmdDevices);
         QCOMPARE(toolCalls(QStringLiteral("arecord")).size(), 1);
         QCOMPARE(toolCalls(QStringLiteral("pacmd")).size(), 1);
+    }
+
+    void concurrentFirstCallsBuildTheListOnce()
+    {
+        BRIVON_REQUIRE_SCENARIO("threads");
+        // Slow enough that every thread asks while the first build is still running.
+        BrivonTest::writeFakeTool(QStringLiteral("arecord"),
+            "#!/bin/sh\necho run >> \"$HOME/arecord-calls\"\nsleep 0.5\ncat '"
+                + QFile::encodeName(fixture("arecord-l")) + "'\n");
+        std::vector<QStringList> seen(4);
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (QStringList &result : seen) {
+            threads.emplace_back(QThread::create(
+                [&result]() { result = describe(ComputerInfo::getAudioDeviceList()); }));
+        }
+        for (const auto &thread : threads)
+            thread->start();
+        for (const auto &thread : threads)
+            QVERIFY(thread->wait(30000));
+        for (const QStringList &result : seen)
+            QCOMPARE(result, fixtureArecordDevices);
+        QCOMPARE(toolCalls(QStringLiteral("arecord")).size(), 1);
     }
 
     void listIsBuiltOnceFromPacmdOnUosKirin()
