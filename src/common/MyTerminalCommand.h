@@ -34,6 +34,13 @@ public:
 
 
     // ---- temporary-script commands [temp-scripts] ----
+    // Write "#!/bin/sh" and the commands into a script in a fresh TemporaryDirEx and
+    // run it, with the caller's rights or through the privilege front end and sudo.
+    // True when the script (or the front end) ended with a non-zero exit code.
+    static bool doCommandUsingTempScriptFile(QString const &commands,
+                                             QString scriptFileName = QString());
+    static bool doCommandUsingTempScriptFile_bySudoer(QString const &commands,
+                                                      QString scriptFileName = QString());
     // ---- end [temp-scripts] ----
 };
 

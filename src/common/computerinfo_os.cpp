@@ -4,13 +4,12 @@
 #include "MyTerminalCommand.h"
 #include "OptCommand.h"
 #include "common_functions.h"
+#include "desktopdirectory_p.h"
 #include "parse/osrelease.h"
-#include "parse/userdirs.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
-#include <QProcessEnvironment>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -113,15 +112,7 @@ ComputerInfo::DESKTOP_TYPE ComputerInfo::getDesktopType()
 
 QString ComputerInfo::getDesktopPath()
 {
-    const QString home = QDir::homePath();
-    const QString userDirs = home + QStringLiteral("/.config/user-dirs.dirs");
-    QString path = home + QStringLiteral("/Desktop");
-    if (FileUtils::exists(userDirs)) {
-        const QString value =
-            getValueOfKeyFromFileLines(userDirs, QStringLiteral("XDG_DESKTOP_DIR"), QStringLiteral("="),
-                                       QStringLiteral("#"), Qt::CaseInsensitive);
-        path = BrivonParse::expandUserDirsValue(value, home, QProcessEnvironment::systemEnvironment());
-    }
+    const QString path = BrivonDesktop::lookUpDesktopDirectory();
     return QFileInfo(path).isDir() ? path : QString();
 }
 

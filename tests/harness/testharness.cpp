@@ -153,4 +153,34 @@ bool waitForLeftChild(const QString &pidFile)
     return !QFileInfo::exists(proc);
 }
 
+FakeToolRecorder::FakeToolRecorder(const QString &name, const QByteArray &then)
+    : m_log(g_root + QLatin1Char('/') + name + QStringLiteral(".calls"))
+{
+    QFile::remove(m_log);
+    QByteArray log = QFile::encodeName(m_log);
+    log.replace('\'', "'\\''");
+    m_tool = writeFakeTool(name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log
+                                         + "'; done\n: >> '" + log + "'\n" + then + '\n');
+}
+
+FakeToolRecorder::~FakeToolRecorder()
+{
+    QFile::remove(m_tool);
+    QFile::remove(m_log);
+}
+
+bool FakeToolRecorder::anyRun() const
+{
+    return QFileInfo::exists(m_log);
+}
+
+QStringList FakeToolRecorder::arguments() const
+{
+    const QString text = QString::fromUtf8(readFile(m_log));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 } // namespace BrivonTest

@@ -55,6 +55,26 @@ QByteArray runChild(const QString &program, const QStringList &arguments, int *e
 // its time limit can release what it kept for it. False after 30 seconds.
 bool waitForLeftChild(const QString &pidFile);
 
+// While it lives, a fake tool NAME first on PATH that appends each of its
+// arguments, one per line, to a log and then runs the shell text `then` (for
+// instance exec "$@" to pass the call on). The tool and its log go with it.
+class FakeToolRecorder
+{
+public:
+    explicit FakeToolRecorder(const QString &name, const QByteArray &then = QByteArray());
+    ~FakeToolRecorder();
+    FakeToolRecorder(const FakeToolRecorder &) = delete;
+    FakeToolRecorder &operator=(const FakeToolRecorder &) = delete;
+
+    bool anyRun() const;
+    // Every argument of every call so far, in order.
+    QStringList arguments() const;
+
+private:
+    QString m_tool;
+    QString m_log;
+};
+
 } // namespace BrivonTest
 
 // Skips the current test function unless the process runs in the private mount

@@ -1,0 +1,23 @@
+#include "desktopdirectory_p.h"
+
+#include "FileUtils.h"
+#include "common_functions.h"
+#include "parse/userdirs.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+
+namespace BrivonDesktop {
+
+QString lookUpDesktopDirectory()
+{
+    const QString home = QDir::homePath();
+    const QString userDirs = QStringLiteral("%1/.config/user-dirs.dirs").arg(home);
+    if (!FileUtils::exists(userDirs))
+        return QStringLiteral("%1/Desktop").arg(home);
+    const QString value = getValueOfKeyFromFileLines(userDirs, QStringLiteral("XDG_DESKTOP_DIR"),
+        QStringLiteral("="), QStringLiteral("#"), Qt::CaseInsensitive);
+    return BrivonParse::expandUserDirsValue(value, home, QProcessEnvironment::systemEnvironment());
+}
+
+} // namespace BrivonDesktop

@@ -1,0 +1,90 @@
+#include "MyTerminalCommand.h"
+
+#include "ComputerInfo.h"
+#include "OptCommand.h"
+#include "TemporaryDirEx.h"
+#include "common_functions.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString scriptFileNameFor(const QString &given)
+{
+    if (!given.isEmpty())
+        return given;
+    return QStringLiteral("tempCommandScript-%1.sh")
+        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
+}
+
+bool canStart(const QString &program)
+{
+    if (program.startsWith(QLatin1Char('/')))
+        return QFileInfo(program).isExecutable();
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+
+// The program and its arguments reach the child as separate words: bash execs
+// "$@" unchanged, so blanks or quotes in a path can neither split it nor add
+// arguments, and the script still runs under its own "#!" interpreter.
+int runProgram(const QString &program, const QStringList &arguments)
+{
+    QStringList bashArguments { QStringLiteral("-c"), QStringLiteral("exec \"$@\""),
+        QStringLiteral("sh"), program };
+    bashArguments += arguments;
+    OptCommand cmd;
+    cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED, bashArguments, false,
+        OptCommand::COMPARE_NONE, QString());
+    cmd.startEx();
+    return cmd.getCmdProcessExitCode();
+}
+
+enum class ScriptRights { Caller, Administrator };
+
+bool runTemporaryScript(const QString &commands, const QString &scriptFileName, ScriptRights rights)
+{
+    const QString fileName = scriptFileNameFor(scriptFileName);
+    TemporaryDirEx dir;
+    if (!dir.isValid())
+        return false;
+    const QString scriptPath = dir.filePath(fileName);
+    if (scriptPath.isEmpty() || !writeText(scriptPath, QStringLiteral("#!/bin/sh\n") + commands))
+        return false;
+    MyTerminalCommand::giveFileAthority(scriptPath, QStringLiteral("+x"), QString());
+
+    QString program = scriptPath;
+    QStringList arguments;
+    if (rights == ScriptRights::Administrator) {
+        // Without a graphical front end sudo itself is the program.
+        const QString frontEnd = ComputerInfo::getSudoOperator();
+        if (frontEnd.isEmpty()) {
+            program = QStringLiteral("sudo");
+            arguments = QStringList { scriptPath };
+        } else {
+            program = frontEnd;
+            arguments = QStringList { QStringLiteral("sudo"), scriptPath };
+        }
+    }
+    // A program that cannot be started counts as exit code 0.
+    const int exitCode = canStart(program) ? runProgram(program, arguments) : 0;
+    QFile::remove(scriptPath);
+    // Callers take true to mean that the script reported a failure.
+    return exitCode != 0;
+}
+
+} // namespace
+
+bool MyTerminalCommand::doCommandUsingTempScriptFile(
+    QString const &commands, QString scriptFileName)
+{
+    return runTemporaryScript(commands, scriptFileName, ScriptRights::Caller);
+}
+
+bool MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(
+    QString const &commands, QString scriptFileName)
+{
+    return runTemporaryScript(commands, scriptFileName, ScriptRights::Administrator);
+}

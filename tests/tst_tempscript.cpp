@@ -1,0 +1,270 @@
+#include "testharness.h"
+
+#include "MyTerminalCommand.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kScratchPattern = QStringLiteral(".temp-vesk.zq-*");
+
+QStringList scratchEntries(const QString &home)
+{
+    return QDir(home).entryList(
+        { kScratchPattern }, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QStringList lines(const QByteArray &bytes)
+{
+    QStringList result = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    if (result.constLast().isEmpty())
+        result.removeLast();
+    return result;
+}
+
+// Points HOME at another directory for the lifetime of the object.
+class HomeSwitch
+{
+public:
+    explicit HomeSwitch(const QString &home) : m_saved(qgetenv("HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(home));
+    }
+    ~HomeSwitch() { qputenv("HOME", m_saved); }
+
+private:
+    QByteArray m_saved;
+};
+
+} // namespace
+
+class TestTempScript : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_marker;
+
+    // The front end that the scenario of this process puts in place.
+    static QString scenarioFrontEnd()
+    {
+        if (BrivonTest::scenario() == QLatin1String("frontend"))
+            return QStringLiteral("/usr/bin/pkexec");
+        if (BrivonTest::scenario() == QLatin1String("kdesudo"))
+            return QStringLiteral("/usr/bin/kdesudo");
+        return QString();
+    }
+
+    static void requireDefaultProcess()
+    {
+        if (!BrivonTest::scenario().isEmpty())
+            QSKIP("runs in the process without a machine scenario");
+    }
+
+    // Commands that leave the script's own path and content behind for the test.
+    QString recordingCommands(const QString &tail) const
+    {
+        return QStringLiteral("printf '%s' \"$0\" > '%1'\ncat \"$0\" > '%1.copy'\n%2")
+            .arg(m_marker, tail);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_marker = QDir::cleanPath(BrivonTest::homeDir() + QStringLiteral("/../script-ran"));
+        QFile::remove(m_marker);
+        QFile::remove(m_marker + QStringLiteral(".copy"));
+    }
+
+    void exitCodeDecidesResult_data()
+    {
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("exit 3") << QStringLiteral("exit 3") << true;
+        QTest::newRow("exit 0") << QStringLiteral("exit 0") << false;
+        QTest::newRow("last command fails") << QStringLiteral("true\nfalse") << true;
+        QTest::newRow("last command succeeds") << QStringLiteral("false\ntrue") << false;
+        QTest::newRow("no line end after the last command") << QStringLiteral("exit 7") << true;
+    }
+
+    void exitCodeDecidesResult()
+    {
+        requireDefaultProcess();
+        QFETCH(QString, tail);
+        QFETCH(bool, expected);
+        const QString commands = recordingCommands(tail);
+        QCOMPARE(MyTerminalCommand::doCommandUsingTempScriptFile(commands), expected);
+
+        const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
+        const QFileInfo script(scriptPath);
+        QCOMPARE(script.absolutePath().section(QLatin1Char('/'), 0, -2), QDir::homePath());
+        QVERIFY2(script.absolutePath()
+                     .section(QLatin1Char('/'), -1)
+                     .startsWith(QStringLiteral(".temp-vesk.zq-")),
+            qPrintable(scriptPath));
+        const QRegularExpression defaultName(QStringLiteral(
+            "^tempCommandScript-\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d{3}\\.sh$"));
+        QVERIFY2(defaultName.match(script.fileName()).hasMatch(), qPrintable(script.fileName()));
+        QCOMPARE(BrivonTest::readFile(m_marker + QStringLiteral(".copy")),
+            QByteArray("#!/bin/sh\n") + commands.toUtf8());
+        // Neither the script nor its directory outlives the call.
+        QVERIFY(!script.exists());
+        QVERIFY(!QFileInfo::exists(script.absolutePath()));
+        QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
+    }
+
+    void givenScriptNameIsUsed()
+    {
+        requireDefaultProcess();
+        QVERIFY(MyTerminalCommand::doCommandUsingTempScriptFile(
+            recordingCommands(QStringLiteral("exit 1")), QStringLiteral("my script.sh")));
+        QCOMPARE(QFileInfo(QString::fromUtf8(BrivonTest::readFile(m_marker))).fileName(),
+            QStringLiteral("my script.sh"));
+    }
+
+    void homeWithBlanksAndQuotes_data()
+    {
+        QTest::addColumn<QString>("homeName");
+        QTest::newRow("blank") << QStringLiteral("my home");
+        QTest::newRow("double quotes") << QStringLiteral("say \"hi\" there");
+        QTest::newRow("single quote and dollar") << QStringLiteral("it's $HOME");
+    }
+
+    void homeWithBlanksAndQuotes()
+    {
+        requireDefaultProcess();
+        QFETCH(QString, homeName);
+        const QString home = BrivonTest::homeDir() + QLatin1Char('/') + homeName;
+        QVERIFY(QDir().mkpath(home));
+        HomeSwitch at(home);
+        QVERIFY(MyTerminalCommand::doCommandUsingTempScriptFile(
+            recordingCommands(QStringLiteral("exit 3"))));
+        const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
+        QVERIFY2(scriptPath.startsWith(home + QStringLiteral("/.temp-vesk.zq-")),
+            qPrintable(scriptPath));
+        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile(QStringLiteral("exit 0")));
+        QVERIFY(scratchEntries(home).isEmpty());
+    }
+
+    void nothingRunsWithoutScript_data()
+    {
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("scriptName");
+        QTest::newRow("directory cannot be made") << QStringLiteral("/missing/home") << QString();
+        QTest::newRow("script cannot be written")
+            << QString() << QStringLiteral("no-such-dir/script.sh");
+    }
+
+    void nothingRunsWithoutScript()
+    {
+        requireDefaultProcess();
+        QFETCH(QString, home);
+        QFETCH(QString, scriptName);
+        const QString usedHome = BrivonTest::homeDir() + home;
+        BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
+        HomeSwitch at(usedHome);
+        const QString commands = recordingCommands(QStringLiteral("exit 3"));
+        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile(commands, scriptName));
+        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(commands, scriptName));
+        QVERIFY(!chmod.anyRun());
+        QVERIFY(!QFileInfo::exists(m_marker));
+        if (QFileInfo(usedHome).isDir())
+            QVERIFY(scratchEntries(usedHome).isEmpty());
+    }
+
+    void frontEndGetsSudoAndScriptAsSeparateArguments_data()
+    {
+        QTest::addColumn<QString>("homeName");
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("plain home, exit 3") << QString() << QStringLiteral("exit 3") << true;
+        QTest::newRow("plain home, exit 0") << QString() << QStringLiteral("exit 0") << false;
+        QTest::newRow("home with blank and quote")
+            << QStringLiteral("/a \"b\" c") << QStringLiteral("exit 5") << true;
+    }
+
+    void frontEndGetsSudoAndScriptAsSeparateArguments()
+    {
+        const QString frontEnd = scenarioFrontEnd();
+        if (frontEnd.isEmpty())
+            QSKIP("runs with a front end in place, in its own process");
+        BRIVON_REQUIRE_NAMESPACE();
+        QFETCH(QString, homeName);
+        QFETCH(QString, tail);
+        QFETCH(bool, expected);
+        QVERIFY(QFileInfo(frontEnd).isExecutable());
+        const QString home = BrivonTest::homeDir() + homeName;
+        QVERIFY(QDir().mkpath(home));
+        HomeSwitch at(home);
+        const QString log = m_marker + QStringLiteral(".frontend");
+        qputenv("BRIVON_FRONTEND_LOG", QFile::encodeName(log));
+
+        QCOMPARE(MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(recordingCommands(tail)),
+            expected);
+        const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
+        QVERIFY2(scriptPath.startsWith(home + QStringLiteral("/.temp-vesk.zq-")),
+            qPrintable(scriptPath));
+        QCOMPARE(lines(BrivonTest::readFile(log)),
+            (QStringList { frontEnd, QStringLiteral("sudo"), scriptPath }));
+        QVERIFY(!QFileInfo::exists(scriptPath));
+        QVERIFY(scratchEntries(home).isEmpty());
+    }
+
+    void refusedAuthorisationGivesTrue()
+    {
+        BRIVON_REQUIRE_SCENARIO("frontend");
+        BRIVON_REQUIRE_NAMESPACE();
+        qputenv("BRIVON_FRONTEND_LOG", QFile::encodeName(m_marker + QStringLiteral(".frontend")));
+        qputenv("BRIVON_FRONTEND_REFUSE", "1");
+        const bool result = MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(
+            recordingCommands(QStringLiteral("exit 0")));
+        qunsetenv("BRIVON_FRONTEND_REFUSE");
+        QVERIFY(result);
+        QVERIFY(!QFileInfo::exists(m_marker));
+        QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
+    }
+
+    void withoutFrontEndSudoIsTheProgram_data()
+    {
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("exit 4") << QStringLiteral("exit 4") << true;
+        QTest::newRow("exit 0") << QStringLiteral("exit 0") << false;
+    }
+
+    void withoutFrontEndSudoIsTheProgram()
+    {
+        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        BRIVON_REQUIRE_NAMESPACE();
+        QFETCH(QString, tail);
+        QFETCH(bool, expected);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/usr/bin/pkexec")));
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/usr/bin/kdesudo")));
+        BrivonTest::FakeToolRecorder sudo(QStringLiteral("sudo"), "exec \"$@\"");
+
+        QCOMPARE(MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(recordingCommands(tail)),
+            expected);
+        const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
+        QVERIFY(!scriptPath.isEmpty());
+        QCOMPARE(sudo.arguments(), QStringList { scriptPath });
+        QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
+    }
+
+    void withoutFrontEndAndSudoNothingRuns()
+    {
+        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        BRIVON_REQUIRE_NAMESPACE();
+        QVERIFY(QStandardPaths::findExecutable(QStringLiteral("sudo")).isEmpty());
+        // A program that cannot be started counts as success of the script.
+        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(
+            recordingCommands(QStringLiteral("exit 3"))));
+        QVERIFY(!QFileInfo::exists(m_marker));
+        QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
+    }
+};
+
+BRIVON_TEST_MAIN(TestTempScript)
+#include "tst_tempscript.moc"
