@@ -243,7 +243,7 @@ private Q_SLOTS:
     {
         BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeDf(dfFixture());
-        const FileSystemInfo info;
+        FileSystemInfo info;
         QVERIFY(info.isValid());
         QCOMPARE(dfCalls(), 1);
 

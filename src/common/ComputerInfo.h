@@ -55,11 +55,11 @@ class BRIVON_USR_BEHAVIOR_EXPORT FileSystemInfo
 public:
     FileSystemInfo();
 
-    bool isValid() const;
+    bool isValid();
     // Runs df again; the list taken at construction is left as it is.
-    QList<FileSystemSpaceUsage> getFileSystemSpaceUsageList() const;
+    QList<FileSystemSpaceUsage> getFileSystemSpaceUsageList();
     // The record whose mount point is exactly mountPoint, or a default record.
-    FileSystemSpaceUsage getDirSpaceUsage(const QString &mountPoint) const;
+    FileSystemSpaceUsage getDirSpaceUsage(const QString &mountPoint);
 
 private:
     QList<FileSystemSpaceUsage> m_spaceUsageList;

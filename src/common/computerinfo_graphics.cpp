@@ -4,6 +4,7 @@
 #include "MyTerminalCommand.h"
 #include "parse/drmcard.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>

@@ -48,17 +48,17 @@ QList<FileSystemSpaceUsage> ComputerInfo::getFileSystemSpaceUsageList()
 
 FileSystemInfo::FileSystemInfo() : m_spaceUsageList(ComputerInfo::getFileSystemSpaceUsageList()) { }
 
-bool FileSystemInfo::isValid() const
+bool FileSystemInfo::isValid()
 {
     return !m_spaceUsageList.isEmpty();
 }
 
-QList<FileSystemSpaceUsage> FileSystemInfo::getFileSystemSpaceUsageList() const
+QList<FileSystemSpaceUsage> FileSystemInfo::getFileSystemSpaceUsageList()
 {
     return ComputerInfo::getFileSystemSpaceUsageList();
 }
 
-FileSystemSpaceUsage FileSystemInfo::getDirSpaceUsage(const QString &mountPoint) const
+FileSystemSpaceUsage FileSystemInfo::getDirSpaceUsage(const QString &mountPoint)
 {
     for (const FileSystemSpaceUsage &usage : m_spaceUsageList) {
         if (usage.mountedOn == mountPoint)
