@@ -114,6 +114,7 @@ private Q_SLOTS:
 
     void defaultDeviceIsThePlaceholder()
     {
+        BRIVON_REQUIRE_SCENARIO("plain");
         QCOMPARE(describe(QList<AudioDevice> { AudioDevice() }), QStringList { placeholder });
         const AudioDvice_PacmdSink sink;
         QCOMPARE(describe(sink), QStringLiteral("- 0 attributes{} properties{} ports{}"));
@@ -121,6 +122,7 @@ private Q_SLOTS:
 
     void sinkListingFixture()
     {
+        BRIVON_REQUIRE_SCENARIO("plain");
         const QList<AudioDvice_PacmdSink> sinks
             = BrivonParse::parsePacmdSinks(fixtureText("pacmd-list-sinks"));
         QCOMPARE(sinks.size(), 2);
@@ -207,6 +209,7 @@ private Q_SLOTS:
 
     void parsePacmdSinks()
     {
+        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QStringList, sinks);
         QCOMPARE(describe(BrivonParse::parsePacmdSinks(text)), sinks);
@@ -234,6 +237,7 @@ private Q_SLOTS:
 
     void devicesFromSinks()
     {
+        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QStringList, devices);
         QCOMPARE(describe(BrivonParse::audioDevicesFromSinks(BrivonParse::parsePacmdSinks(text))),
@@ -257,6 +261,7 @@ private Q_SLOTS:
 
     void parseArecordDevices()
     {
+        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QStringList, devices);
         QCOMPARE(describe(BrivonParse::parseArecordDevices(text)), devices);

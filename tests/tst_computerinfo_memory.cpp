@@ -122,6 +122,7 @@ private Q_SLOTS:
 
     void parseMemInfo()
     {
+        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QList<quint64>, figures);
         QCOMPARE(figuresOf(BrivonParse::parseMemInfo(text)), figures);
@@ -190,6 +191,7 @@ private Q_SLOTS:
 
     void parseDfTable()
     {
+        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QStringList, table);
         QCOMPARE(describe(BrivonParse::parseDfTable(text)), table);
