@@ -220,6 +220,11 @@ private Q_SLOTS:
         QTest::newRow("132") << int(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT)
                              << QVariant(QStringList { QStringLiteral("out \"a b\\n\" oops 3"),
                                     QStringLiteral("20") });
+        // Seconds whose milliseconds overflow an int still wait for the end.
+        QTest::newRow("132 huge count")
+            << int(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT)
+            << QVariant(QStringList {
+                   QStringLiteral("out \"a b\\n\" oops 3"), QStringLiteral("99999999") });
     }
     void finishingTypes()
     {
