@@ -44,7 +44,9 @@ private Q_SLOTS:
         QTest::newRow("empty text") << "" << 'x' << 2 << "xx";
         QTest::newRow("length 0") << "ab" << 'x' << 0 << "ab";
         QTest::newRow("negative length") << "ab" << 'x' << -4 << "ab";
-        QTest::newRow("pad byte as Latin-1") << "a" << '\xe9' << 3 << QString::fromUtf8("\xc3\xa9\xc3\xa9" "a");
+        QTest::newRow("pad byte as Latin-1") << "a" << '\xe9' << 3
+                                             << QString::fromUtf8("\xc3\xa9\xc3\xa9"
+                                                                  "a");
         QTest::newRow("length in UTF-16 units") << QString::fromUtf8("\xf0\x9f\x99\x82") << '-' << 3
                                                 << QString::fromUtf8("-\xf0\x9f\x99\x82");
     }
@@ -124,7 +126,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << false << QDate();
         QTest::newRow("field not a number") << "2021-x-07" << false << QDate();
         QTest::newRow("missing day") << "2021-03" << false << QDate();
-        QTest::newRow("round trip of a three-digit year") << "999-01-02" << true << QDate(999, 1, 2);
+        QTest::newRow("round trip of a three-digit year")
+            << "999-01-02" << true << QDate(999, 1, 2);
     }
 
     void stringToQDate()
@@ -142,10 +145,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("event file time") << "yyyy-MM-dd-hh-mm-ss-zzz" << "2021-03-07-09-05-03-042";
-        QTest::newRow("day directory") << "yyyy-MM-dd" << "2021-03-07";
-        QTest::newRow("unpadded") << "d.M.yy h:m" << "7.3.21 9:5";
-        QTest::newRow("literal text") << "'at' hh:mm" << "at 09:05";
+        QTest::newRow("event file time") << "yyyy-MM-dd-hh-mm-ss-zzz"
+                                         << "2021-03-07-09-05-03-042";
+        QTest::newRow("day directory") << "yyyy-MM-dd"
+                                       << "2021-03-07";
+        QTest::newRow("unpadded") << "d.M.yy h:m"
+                                  << "7.3.21 9:5";
+        QTest::newRow("literal text") << "'at' hh:mm"
+                                      << "at 09:05";
     }
 
     void datetimeString()
@@ -161,13 +168,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("after the last slash") << "a/b/c" << "/" << "c";
-        QTest::newRow("no separator") << "abc" << "/" << "abc";
-        QTest::newRow("separator at the end") << "a/b/" << "/" << "";
-        QTest::newRow("case-sensitive") << "aXbxc" << "x" << "c";
-        QTest::newRow("upper case only") << "aXb" << "x" << "aXb";
-        QTest::newRow("long separator") << "a::b" << "::" << "b";
-        QTest::newRow("overlapping separators") << "a:::b" << "::" << "b";
+        QTest::newRow("after the last slash") << "a/b/c"
+                                              << "/"
+                                              << "c";
+        QTest::newRow("no separator") << "abc"
+                                      << "/"
+                                      << "abc";
+        QTest::newRow("separator at the end") << "a/b/"
+                                              << "/"
+                                              << "";
+        QTest::newRow("case-sensitive") << "aXbxc"
+                                        << "x"
+                                        << "c";
+        QTest::newRow("upper case only") << "aXb"
+                                         << "x"
+                                         << "aXb";
+        QTest::newRow("long separator") << "a::b"
+                                        << "::"
+                                        << "b";
+        QTest::newRow("overlapping separators") << "a:::b"
+                                                << "::"
+                                                << "b";
     }
 
     void rightStringCutByString()
@@ -182,15 +203,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("digits then letters") << "123abc" << "123";
-        QTest::newRow("no digits") << "abc" << "";
-        QTest::newRow("decimal point ends it") << "12.5" << "12";
-        QTest::newRow("all digits") << "2021" << "2021";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("leading blank") << " 12" << "";
-        QTest::newRow("other digit characters end it")
-                << QString::fromUtf8("12\xd9\xa3" "4") << "12";
-        QTest::newRow("full-width digit") << QString::fromUtf8("\xef\xbc\x91" "2") << "";
+        QTest::newRow("digits then letters") << "123abc"
+                                             << "123";
+        QTest::newRow("no digits") << "abc"
+                                   << "";
+        QTest::newRow("decimal point ends it") << "12.5"
+                                               << "12";
+        QTest::newRow("all digits") << "2021"
+                                    << "2021";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("leading blank") << " 12"
+                                       << "";
+        QTest::newRow("other digit characters end it") << QString::fromUtf8("12\xd9\xa3"
+                                                                            "4")
+                                                       << "12";
+        QTest::newRow("full-width digit") << QString::fromUtf8("\xef\xbc\x91"
+                                                               "2")
+                                          << "";
     }
 
     void leftNumberString()
@@ -204,16 +234,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("abc") << "abc" << "YWJj";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("one padding") << "ab" << "YWI=";
-        QTest::newRow("two paddings") << "a" << "YQ==";
-        QTest::newRow("slash of the standard alphabet") << "???" << "Pz8/";
-        QTest::newRow("plus of the standard alphabet") << "~~~" << "fn5+";
+        QTest::newRow("abc") << "abc"
+                             << "YWJj";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("one padding") << "ab"
+                                     << "YWI=";
+        QTest::newRow("two paddings") << "a"
+                                      << "YQ==";
+        QTest::newRow("slash of the standard alphabet") << "???"
+                                                        << "Pz8/";
+        QTest::newRow("plus of the standard alphabet") << "~~~"
+                                                       << "fn5+";
         QTest::newRow("UTF-8 bytes") << QString::fromUtf8("\xc3\xa9\xe2\x82\xac") << "w6nigqw=";
-        QTest::newRow("long text, no line breaks")
-                << QString(100, QLatin1Char('x'))
-                << QString::fromLatin1(QByteArray(100, 'x').toBase64());
+        QTest::newRow("long text, no line breaks") << QString(
+            100, QLatin1Char('x')) << QString::fromLatin1(QByteArray(100, 'x').toBase64());
     }
 
     void encode_base64()
@@ -227,19 +262,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("base64");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("abc") << "YWJj" << "abc";
-        QTest::newRow("line breaks inside") << "YW\nJj\r\n" << "abc";
-        QTest::newRow("blanks inside") << "Y W J j" << "abc";
-        QTest::newRow("without padding") << "YWI" << "ab";
-        QTest::newRow("with padding") << "YWI=" << "ab";
-        QTest::newRow("URL-safe symbols are skipped") << "YW-Jj_" << "abc";
-        QTest::newRow("leftover bits dropped") << "YWJjZ" << "abc";
+        QTest::newRow("abc") << "YWJj"
+                             << "abc";
+        QTest::newRow("line breaks inside") << "YW\nJj\r\n"
+                                            << "abc";
+        QTest::newRow("blanks inside") << "Y W J j"
+                                       << "abc";
+        QTest::newRow("without padding") << "YWI"
+                                         << "ab";
+        QTest::newRow("with padding") << "YWI="
+                                      << "ab";
+        QTest::newRow("URL-safe symbols are skipped") << "YW-Jj_"
+                                                      << "abc";
+        QTest::newRow("leftover bits dropped") << "YWJjZ"
+                                               << "abc";
         QTest::newRow("non-ASCII") << "w6nigqw=" << QString::fromUtf8("\xc3\xa9\xe2\x82\xac");
-        QTest::newRow("cut at a decoded zero byte") << "YWIAY2Q=" << "ab";
+        QTest::newRow("cut at a decoded zero byte") << "YWIAY2Q="
+                                                    << "ab";
         QTest::newRow("cut at a NUL in the text")
-                << QString(QStringLiteral("YWJj") + QChar(0) + QStringLiteral("ZGVm")) << "abc";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("nothing of the alphabet") << "!!==" << "";
+            << QString(QStringLiteral("YWJj") + QChar(0) + QStringLiteral("ZGVm")) << "abc";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("nothing of the alphabet") << "!!=="
+                                                 << "";
     }
 
     void decode_base64()
@@ -253,8 +298,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("ASCII") << "user behaviour";
-        QTest::newRow("German") << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e");
-        QTest::newRow("Chinese") << QString::fromUtf8("\xe7\x94\xa8\xe6\x88\xb7\xe8\xa1\x8c\xe4\xb8\xba");
+        QTest::newRow("German") << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                                     "e");
+        QTest::newRow("Chinese") << QString::fromUtf8(
+            "\xe7\x94\xa8\xe6\x88\xb7\xe8\xa1\x8c\xe4\xb8\xba");
         QTest::newRow("outside the BMP") << QString::fromUtf8("smile \xf0\x9f\x99\x82");
         QTest::newRow("line breaks") << "a\nb\r\nc";
         QTest::newRow("empty") << "";
@@ -306,11 +353,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("prefixes");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("comment prefix") << QStringList{"#"} << QStringList{"a", "b"};
-        QTest::newRow("no prefixes") << QStringList() << QStringList{"a", "#x", "b"};
-        QTest::newRow("empty prefix matches every line") << QStringList{""} << QStringList();
-        QTest::newRow("case-sensitive prefix") << QStringList{"B"} << QStringList{"a", "#x", "b"};
-        QTest::newRow("several prefixes") << QStringList{"a", "#"} << QStringList{"b"};
+        QTest::newRow("comment prefix") << QStringList { "#" } << QStringList { "a", "b" };
+        QTest::newRow("no prefixes") << QStringList() << QStringList { "a", "#x", "b" };
+        QTest::newRow("empty prefix matches every line") << QStringList { "" } << QStringList();
+        QTest::newRow("case-sensitive prefix")
+            << QStringList { "B" } << QStringList { "a", "#x", "b" };
+        QTest::newRow("several prefixes") << QStringList { "a", "#" } << QStringList { "b" };
     }
 
     void fileLineStringList()
@@ -327,10 +375,11 @@ private Q_SLOTS:
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/lines-XXXXXX"));
         const QString path = dir.filePath(QStringLiteral("list"));
-        const QByteArray umlaut("gr\xc3\xbc\xc3\x9f" "e");
+        const QByteArray umlaut("gr\xc3\xbc\xc3\x9f"
+                                "e");
         QVERIFY(BrivonTest::writeFile(path, umlaut + "\nkeep" + QByteArray(1, '\0') + "lost\n"));
         QCOMPARE(::fileLineStringList(path, QStringList()),
-                 (QStringList{QString::fromLocal8Bit(umlaut), "keep"}));
+            (QStringList { QString::fromLocal8Bit(umlaut), "keep" }));
     }
 
     void missingFileReadsAsNothing()
@@ -379,8 +428,8 @@ private Q_SLOTS:
         QTest::newRow("lines") << QByteArray("a\nb\n") << "a\nb\n";
         QTest::newRow("carriage returns dropped") << QByteArray("a\r\nb\r\n") << "a\nb\n";
         QTest::newRow("no final line feed") << QByteArray("x=1") << "x=1";
-        QTest::newRow("locale encoding") << QByteArray("\xc3\xa9t\xc3\xa9")
-                                         << QString::fromLocal8Bit("\xc3\xa9t\xc3\xa9");
+        QTest::newRow("locale encoding")
+            << QByteArray("\xc3\xa9t\xc3\xa9") << QString::fromLocal8Bit("\xc3\xa9t\xc3\xa9");
     }
 
     void fileStringReadsAll()
@@ -404,24 +453,39 @@ private Q_SLOTS:
         const QByteArray userDirs("# XDG_DESKTOP_DIR=x\n"
                                   "xdg_desktop_dir = \"$HOME/Desk\"\n"
                                   "XDG_DESKTOP_DIR=y\n");
-        QTest::newRow("case-insensitive takes the first match")
-                << userDirs << "XDG_DESKTOP_DIR" << "=" << "#" << false << "\"$HOME/Desk\"";
-        QTest::newRow("case-sensitive") << userDirs << "XDG_DESKTOP_DIR" << "=" << "#" << true << "y";
-        QTest::newRow("key only in a comment")
-                << QByteArray("#only=1\n  # only = 2\n") << "only" << "=" << "#" << false << QString();
-        QTest::newRow("key not there") << userDirs << "XDG_MUSIC_DIR" << "=" << "#" << false << QString();
-        QTest::newRow("key is trimmed") << QByteArray("a=1\nkey=2\n") << "  key \t" << "=" << "#" << true << "2";
-        QTest::newRow("two-character separator")
-                << QByteArray("a := b\n") << "a" << ":=" << "#" << true << "b";
-        QTest::newRow("value keeps further separators")
-                << QByteArray("a = b = c\n") << "a" << "=" << "#" << true << "b = c";
-        QTest::newRow("line without separator skipped")
-                << QByteArray("a\na=2\n") << "a" << "=" << "#" << true << "2";
-        QTest::newRow("carriage returns and blanks")
-                << QByteArray("  a =  v  \r\n") << "a" << "=" << "#" << true << "v";
-        QTest::newRow("empty comment marker finds nothing")
-                << QByteArray("a=1\n") << "a" << "=" << "" << true << QString();
-        QTest::newRow("empty value") << QByteArray("a=\n") << "a" << "=" << "#" << true << "";
+        QTest::newRow("case-insensitive takes the first match") << userDirs << "XDG_DESKTOP_DIR"
+                                                                << "="
+                                                                << "#" << false << "\"$HOME/Desk\"";
+        QTest::newRow("case-sensitive") << userDirs << "XDG_DESKTOP_DIR"
+                                        << "="
+                                        << "#" << true << "y";
+        QTest::newRow("key only in a comment") << QByteArray("#only=1\n  # only = 2\n") << "only"
+                                               << "="
+                                               << "#" << false << QString();
+        QTest::newRow("key not there") << userDirs << "XDG_MUSIC_DIR"
+                                       << "="
+                                       << "#" << false << QString();
+        QTest::newRow("key is trimmed") << QByteArray("a=1\nkey=2\n") << "  key \t"
+                                        << "="
+                                        << "#" << true << "2";
+        QTest::newRow("two-character separator") << QByteArray("a := b\n") << "a"
+                                                 << ":="
+                                                 << "#" << true << "b";
+        QTest::newRow("value keeps further separators") << QByteArray("a = b = c\n") << "a"
+                                                        << "="
+                                                        << "#" << true << "b = c";
+        QTest::newRow("line without separator skipped") << QByteArray("a\na=2\n") << "a"
+                                                        << "="
+                                                        << "#" << true << "2";
+        QTest::newRow("carriage returns and blanks") << QByteArray("  a =  v  \r\n") << "a"
+                                                     << "="
+                                                     << "#" << true << "v";
+        QTest::newRow("empty comment marker finds nothing") << QByteArray("a=1\n") << "a"
+                                                            << "="
+                                                            << "" << true << QString();
+        QTest::newRow("empty value") << QByteArray("a=\n") << "a"
+                                     << "="
+                                     << "#" << true << "";
     }
 
     void getValueOfKeyFromFileLines()
@@ -436,7 +500,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("user-dirs.dirs"));
         QVERIFY(BrivonTest::writeFile(path, content));
         const QString value = ::getValueOfKeyFromFileLines(
-                path, key, separator, comment, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+            path, key, separator, comment, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
         QCOMPARE(value, expected);
         QCOMPARE(value.isNull(), expected.isNull());
     }
@@ -446,7 +510,8 @@ private Q_SLOTS:
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/write-XXXXXX"));
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
-        const bool written = ::writeText(QStringLiteral("script.sh"), QStringLiteral("echo hi\nexit 0"));
+        const bool written
+            = ::writeText(QStringLiteral("script.sh"), QStringLiteral("echo hi\nexit 0"));
         QDir::setCurrent(previous);
         QVERIFY(written);
         const QString path = dir.filePath(QStringLiteral("script.sh"));
@@ -454,7 +519,8 @@ private Q_SLOTS:
         QCOMPARE(modeOf(path), 0666 & ~currentUmask());
 
         // Replacing keeps the mode the file had.
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(::writeText(path, QStringLiteral("x")));
         QCOMPARE(BrivonTest::readFile(path), QByteArray("x"));
         QCOMPARE(modeOf(path), 0700);

@@ -22,8 +22,9 @@ namespace {
 // Directory of this program, found independently of the library through the kernel.
 QString programDir()
 {
-    return QFileInfo(QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath())
-            .canonicalFilePath();
+    return QFileInfo(
+        QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath())
+        .canonicalFilePath();
 }
 
 int modeOf(const QString &path)
@@ -60,7 +61,7 @@ bool makeTree(const QString &root, const QStringList &entries)
             const QString link = root + QLatin1Char('/') + entry.left(arrow);
             QDir().mkpath(QFileInfo(link).absolutePath());
             if (::symlink(QFile::encodeName(entry.mid(arrow + 4)).constData(),
-                          QFile::encodeName(link).constData())
+                    QFile::encodeName(link).constData())
                 != 0)
                 return false;
         } else if (entry.endsWith(QLatin1Char('/'))) {
@@ -78,7 +79,7 @@ QStringList treeOf(const QString &root)
 {
     QStringList entries;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     const QDir base(root);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -114,8 +115,7 @@ void collectMessages(QtMsgType, const QMessageLogContext &context, const QString
 class CurrentDir
 {
 public:
-    explicit CurrentDir(const QString &dir)
-        : m_previous(QDir::currentPath())
+    explicit CurrentDir(const QString &dir) : m_previous(QDir::currentPath())
     {
         m_ok = QDir::setCurrent(dir);
     }
@@ -140,7 +140,10 @@ private:
     QString m_scratch;
 
     QString scratchPath(const QString &name) const { return m_scratch + QLatin1Char('/') + name; }
-    QString scratchName(const QString &name) const { return m_scratchName + QLatin1Char('/') + name; }
+    QString scratchName(const QString &name) const
+    {
+        return m_scratchName + QLatin1Char('/') + name;
+    }
 
     static QString tempRoot(QTemporaryDir &dir)
     {
@@ -150,7 +153,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_scratchName = QStringLiteral("fileutils-scratch-%1").arg(QCoreApplication::applicationPid());
+        m_scratchName
+            = QStringLiteral("fileutils-scratch-%1").arg(QCoreApplication::applicationPid());
         m_scratch = programDir() + QLatin1Char('/') + m_scratchName;
         QVERIFY(QDir().mkpath(m_scratch));
     }
@@ -182,12 +186,12 @@ private Q_SLOTS:
         QVERIFY(QFile::link(probe.canonicalPath(), linkedDir));
         QProcess child;
         child.start(linkedDir + QLatin1Char('/') + probe.fileName(),
-                    withApp ? QStringList{"--app"} : QStringList());
+            withApp ? QStringList { "--app" } : QStringList());
         QVERIFY(child.waitForFinished());
         QCOMPARE(child.exitCode(), 0);
         const QString appDir = withApp ? probe.canonicalPath() : QString();
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
-                 appDir + QLatin1Char('\n') + appDir + QStringLiteral("/data/a.txt\n"));
+            appDir + QLatin1Char('\n') + appDir + QStringLiteral("/data/a.txt\n"));
         // Nothing is printed besides, not even Qt's complaint about the missing object.
         QCOMPARE(child.readAllStandardError(), QByteArray());
     }
@@ -202,7 +206,8 @@ private Q_SLOTS:
         QTest::newRow("only one of two slashes") << "/tmp/x//" << false << "/tmp/x/";
         QTest::newRow("trailing backslash dropped") << "/tmp/x\\" << false << "/tmp/x";
         QTest::newRow("absolute unchanged") << "/tmp/x" << false << "/tmp/x";
-        QTest::newRow("dots of an absolute name stay") << "/tmp/./x/../y" << false << "/tmp/./x/../y";
+        QTest::newRow("dots of an absolute name stay")
+            << "/tmp/./x/../y" << false << "/tmp/./x/../y";
         QTest::newRow("relative") << "data/a.txt" << true << "/data/a.txt";
         QTest::newRow("relative keeps its slash") << "data/" << true << "/data/";
         QTest::newRow("relative keeps dots") << "./x/../y" << true << "/./x/../y";
@@ -244,7 +249,7 @@ private Q_SLOTS:
         QFETCH(bool, exists);
         QFETCH(bool, existsFullPath);
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/exists-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"file", "dir/", "link -> file", "dangling -> gone"}));
+        QVERIFY(makeTree(dir.path(), { "file", "dir/", "link -> file", "dangling -> gone" }));
         QVERIFY(BrivonTest::writeFile(scratchPath(QStringLiteral("rel-file")), "x"));
         if (name.startsWith(QLatin1Char('@')))
             name.replace(0, 1, m_scratchName);
@@ -257,7 +262,7 @@ private Q_SLOTS:
         FileUtils utils;
         bool invoked = !exists;
         QVERIFY(QMetaObject::invokeMethod(&utils, "exists", Qt::DirectConnection,
-                                          Q_RETURN_ARG(bool, invoked), Q_ARG(QString, name)));
+            Q_RETURN_ARG(bool, invoked), Q_ARG(QString, name)));
         QCOMPARE(invoked, exists);
     }
 
@@ -273,7 +278,7 @@ private Q_SLOTS:
         const QMetaMethod method = meta->method(index);
         QCOMPARE(method.methodType(), QMetaMethod::Method);
         QCOMPARE(method.returnType(), int(QMetaType::Bool));
-        QCOMPARE(method.parameterNames(), QList<QByteArray>{"fileName"});
+        QCOMPARE(method.parameterNames(), QList<QByteArray> { "fileName" });
     }
 
     void packageDatabaseNames()
@@ -292,15 +297,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("tree");
         // %1 is a temporary directory holding the file "file".
-        QTest::newRow("makeDir new") << false << "%1/new" << true << QStringList{"file", "new/"};
-        QTest::newRow("makeDir trailing slash") << false << "%1/new/" << true << QStringList{"file", "new/"};
-        QTest::newRow("makeDir missing parent") << false << "%1/missing/new" << false << QStringList{"file"};
-        QTest::newRow("makeDir on a file") << false << "%1/file" << true << QStringList{"file"};
-        QTest::newRow("makeDir empty name") << false << "" << false << QStringList{"file"};
-        QTest::newRow("makePath with parents") << true << "%1/a/b/c" << true
-                                               << QStringList{"a/", "a/b/", "a/b/c/", "file"};
-        QTest::newRow("makePath on a file") << true << "%1/file" << true << QStringList{"file"};
-        QTest::newRow("makePath existing") << true << "%1" << true << QStringList{"file"};
+        QTest::newRow("makeDir new") << false << "%1/new" << true << QStringList { "file", "new/" };
+        QTest::newRow("makeDir trailing slash")
+            << false << "%1/new/" << true << QStringList { "file", "new/" };
+        QTest::newRow("makeDir missing parent")
+            << false << "%1/missing/new" << false << QStringList { "file" };
+        QTest::newRow("makeDir on a file") << false << "%1/file" << true << QStringList { "file" };
+        QTest::newRow("makeDir empty name") << false << "" << false << QStringList { "file" };
+        QTest::newRow("makePath with parents")
+            << true << "%1/a/b/c" << true << QStringList { "a/", "a/b/", "a/b/c/", "file" };
+        QTest::newRow("makePath on a file") << true << "%1/file" << true << QStringList { "file" };
+        QTest::newRow("makePath existing") << true << "%1" << true << QStringList { "file" };
     }
 
     void makeDirAndPath()
@@ -310,7 +317,7 @@ private Q_SLOTS:
         QFETCH(bool, result);
         QFETCH(QStringList, tree);
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/mkdir-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"file"}));
+        QVERIFY(makeTree(dir.path(), { "file" }));
         if (name.contains(QLatin1String("%1")))
             name = name.arg(dir.path());
         QCOMPARE(withParents ? FileUtils::makePath(name) : FileUtils::makeDir(name), result);
@@ -335,12 +342,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("appended");
         QTest::newRow("missing") << false << QByteArray() << false << QStringList();
         QTest::newRow("empty") << true << QByteArray() << true << QStringList();
-        QTest::newRow("line ends") << true << QByteArray("a\r\nb\n\nc") << true
-                                   << QStringList{"a", "b", "", "c"};
-        QTest::newRow("final line feed") << true << QByteArray("a=1\nb=2\n") << true
-                                         << QStringList{"a=1", "b=2"};
-        QTest::newRow("locale codec") << true << QByteArray("gr\xc3\xbc\xc3\x9f" "e\n") << true
-                                      << QStringList{QString::fromLocal8Bit("gr\xc3\xbc\xc3\x9f" "e")};
+        QTest::newRow("line ends")
+            << true << QByteArray("a\r\nb\n\nc") << true << QStringList { "a", "b", "", "c" };
+        QTest::newRow("final line feed")
+            << true << QByteArray("a=1\nb=2\n") << true << QStringList { "a=1", "b=2" };
+        QTest::newRow("locale codec") << true
+                                      << QByteArray("gr\xc3\xbc\xc3\x9f"
+                                                    "e\n")
+                                      << true
+                                      << QStringList { QString::fromLocal8Bit("gr\xc3\xbc\xc3\x9f"
+                                                                              "e") };
     }
 
     void readAllTextLines()
@@ -353,12 +364,12 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("text"));
         if (present)
             QVERIFY(BrivonTest::writeFile(path, bytes));
-        QStringList lines{"kept"};
+        QStringList lines { "kept" };
         QCOMPARE(FileUtils::readAllText(path, lines), result);
-        QCOMPARE(lines, QStringList{"kept"} + appended);
+        QCOMPARE(lines, QStringList { "kept" } + appended);
         // The list is not cleared: a second read appends again.
         QCOMPARE(FileUtils::readAllText(path, lines), result);
-        QCOMPARE(lines, QStringList{"kept"} + appended + appended);
+        QCOMPARE(lines, QStringList { "kept" } + appended + appended);
     }
 
     void readAllTextWhole_data()
@@ -369,8 +380,8 @@ private Q_SLOTS:
         QTest::newRow("missing") << false << QByteArray() << "";
         QTest::newRow("empty") << true << QByteArray() << "";
         QTest::newRow("UTF-8 whatever the locale")
-                << true << QByteArray("caf\xc3\xa9\r\n\xe4\xb8\xad\n")
-                << QString::fromUtf8("caf\xc3\xa9\r\n\xe4\xb8\xad\n");
+            << true << QByteArray("caf\xc3\xa9\r\n\xe4\xb8\xad\n")
+            << QString::fromUtf8("caf\xc3\xa9\r\n\xe4\xb8\xad\n");
     }
 
     void readAllTextWhole()
@@ -390,8 +401,8 @@ private Q_SLOTS:
     {
         QVERIFY(BrivonTest::writeFile(scratchPath(QStringLiteral("beside")), "program dir"));
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/cwd-XXXXXX"));
-        QVERIFY(BrivonTest::writeFile(dir.path() + QLatin1Char('/') + scratchName(QStringLiteral("beside")),
-                                      "working dir"));
+        QVERIFY(BrivonTest::writeFile(
+            dir.path() + QLatin1Char('/') + scratchName(QStringLiteral("beside")), "working dir"));
         CurrentDir cwd(dir.path());
         QVERIFY(cwd.ok());
         const QString name = scratchName(QStringLiteral("beside"));
@@ -399,9 +410,22 @@ private Q_SLOTS:
         QCOMPARE(FileUtils::readLocalFile(name), QByteArray("program dir"));
         QStringList lines;
         QVERIFY(FileUtils::readAllText(name, lines));
-        QCOMPARE(lines, QStringList{"program dir"});
+        QCOMPARE(lines, QStringList { "program dir" });
         // Without resolving, a relative name is taken in the working directory.
         QCOMPARE(FileUtils::readAllTextFullPath(name), QStringLiteral("working dir"));
+    }
+
+    void readsProcFiles()
+    {
+        // /proc files report size 0 until read; they must still read whole.
+        const QString status = QStringLiteral("/proc/self/status");
+        const QString pidLine = QStringLiteral("Pid:\t%1").arg(QCoreApplication::applicationPid());
+        QStringList lines;
+        QVERIFY(FileUtils::readAllText(status, lines));
+        QVERIFY(lines.contains(pidLine));
+        QVERIFY(FileUtils::readAllText(status).contains(
+            QLatin1Char('\n') + pidLine + QLatin1Char('\n')));
+        QVERIFY(FileUtils::readLocalFile(status).contains(pidLine.toLatin1()));
     }
 
     void readLocalFileExactBytes()
@@ -424,7 +448,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("no line end added") << "a=1" << QByteArray("a=1");
         QTest::newRow("UTF-8 without byte-order mark")
-                << QString::fromUtf8("\xc3\xa9\xe4\xb8\xad\n") << QByteArray("\xc3\xa9\xe4\xb8\xad\n");
+            << QString::fromUtf8("\xc3\xa9\xe4\xb8\xad\n") << QByteArray("\xc3\xa9\xe4\xb8\xad\n");
         QTest::newRow("empty") << "" << QByteArray();
     }
 
@@ -446,12 +470,12 @@ private Q_SLOTS:
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/write-XXXXXX"));
         const QString path = dir.filePath(QStringLiteral("lines"));
-        QVERIFY(FileUtils::writeText(path, QStringList{"a=1", "b=2"}));
+        QVERIFY(FileUtils::writeText(path, QStringList { "a=1", "b=2" }));
         QCOMPARE(BrivonTest::readFile(path), QByteArray("a=1\nb=2\n"));
         QCOMPARE(modeOf(path), 0666);
         QStringList lines;
         QVERIFY(FileUtils::readAllText(path, lines));
-        QCOMPARE(lines, (QStringList{"a=1", "b=2"}));
+        QCOMPARE(lines, (QStringList { "a=1", "b=2" }));
 
         QVERIFY(FileUtils::writeText(path, QStringList()));
         QCOMPARE(BrivonTest::readFile(path), QByteArray());
@@ -460,8 +484,10 @@ private Q_SLOTS:
     void writeTextIntoMissingDirectory()
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/write-XXXXXX"));
-        QVERIFY(!FileUtils::writeText(dir.filePath(QStringLiteral("missing/text")), QStringLiteral("x")));
-        QVERIFY(!FileUtils::writeText(dir.filePath(QStringLiteral("missing/lines")), QStringList{"x"}));
+        QVERIFY(!FileUtils::writeText(
+            dir.filePath(QStringLiteral("missing/text")), QStringLiteral("x")));
+        QVERIFY(!FileUtils::writeText(
+            dir.filePath(QStringLiteral("missing/lines")), QStringList { "x" }));
         QVERIFY(treeOf(dir.path()).isEmpty());
     }
 
@@ -505,18 +531,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("tree");
         QTest::addColumn<QByteArray>("oldContent");
         // %1 holds "old" with the content "old".
-        QTest::newRow("new file") << false << "%1/new" << false << true << QStringList{"new", "old"}
-                                  << QByteArray("old");
-        QTest::newRow("makes the directory") << false << "%1/a/b/new" << false << true
-                                             << QStringList{"a/", "a/b/", "a/b/new", "old"} << QByteArray("old");
-        QTest::newRow("refuses to overwrite") << false << "%1/old" << false << false << QStringList{"old"}
-                                              << QByteArray("old");
-        QTest::newRow("overwrites") << false << "%1/old" << true << true << QStringList{"old"}
+        QTest::newRow("new file") << false << "%1/new" << false << true
+                                  << QStringList { "new", "old" } << QByteArray("old");
+        QTest::newRow("makes the directory")
+            << false << "%1/a/b/new" << false << true
+            << QStringList { "a/", "a/b/", "a/b/new", "old" } << QByteArray("old");
+        QTest::newRow("refuses to overwrite")
+            << false << "%1/old" << false << false << QStringList { "old" } << QByteArray("old");
+        QTest::newRow("overwrites") << false << "%1/old" << true << true << QStringList { "old" }
                                     << QByteArray("saved bytes");
-        QTest::newRow("null data") << true << "%1/new" << true << false << QStringList{"old"}
-                                   << QByteArray("old");
-        QTest::newRow("empty name") << false << "" << true << false << QStringList{"old"}
-                                    << QByteArray("old");
+        QTest::newRow("null data")
+            << true << "%1/new" << true << false << QStringList { "old" } << QByteArray("old");
+        QTest::newRow("empty name")
+            << false << "" << true << false << QStringList { "old" } << QByteArray("old");
     }
 
     void saveFile()
@@ -558,22 +585,30 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("tree");
         QTest::addColumn<QByteArray>("content");
         // %1 holds "long" (5000 bytes "x") and "short" ("abc") and the directory "dir".
-        QTest::newRow("makes parent and zero bytes") << "%1/new/file" << 4096 << true << true
-                << QStringList{"dir/", "long", "new/", "new/file", "short"} << QByteArray(4096, '\0');
-        QTest::newRow("cuts a longer file") << "%1/long" << 4096 << false << true
-                << QStringList{"dir/", "long", "short"} << QByteArray(4096, 'x');
-        QTest::newRow("grows with zero bytes") << "%1/short" << 6 << false << true
-                << QStringList{"dir/", "long", "short"} << QByteArray("abc\0\0\0", 6);
-        QTest::newRow("size 0 keeps the content") << "%1/short" << 0 << false << true
-                << QStringList{"dir/", "long", "short"} << QByteArray("abc");
-        QTest::newRow("negative size creates empty") << "%1/empty" << -1 << false << true
-                << QStringList{"dir/", "empty", "long", "short"} << QByteArray();
-        QTest::newRow("missing parent without makeParent") << "%1/new/file" << 16 << false << false
-                << QStringList{"dir/", "long", "short"} << QByteArray();
-        QTest::newRow("existing directory") << "%1/dir" << 16 << true << false
-                << QStringList{"dir/", "long", "short"} << QByteArray();
+        QTest::newRow("makes parent and zero bytes")
+            << "%1/new/file" << 4096 << true << true
+            << QStringList { "dir/", "long", "new/", "new/file", "short" }
+            << QByteArray(4096, '\0');
+        QTest::newRow("cuts a longer file")
+            << "%1/long" << 4096 << false << true << QStringList { "dir/", "long", "short" }
+            << QByteArray(4096, 'x');
+        QTest::newRow("grows with zero bytes")
+            << "%1/short" << 6 << false << true << QStringList { "dir/", "long", "short" }
+            << QByteArray("abc\0\0\0", 6);
+        QTest::newRow("size 0 keeps the content")
+            << "%1/short" << 0 << false << true << QStringList { "dir/", "long", "short" }
+            << QByteArray("abc");
+        QTest::newRow("negative size creates empty")
+            << "%1/empty" << -1 << false << true << QStringList { "dir/", "empty", "long", "short" }
+            << QByteArray();
+        QTest::newRow("missing parent without makeParent")
+            << "%1/new/file" << 16 << false << false << QStringList { "dir/", "long", "short" }
+            << QByteArray();
+        QTest::newRow("existing directory")
+            << "%1/dir" << 16 << true << false << QStringList { "dir/", "long", "short" }
+            << QByteArray();
         QTest::newRow("root") << "/" << 16 << true << false
-                << QStringList{"dir/", "long", "short"} << QByteArray();
+                              << QStringList { "dir/", "long", "short" } << QByteArray();
     }
 
     void createFile()
@@ -585,7 +620,7 @@ private Q_SLOTS:
         QFETCH(QStringList, tree);
         QFETCH(QByteArray, content);
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/create-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"dir/"}));
+        QVERIFY(makeTree(dir.path(), { "dir/" }));
         QVERIFY(BrivonTest::writeFile(dir.filePath(QStringLiteral("long")), QByteArray(5000, 'x')));
         QVERIFY(BrivonTest::writeFile(dir.filePath(QStringLiteral("short")), "abc"));
         if (name.contains(QLatin1String("%1")))
@@ -605,14 +640,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("tree");
         // %1 holds a.txt ("a.txt"), A.txt ("A.txt") and the directory d.
-        const QStringList start{"A.txt", "a.txt", "d/"};
-        QTest::newRow("missing source") << "%1/none" << "%1/new/copy" << false << start;
-        QTest::newRow("same path but for case") << "%1/a.txt" << "%1/A.txt" << true << start;
-        QTest::newRow("same path") << "%1/a.txt" << "%1/a.txt/" << true << start;
-        QTest::newRow("replaces a file") << "%1/a.txt" << "%1/d/../A.txt" << true << start;
-        QTest::newRow("makes the directory") << "%1/a.txt" << "%1/new/deep/copy" << true
-                                             << QStringList{"A.txt", "a.txt", "d/", "new/", "new/deep/", "new/deep/copy"};
-        QTest::newRow("directory in the way") << "%1/a.txt" << "%1/d" << false << start;
+        const QStringList start { "A.txt", "a.txt", "d/" };
+        QTest::newRow("missing source") << "%1/none"
+                                        << "%1/new/copy" << false << start;
+        QTest::newRow("same path but for case") << "%1/a.txt"
+                                                << "%1/A.txt" << true << start;
+        QTest::newRow("same path") << "%1/a.txt"
+                                   << "%1/a.txt/" << true << start;
+        QTest::newRow("replaces a file") << "%1/a.txt"
+                                         << "%1/d/../A.txt" << true << start;
+        QTest::newRow("makes the directory")
+            << "%1/a.txt"
+            << "%1/new/deep/copy" << true
+            << QStringList { "A.txt", "a.txt", "d/", "new/", "new/deep/", "new/deep/copy" };
+        QTest::newRow("directory in the way") << "%1/a.txt"
+                                              << "%1/d" << false << start;
     }
 
     void copyFile()
@@ -622,15 +664,16 @@ private Q_SLOTS:
         QFETCH(bool, result);
         QFETCH(QStringList, tree);
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/copy-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"a.txt", "A.txt", "d/"}));
+        QVERIFY(makeTree(dir.path(), { "a.txt", "A.txt", "d/" }));
         source = source.arg(dir.path());
         target = target.arg(dir.path());
         QCOMPARE(FileUtils::copyFile(source, target), result);
         QCOMPARE(treeOf(dir.path()), tree);
         QCOMPARE(BrivonTest::readFile(dir.filePath(QStringLiteral("a.txt"))), QByteArray("a.txt"));
-        const bool copied = result && source.compare(FileUtils::getFullPath(target), Qt::CaseInsensitive) != 0;
+        const bool copied
+            = result && source.compare(FileUtils::getFullPath(target), Qt::CaseInsensitive) != 0;
         QCOMPARE(BrivonTest::readFile(dir.filePath(QStringLiteral("A.txt"))),
-                 QByteArray(copied && target.endsWith(QLatin1String("A.txt")) ? "a.txt" : "A.txt"));
+            QByteArray(copied && target.endsWith(QLatin1String("A.txt")) ? "a.txt" : "A.txt"));
         if (copied)
             QCOMPARE(BrivonTest::readFile(target), QByteArray("a.txt"));
     }
@@ -639,8 +682,9 @@ private Q_SLOTS:
     {
         QVERIFY(BrivonTest::writeFile(scratchPath(QStringLiteral("copy-source")), "relative"));
         QVERIFY(FileUtils::copyFile(scratchName(QStringLiteral("copy-source")),
-                                    scratchName(QStringLiteral("copies/copy"))));
-        QCOMPARE(BrivonTest::readFile(scratchPath(QStringLiteral("copies/copy"))), QByteArray("relative"));
+            scratchName(QStringLiteral("copies/copy"))));
+        QCOMPARE(BrivonTest::readFile(scratchPath(QStringLiteral("copies/copy"))),
+            QByteArray("relative"));
     }
 
     void renameFile_data()
@@ -650,11 +694,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("tree");
         // %1 holds the files a and b and the directory d.
-        QTest::newRow("renames") << "%1/a" << "%1/c" << true << QStringList{"b", "c", "d/"};
-        QTest::newRow("moves into a directory") << "%1/a" << "%1/d/a" << true << QStringList{"b", "d/", "d/a"};
-        QTest::newRow("target exists") << "%1/a" << "%1/b" << false << QStringList{"a", "b", "d/"};
-        QTest::newRow("missing source") << "%1/none" << "%1/c" << false << QStringList{"a", "b", "d/"};
-        QTest::newRow("missing target directory") << "%1/a" << "%1/x/a" << false << QStringList{"a", "b", "d/"};
+        QTest::newRow("renames") << "%1/a"
+                                 << "%1/c" << true << QStringList { "b", "c", "d/" };
+        QTest::newRow("moves into a directory")
+            << "%1/a"
+            << "%1/d/a" << true << QStringList { "b", "d/", "d/a" };
+        QTest::newRow("target exists") << "%1/a"
+                                       << "%1/b" << false << QStringList { "a", "b", "d/" };
+        QTest::newRow("missing source") << "%1/none"
+                                        << "%1/c" << false << QStringList { "a", "b", "d/" };
+        QTest::newRow("missing target directory")
+            << "%1/a"
+            << "%1/x/a" << false << QStringList { "a", "b", "d/" };
     }
 
     void renameFile()
@@ -664,7 +715,7 @@ private Q_SLOTS:
         QFETCH(bool, result);
         QFETCH(QStringList, tree);
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/rename-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"a", "b", "d/"}));
+        QVERIFY(makeTree(dir.path(), { "a", "b", "d/" }));
         QCOMPARE(FileUtils::renameFile(oldName.arg(dir.path()), newName.arg(dir.path())), result);
         QCOMPARE(treeOf(dir.path()), tree);
         if (result)
@@ -676,10 +727,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("tree");
-        const QStringList start{"d/", "dangling -> gone", "f", "link -> f"};
-        QTest::newRow("file") << "f" << true << QStringList{"d/", "dangling -> gone", "link -> f"};
-        QTest::newRow("trailing slash") << "f/" << true << QStringList{"d/", "dangling -> gone", "link -> f"};
-        QTest::newRow("link removed as a link") << "link" << true << QStringList{"d/", "dangling -> gone", "f"};
+        const QStringList start { "d/", "dangling -> gone", "f", "link -> f" };
+        QTest::newRow("file") << "f" << true
+                              << QStringList { "d/", "dangling -> gone", "link -> f" };
+        QTest::newRow("trailing slash")
+            << "f/" << true << QStringList { "d/", "dangling -> gone", "link -> f" };
+        QTest::newRow("link removed as a link")
+            << "link" << true << QStringList { "d/", "dangling -> gone", "f" };
         QTest::newRow("missing counts as removed") << "none" << true << start;
         // A dangling link does not exist by its target, so it counts as removed and stays.
         QTest::newRow("dangling link") << "dangling" << true << start;
@@ -692,7 +746,7 @@ private Q_SLOTS:
         QFETCH(bool, result);
         QFETCH(QStringList, tree);
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/rm-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"f", "d/", "link -> f", "dangling -> gone"}));
+        QVERIFY(makeTree(dir.path(), { "f", "d/", "link -> f", "dangling -> gone" }));
         QCOMPARE(FileUtils::rmFile(dir.path() + QLatin1Char('/') + name), result);
         QCOMPARE(treeOf(dir.path()), tree);
     }
@@ -725,7 +779,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(bool, expected);
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/chr-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"file", "null-link -> /dev/null"}));
+        QVERIFY(makeTree(dir.path(), { "file", "null-link -> /dev/null" }));
         if (path.contains(QLatin1String("%1")))
             path = path.arg(dir.path());
         QCOMPARE(FileUtils::isCharDevice(path), expected);
@@ -735,14 +789,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("last suffix") << "archive.tar.gz" << "gz";
-        QTest::newRow("ends with a dot") << "name." << "";
-        QTest::newRow("hidden file") << ".profile" << "";
-        QTest::newRow("full path of a hidden file") << "/home/u/.profile" << "profile";
-        QTest::newRow("no dot") << "Makefile" << "";
-        QTest::newRow("dot in a directory") << "/a.d/file" << "d/file";
-        QTest::newRow("two dots at the start") << "..x" << "x";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("last suffix") << "archive.tar.gz"
+                                     << "gz";
+        QTest::newRow("ends with a dot") << "name."
+                                         << "";
+        QTest::newRow("hidden file") << ".profile"
+                                     << "";
+        QTest::newRow("full path of a hidden file") << "/home/u/.profile"
+                                                    << "profile";
+        QTest::newRow("no dot") << "Makefile"
+                                << "";
+        QTest::newRow("dot in a directory") << "/a.d/file"
+                                            << "d/file";
+        QTest::newRow("two dots at the start") << "..x"
+                                               << "x";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void getFileNameExt()
@@ -765,7 +827,7 @@ private Q_SLOTS:
     {
         QFETCH(int, mode);
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/chmod-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"f"}));
+        QVERIFY(makeTree(dir.path(), { "f" }));
         // The name is not resolved: a relative one is taken in the working directory.
         CurrentDir cwd(dir.path());
         QVERIFY(cwd.ok());
@@ -829,27 +891,28 @@ private Q_SLOTS:
         QCOMPARE(FileUtils::createDirLink(target, linkDir, QStringLiteral("the link")), false);
         QCOMPARE(linkTarget(linkDir + QStringLiteral("/the link")), target);
         QCOMPARE(QDir(linkDir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-                 QStringList{"the link"});
+            QStringList { "the link" });
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("pwned"))));
     }
 
     void createDirLinkReplacesLinkToDirectory()
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/link-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"first/", "second/", "link -> first"}));
-        QCOMPARE(FileUtils::createDirLink(dir.filePath(QStringLiteral("second")), dir.path(),
-                                          QStringLiteral("link")),
-                 false);
+        QVERIFY(makeTree(dir.path(), { "first/", "second/", "link -> first" }));
+        QCOMPARE(FileUtils::createDirLink(
+                     dir.filePath(QStringLiteral("second")), dir.path(), QStringLiteral("link")),
+            false);
         QCOMPARE(treeOf(dir.path()),
-                 (QStringList{"first/", "link -> " + dir.filePath(QStringLiteral("second")), "second/"}));
+            (QStringList {
+                "first/", "link -> " + dir.filePath(QStringLiteral("second")), "second/" }));
     }
 
     void createDirLinkFailsWithoutDirectory()
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/link-XXXXXX"));
-        QCOMPARE(FileUtils::createDirLink(dir.path(), dir.filePath(QStringLiteral("missing")),
-                                          QStringLiteral("link")),
-                 true);
+        QCOMPARE(FileUtils::createDirLink(
+                     dir.path(), dir.filePath(QStringLiteral("missing")), QStringLiteral("link")),
+            true);
         QVERIFY(treeOf(dir.path()).isEmpty());
     }
 
@@ -859,11 +922,12 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("empty-bin"))));
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("empty-bin"))));
-        const bool result = FileUtils::createDirLink(dir.path(), dir.path(), QStringLiteral("link"));
+        const bool result
+            = FileUtils::createDirLink(dir.path(), dir.path(), QStringLiteral("link"));
         qputenv("PATH", path);
         // ln that cannot be started reads as "not failed", like a link that was made.
         QCOMPARE(result, false);
-        QCOMPARE(treeOf(dir.path()), QStringList{"empty-bin/"});
+        QCOMPARE(treeOf(dir.path()), QStringList { "empty-bin/" });
     }
 
     // ---- directory trees ----
@@ -874,16 +938,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("left");
         // Beside the tree lies "outside/" with "outside/keep".
-        QTest::newRow("ordinary tree") << QStringList{"a/f", "a/s/g", "a/s/t/", "a/z"} << "a"
-                                       << QStringList();
-        QTest::newRow("trailing slash") << QStringList{"a/f", "a/s/g"} << "a/" << QStringList();
-        QTest::newRow("hidden entry keeps its directories")
-                << QStringList{"a/f", "a/s/.h", "a/t/g"} << "a" << QStringList{"a/", "a/s/", "a/s/.h"};
-        QTest::newRow("link to an outside directory")
-                << QStringList{"a/f", "a/out -> ../outside", "a/s/deep -> ../../outside"} << "a" << QStringList();
-        QTest::newRow("single file") << QStringList{"a/f", "a/g"} << "a/f" << QStringList{"a/", "a/g"};
-        QTest::newRow("link to a file") << QStringList{"a/f", "a/l -> f"} << "a/l" << QStringList{"a/", "a/f"};
-        QTest::newRow("missing") << QStringList{"a/f"} << "b" << QStringList{"a/", "a/f"};
+        QTest::newRow("ordinary tree")
+            << QStringList { "a/f", "a/s/g", "a/s/t/", "a/z" } << "a" << QStringList();
+        QTest::newRow("trailing slash") << QStringList { "a/f", "a/s/g" } << "a/" << QStringList();
+        QTest::newRow("hidden entry keeps its directories") << QStringList { "a/f", "a/s/.h",
+            "a/t/g" } << "a" << QStringList { "a/", "a/s/", "a/s/.h" };
+        QTest::newRow("link to an outside directory") << QStringList { "a/f", "a/out -> ../outside",
+            "a/s/deep -> ../../outside" } << "a" << QStringList();
+        QTest::newRow("single file")
+            << QStringList { "a/f", "a/g" } << "a/f" << QStringList { "a/", "a/g" };
+        QTest::newRow("link to a file")
+            << QStringList { "a/f", "a/l -> f" } << "a/l" << QStringList { "a/", "a/f" };
+        QTest::newRow("missing") << QStringList { "a/f" } << "b" << QStringList { "a/", "a/f" };
     }
 
     void rmPath()
@@ -892,7 +958,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QStringList, left);
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/rmpath-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), QStringList{"outside/keep"} + tree));
+        QVERIFY(makeTree(dir.path(), QStringList { "outside/keep" } + tree));
         FileUtils::rmPath(dir.path() + QLatin1Char('/') + name);
         left << QStringLiteral("outside/") << QStringLiteral("outside/keep");
         left.sort();
@@ -901,7 +967,7 @@ private Q_SLOTS:
 
     void rmPathResolvesRelativeNames()
     {
-        QVERIFY(makeTree(m_scratch, {"doomed/f", "doomed/s/g"}));
+        QVERIFY(makeTree(m_scratch, { "doomed/f", "doomed/s/g" }));
         FileUtils::rmPath(scratchName(QStringLiteral("doomed")));
         QVERIFY(!QFileInfo::exists(scratchPath(QStringLiteral("doomed"))));
     }
@@ -911,19 +977,22 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("tree");
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("count");
-        QTest::newRow("three files in two levels") << QStringList{"a/f", "a/s/g", "a/s/h"} << "a" << 3;
-        QTest::newRow("single file") << QStringList{"a/f"} << "a/f" << 1;
-        QTest::newRow("missing") << QStringList{"a/f"} << "b" << 0;
-        QTest::newRow("empty directories") << QStringList{"a/s/", "a/t/u/"} << "a" << 0;
-        QTest::newRow("hidden entries left out") << QStringList{"a/f", "a/.h", "a/.d/g"} << "a" << 1;
-        QTest::newRow("link to a file counts") << QStringList{"a/f", "a/l -> f"} << "a" << 2;
-        QTest::newRow("dangling link left out") << QStringList{"a/f", "a/l -> gone"} << "a" << 1;
+        QTest::newRow("three files in two levels")
+            << QStringList { "a/f", "a/s/g", "a/s/h" } << "a" << 3;
+        QTest::newRow("single file") << QStringList { "a/f" } << "a/f" << 1;
+        QTest::newRow("missing") << QStringList { "a/f" } << "b" << 0;
+        QTest::newRow("empty directories") << QStringList { "a/s/", "a/t/u/" } << "a" << 0;
+        QTest::newRow("hidden entries left out")
+            << QStringList { "a/f", "a/.h", "a/.d/g" } << "a" << 1;
+        QTest::newRow("link to a file counts") << QStringList { "a/f", "a/l -> f" } << "a" << 2;
+        QTest::newRow("dangling link left out") << QStringList { "a/f", "a/l -> gone" } << "a" << 1;
         QTest::newRow("link to an outside directory followed")
-                << QStringList{"a/f", "a/o -> ../o", "o/x", "o/y"} << "a" << 3;
-        QTest::newRow("cycle back to the top") << QStringList{"a/f", "a/s/g", "a/s/up -> .."} << "a" << 2;
-        QTest::newRow("cycle to itself") << QStringList{"a/f", "a/self -> ."} << "a" << 1;
+            << QStringList { "a/f", "a/o -> ../o", "o/x", "o/y" } << "a" << 3;
+        QTest::newRow("cycle back to the top")
+            << QStringList { "a/f", "a/s/g", "a/s/up -> .." } << "a" << 2;
+        QTest::newRow("cycle to itself") << QStringList { "a/f", "a/self -> ." } << "a" << 1;
         QTest::newRow("two links into each other")
-                << QStringList{"a/x/f", "a/x/to-y -> ../y", "a/y/g", "a/y/to-x -> ../x"} << "a" << 2;
+            << QStringList { "a/x/f", "a/x/to-y -> ../y", "a/y/g", "a/y/to-x -> ../x" } << "a" << 2;
     }
 
     void fileCount()
@@ -944,25 +1013,27 @@ private Q_SLOTS:
     void fileCountTakesNamesInWorkingDirectory()
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/count-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"rel/f", "rel/g"}));
+        QVERIFY(makeTree(dir.path(), { "rel/f", "rel/g" }));
         CurrentDir cwd(dir.path());
         QVERIFY(cwd.ok());
         QCOMPARE(FileUtils::fileCount(QStringLiteral("rel")), 2);
-        QCOMPARE(FileUtils::getFileListInDir(QStringLiteral("rel")), (QStringList{"f", "g"}));
+        QCOMPARE(FileUtils::getFileListInDir(QStringLiteral("rel")), (QStringList { "f", "g" }));
     }
 
     void enumFiles_data()
     {
         QTest::addColumn<QStringList>("suffixes");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("star and txt") << QStringList{"*", "txt"} << QStringList{"a.txt", "b.TXT", "sub/d.txt"};
-        QTest::newRow("txt alone finds nothing") << QStringList{"txt"} << QStringList();
-        QTest::newRow("star and log") << QStringList{"*", "log"} << QStringList{"c.log"};
-        QTest::newRow("pattern without a suffix entry") << QStringList{"*.txt"} << QStringList();
+        QTest::newRow("star and txt")
+            << QStringList { "*", "txt" } << QStringList { "a.txt", "b.TXT", "sub/d.txt" };
+        QTest::newRow("txt alone finds nothing") << QStringList { "txt" } << QStringList();
+        QTest::newRow("star and log") << QStringList { "*", "log" } << QStringList { "c.log" };
+        QTest::newRow("pattern without a suffix entry") << QStringList { "*.txt" } << QStringList();
         QTest::newRow("pattern keeps out the subdirectory")
-                << QStringList{"*.txt", "txt"} << QStringList{"a.txt", "b.TXT"};
-        QTest::newRow("star alone") << QStringList{"*"} << QStringList();
-        QTest::newRow("upper-case suffix") << QStringList{"*", "TXT"} << QStringList{"a.txt", "b.TXT", "sub/d.txt"};
+            << QStringList { "*.txt", "txt" } << QStringList { "a.txt", "b.TXT" };
+        QTest::newRow("star alone") << QStringList { "*" } << QStringList();
+        QTest::newRow("upper-case suffix")
+            << QStringList { "*", "TXT" } << QStringList { "a.txt", "b.TXT", "sub/d.txt" };
     }
 
     void enumFiles()
@@ -971,18 +1042,20 @@ private Q_SLOTS:
         QFETCH(QStringList, found);
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/enum-XXXXXX"));
         const QString root = tempRoot(dir);
-        QVERIFY(makeTree(root, {"a.txt", "b.TXT", "c.log", "sub/d.txt", "link.txt -> a.txt",
-                                "linkdir -> sub", ".hidden.txt"}));
-        QStringList result{"kept"};
+        QVERIFY(makeTree(root,
+            { "a.txt", "b.TXT", "c.log", "sub/d.txt", "link.txt -> a.txt", "linkdir -> sub",
+                ".hidden.txt" }));
+        QStringList result { "kept" };
         FileUtils::enumFiles(root, suffixes, result);
-        QCOMPARE(result, QStringList{"kept"} + prefixed(root + QLatin1Char('/'), found));
+        QCOMPARE(result, QStringList { "kept" } + prefixed(root + QLatin1Char('/'), found));
     }
 
     void enumFilesOfMissingDirectory()
     {
-        QStringList result{"kept"};
-        FileUtils::enumFiles(BrivonTest::homeDir() + QStringLiteral("/missing"), {"*", "txt"}, result);
-        QCOMPARE(result, QStringList{"kept"});
+        QStringList result { "kept" };
+        FileUtils::enumFiles(
+            BrivonTest::homeDir() + QStringLiteral("/missing"), { "*", "txt" }, result);
+        QCOMPARE(result, QStringList { "kept" });
     }
 
     void copyPath_data()
@@ -993,15 +1066,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("copied");
         QTest::addColumn<QByteArray>("fContent");
         // The source "s" holds f, .hidden, sub/g and sub/deeper/h; the target is "t/new".
-        const QStringList full{"f", "sub/", "sub/deeper/", "sub/deeper/h", "sub/g"};
+        const QStringList full { "f", "sub/", "sub/deeper/", "sub/deeper/h", "sub/g" };
         QTest::newRow("new target") << QStringList() << false << true << full << QByteArray("s/f");
         QTest::newRow("existing file, no overwrite")
-                << QStringList{"t/new/f"} << false << false << QStringList{"f"} << QByteArray("t/new/f");
-        QTest::newRow("existing file, overwrite")
-                << QStringList{"t/new/f", "t/new/sub/g"} << true << true << full << QByteArray("s/f");
+            << QStringList { "t/new/f" } << false << false << QStringList { "f" }
+            << QByteArray("t/new/f");
+        QTest::newRow("existing file, overwrite") << QStringList { "t/new/f", "t/new/sub/g" }
+                                                  << true << true << full << QByteArray("s/f");
         QTest::newRow("existing tree, other files kept")
-                << QStringList{"t/new/other"} << false << true << QStringList{"other"} + full
-                << QByteArray("s/f");
+            << QStringList { "t/new/other" } << false << true << QStringList { "other" } + full
+            << QByteArray("s/f");
     }
 
     void copyPath()
@@ -1012,33 +1086,36 @@ private Q_SLOTS:
         QFETCH(QStringList, copied);
         QFETCH(QByteArray, fContent);
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/copypath-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), QStringList{"s/f", "s/.hidden", "s/sub/g", "s/sub/deeper/h"} + targetTree));
+        QVERIFY(makeTree(dir.path(),
+            QStringList { "s/f", "s/.hidden", "s/sub/g", "s/sub/deeper/h" } + targetTree));
         const QString target = dir.filePath(QStringLiteral("t/new"));
         QCOMPARE(FileUtils::copyPath(dir.filePath(QStringLiteral("s")), target, overwrite), result);
         copied.sort();
         QCOMPARE(treeOf(target), copied);
         QCOMPARE(BrivonTest::readFile(target + QStringLiteral("/f")), fContent);
         if (result)
-            QCOMPARE(BrivonTest::readFile(target + QStringLiteral("/sub/deeper/h")), QByteArray("s/sub/deeper/h"));
+            QCOMPARE(BrivonTest::readFile(target + QStringLiteral("/sub/deeper/h")),
+                QByteArray("s/sub/deeper/h"));
     }
 
     void copyPathOfMissingSourceMakesTarget()
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/copypath-XXXXXX"));
-        QVERIFY(FileUtils::copyPath(dir.filePath(QStringLiteral("missing")),
-                                    dir.filePath(QStringLiteral("t/new")), false));
-        QCOMPARE(treeOf(dir.path()), (QStringList{"t/", "t/new/"}));
+        QVERIFY(FileUtils::copyPath(
+            dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("t/new")), false));
+        QCOMPARE(treeOf(dir.path()), (QStringList { "t/", "t/new/" }));
     }
 
     void copyPathFollowsLinksOnceAroundCycle()
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/copypath-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"s/f", "s/sub/g", "s/sub/up -> ..", "s/out -> ../o", "o/x",
-                                      "s/lf -> f"}));
-        QVERIFY(FileUtils::copyPath(dir.filePath(QStringLiteral("s")), dir.filePath(QStringLiteral("t")), false));
+        QVERIFY(makeTree(dir.path(),
+            { "s/f", "s/sub/g", "s/sub/up -> ..", "s/out -> ../o", "o/x", "s/lf -> f" }));
+        QVERIFY(FileUtils::copyPath(
+            dir.filePath(QStringLiteral("s")), dir.filePath(QStringLiteral("t")), false));
         // The outside directory is copied as a directory, the link back into the tree is not.
         QCOMPARE(treeOf(dir.filePath(QStringLiteral("t"))),
-                 (QStringList{"f", "lf", "out/", "out/x", "sub/", "sub/g"}));
+            (QStringList { "f", "lf", "out/", "out/x", "sub/", "sub/g" }));
         QCOMPARE(BrivonTest::readFile(dir.filePath(QStringLiteral("t/lf"))), QByteArray("s/f"));
     }
 
@@ -1047,20 +1124,20 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("tree");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("content before directory") << QStringList{"a/f", "a/s/g"} << "a"
-                                                  << QStringList{"a/f", "a/s/g", "a/s", "a"};
-        QTest::newRow("trailing slash") << QStringList{"a/f"} << "a/" << QStringList{"a/f", "a"};
-        QTest::newRow("hidden and empty entries")
-                << QStringList{"a/f", "a/.h", "a/.d/", "a/s/g"} << "a"
-                << QStringList{"a/.h", "a/f", "a/.d", "a/s/g", "a/s", "a"};
+        QTest::newRow("content before directory")
+            << QStringList { "a/f", "a/s/g" } << "a" << QStringList { "a/f", "a/s/g", "a/s", "a" };
+        QTest::newRow("trailing slash")
+            << QStringList { "a/f" } << "a/" << QStringList { "a/f", "a" };
+        QTest::newRow("hidden and empty entries") << QStringList { "a/f", "a/.h", "a/.d/",
+            "a/s/g" } << "a" << QStringList { "a/.h", "a/f", "a/.d", "a/s/g", "a/s", "a" };
         QTest::newRow("dangling link listed as a file")
-                << QStringList{"a/f", "a/l -> gone"} << "a" << QStringList{"a/f", "a/l", "a"};
-        QTest::newRow("link to an outside directory")
-                << QStringList{"a/f", "a/o -> ../o", "o/x"} << "a" << QStringList{"a/f", "a/o/x", "a/o", "a"};
-        QTest::newRow("cycle") << QStringList{"a/f", "a/s/up -> ..", "a/s/g"} << "a"
-                               << QStringList{"a/f", "a/s/g", "a/s", "a"};
-        QTest::newRow("file") << QStringList{"a/f"} << "a/f" << QStringList();
-        QTest::newRow("missing") << QStringList{"a/f"} << "b" << QStringList();
+            << QStringList { "a/f", "a/l -> gone" } << "a" << QStringList { "a/f", "a/l", "a" };
+        QTest::newRow("link to an outside directory") << QStringList { "a/f", "a/o -> ../o",
+            "o/x" } << "a" << QStringList { "a/f", "a/o/x", "a/o", "a" };
+        QTest::newRow("cycle") << QStringList { "a/f", "a/s/up -> ..", "a/s/g" } << "a"
+                               << QStringList { "a/f", "a/s/g", "a/s", "a" };
+        QTest::newRow("file") << QStringList { "a/f" } << "a/f" << QStringList();
+        QTest::newRow("missing") << QStringList { "a/f" } << "b" << QStringList();
     }
 
     void getPathListInDirRecursively()
@@ -1072,18 +1149,20 @@ private Q_SLOTS:
         const QString root = tempRoot(dir);
         QVERIFY(makeTree(root, tree));
         QCOMPARE(FileUtils::getPathListInDirRecursively(root + QLatin1Char('/') + name),
-                 prefixed(root + QLatin1Char('/'), paths));
+            prefixed(root + QLatin1Char('/'), paths));
     }
 
     void removeFilesInDir()
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/rmfiles-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"d/f", "d/.h", "d/l -> f", "d/out -> ../o", "d/dangling -> gone",
-                                      "d/sub/g", "d/.hidden-dir/", "o/keep"}));
+        QVERIFY(makeTree(dir.path(),
+            { "d/f", "d/.h", "d/l -> f", "d/out -> ../o", "d/dangling -> gone", "d/sub/g",
+                "d/.hidden-dir/", "o/keep" }));
         QVERIFY(FileUtils::removeFilesInDir(dir.filePath(QStringLiteral("d")), false));
         // A dangling link is not listed without QDir::System, so it stays.
-        QCOMPARE(treeOf(dir.path()), (QStringList{"d/", "d/.hidden-dir/", "d/dangling -> gone", "d/sub/",
-                                                  "d/sub/g", "o/", "o/keep"}));
+        QCOMPARE(treeOf(dir.path()),
+            (QStringList { "d/", "d/.hidden-dir/", "d/dangling -> gone", "d/sub/", "d/sub/g", "o/",
+                "o/keep" }));
         QVERIFY(FileUtils::removeFilesInDir(dir.filePath(QStringLiteral("missing")), false));
     }
 
@@ -1121,28 +1200,30 @@ private Q_SLOTS:
         QVERIFY(!g_messages.isEmpty());
         if (!ignoreErrors)
             QCOMPARE(g_messages.size(), 1);
-        const QRegularExpression text(QStringLiteral("^Cannot remove file \"/proc/self/fdinfo/0\": .+$"));
+        const QRegularExpression text(
+            QStringLiteral("^Cannot remove file \"/proc/self/fdinfo/0\": .+$"));
         QVERIFY2(text.match(g_messages.first()).hasMatch(), qPrintable(g_messages.first()));
     }
 
     void removeDirectoryInDir()
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/rmdirs-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"top/f", "top/.h", "top/a/b/c/g", "top/a/.x", "top/a/b/.y/",
-                                      "top/d/", "top/out -> ../o", "top/a/in -> ../../o", "o/keep"}));
+        QVERIFY(makeTree(dir.path(),
+            { "top/f", "top/.h", "top/a/b/c/g", "top/a/.x", "top/a/b/.y/", "top/d/",
+                "top/out -> ../o", "top/a/in -> ../../o", "o/keep" }));
         QVERIFY(FileUtils::removeDirectoryInDir(dir.filePath(QStringLiteral("top")), false));
-        QCOMPARE(treeOf(dir.path()), (QStringList{"o/", "o/keep", "top/"}));
+        QCOMPARE(treeOf(dir.path()), (QStringList { "o/", "o/keep", "top/" }));
         QVERIFY(FileUtils::removeDirectoryInDir(dir.filePath(QStringLiteral("missing")), false));
     }
 
     void removeDirectoryInDirEmptyName()
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/rmdirs-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"f", "sub/g"}));
+        QVERIFY(makeTree(dir.path(), { "f", "sub/g" }));
         CurrentDir cwd(dir.path());
         QVERIFY(cwd.ok());
         QVERIFY(FileUtils::removeDirectoryInDir(QString(), false));
-        QCOMPARE(treeOf(dir.path()), (QStringList{"f", "sub/", "sub/g"}));
+        QCOMPARE(treeOf(dir.path()), (QStringList { "f", "sub/", "sub/g" }));
     }
 
     void removeDirectoryInDirFailure_data()
@@ -1156,35 +1237,37 @@ private Q_SLOTS:
     {
         QFETCH(bool, ignoreErrors);
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/rmdirs-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"top/a/", "top/b/g", "top/b/c/h"}));
+        QVERIFY(makeTree(dir.path(), { "top/a/", "top/b/g", "top/b/c/h" }));
         // A FIFO is neither a file nor a link, so it stays and keeps its directory.
         const QString fifo = dir.filePath(QStringLiteral("top/a/fifo"));
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         QLoggingCategory::setFilterRules(QStringLiteral("brivon.fileutils.warning=true"));
         g_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
-        const bool result = FileUtils::removeDirectoryInDir(dir.filePath(QStringLiteral("top")), ignoreErrors);
+        const bool result
+            = FileUtils::removeDirectoryInDir(dir.filePath(QStringLiteral("top")), ignoreErrors);
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
         QCOMPARE(result, ignoreErrors);
         QVERIFY(QFileInfo::exists(fifo));
         const QString expected = QStringLiteral("Cannot remove directory \"%1\": error no: %2")
-                                         .arg(dir.filePath(QStringLiteral("top/a")))
-                                         .arg(ENOTEMPTY);
+                                     .arg(dir.filePath(QStringLiteral("top/a")))
+                                     .arg(ENOTEMPTY);
         QVERIFY2(g_messages.contains(expected), qPrintable(g_messages.join(QLatin1Char('\n'))));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("top/b/g"))));
         if (ignoreErrors) {
-            QCOMPARE(g_messages, QStringList{expected});
-            QCOMPARE(treeOf(dir.path()), (QStringList{"top/", "top/a/", "top/a/fifo"}));
+            QCOMPARE(g_messages, QStringList { expected });
+            QCOMPARE(treeOf(dir.path()), (QStringList { "top/", "top/a/", "top/a/fifo" }));
         }
     }
 
     void getFileListInDir()
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/list-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), {"b", "A", ".h", "sub/f", "link -> b", "dirlink -> sub"}));
-        QCOMPARE(FileUtils::getFileListInDir(dir.path()), (QStringList{"A", "b", "link"}));
-        QCOMPARE(FileUtils::getFileListInDir(dir.filePath(QStringLiteral("missing"))), QStringList());
+        QVERIFY(makeTree(dir.path(), { "b", "A", ".h", "sub/f", "link -> b", "dirlink -> sub" }));
+        QCOMPARE(FileUtils::getFileListInDir(dir.path()), (QStringList { "A", "b", "link" }));
+        QCOMPARE(
+            FileUtils::getFileListInDir(dir.filePath(QStringLiteral("missing"))), QStringList());
     }
 };
 

@@ -79,7 +79,8 @@ QString FileUtils::getFileMd5Sum(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     file.close();
-    const QByteArray digest = QCryptographicHash::hash(readLocalFile(path), QCryptographicHash::Md5);
+    const QByteArray digest
+        = QCryptographicHash::hash(readLocalFile(path), QCryptographicHash::Md5);
     return QString::fromLatin1(digest.toHex());
 }
 
@@ -91,11 +92,11 @@ bool FileUtils::createDirLink(const QString &target, QString dir, QString name)
     OptCommand cmd;
     bool finished = false;
     QObject::connect(&cmd, &OptCommand::signalProcessFinished, &cmd,
-                     [&finished](int, QProcess::ExitStatus) { finished = true; });
+        [&finished](int, QProcess::ExitStatus) { finished = true; });
     cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED,
-                  {QStringLiteral("-c"), QStringLiteral("exec ln -nsf -- \"$1\" \"$2\""),
-                   QStringLiteral("ln"), target, linkPath},
-                  false, OptCommand::COMPARE_NONE, QString());
+        { QStringLiteral("-c"), QStringLiteral("exec ln -nsf -- \"$1\" \"$2\""),
+            QStringLiteral("ln"), target, linkPath },
+        false, OptCommand::COMPARE_NONE, QString());
     cmd.startEx();
     if (!finished)
         return false;

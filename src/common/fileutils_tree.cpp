@@ -55,8 +55,7 @@ void countFiles(const QString &path, int *counter, QSet<QString> &visited)
     }
 }
 
-bool copyTree(const QString &source, const QString &target, bool overwrite,
-              QSet<QString> &visited)
+bool copyTree(const QString &source, const QString &target, bool overwrite, QSet<QString> &visited)
 {
     if (!firstVisit(source, visited))
         return true;
@@ -88,12 +87,12 @@ QStringList pathsBelow(const QString &dir, QSet<QString> &visited)
     if (!info.isDir() || !firstVisit(dir, visited))
         return paths;
     const QDir d(dir);
-    const QFileInfoList files =
-            d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList files
+        = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &file : files)
         paths.append(file.absoluteFilePath());
-    const QFileInfoList dirs =
-            d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList dirs
+        = d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &sub : dirs)
         paths.append(pathsBelow(sub.absoluteFilePath(), visited));
     // Each directory after its content, so the list can be removed in order.
@@ -185,8 +184,8 @@ bool FileUtils::removeFilesInDir(const QString &dir, bool ignoreErrors)
         if (file.remove())
             continue;
         qCWarning(lcFileUtils).noquote()
-                << QCoreApplication::translate("QInstaller", "Cannot remove file \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+            << QCoreApplication::translate("QInstaller", "Cannot remove file \"%1\": %2")
+                   .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
         if (!ignoreErrors)
             return false;
     }
@@ -200,7 +199,7 @@ bool FileUtils::removeDirectoryInDir(const QString &dir, bool ignoreErrors)
         return true;
     QStringList dirs;
     QDirIterator it(dir, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+        QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString sub = it.next();
         // The walk meets a directory before its subdirectories; the list is the reverse.
@@ -215,9 +214,9 @@ bool FileUtils::removeDirectoryInDir(const QString &dir, bool ignoreErrors)
             continue;
         const int error = errno;
         qCWarning(lcFileUtils).noquote()
-                << QCoreApplication::translate("QInstaller",
-                                               "Cannot remove directory \"%1\": error no: %2")
-                           .arg(QDir::toNativeSeparators(sub), QString::number(error));
+            << QCoreApplication::translate(
+                   "QInstaller", "Cannot remove directory \"%1\": error no: %2")
+                   .arg(QDir::toNativeSeparators(sub), QString::number(error));
         if (!ignoreErrors)
             return false;
     }

@@ -12,7 +12,8 @@ int main(int argc, char *argv[])
     const bool withApp = argc > 1 && std::strcmp(argv[1], "--app") == 0;
     QCoreApplication *app = withApp ? new QCoreApplication(argc, argv) : nullptr;
     QTextStream out(stdout);
-    out << FileUtils::getAppInstancePath() << '\n' << FileUtils::getFullPath(QStringLiteral("data/a.txt")) << '\n';
+    out << FileUtils::getAppInstancePath() << '\n'
+        << FileUtils::getFullPath(QStringLiteral("data/a.txt")) << '\n';
     out.flush();
     delete app;
     return 0;
