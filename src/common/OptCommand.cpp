@@ -34,6 +34,9 @@ class RunnerProcess : public QProcess
 public:
     QByteArray pendingStdOutput;
     QByteArray pendingErrOutput;
+    // Set while a child of an earlier start is closed, whose last output must
+    // not land in the totals of the start that closes it.
+    bool closingEarlierChild = false;
 };
 
 // Length of a multi-byte UTF-8 sequence left incomplete at the end of data, or 0.
@@ -301,6 +304,11 @@ void OptCommand::closeConnections()
 void OptCommand::onCmdProcessReadyRead()
 {
     auto *process = static_cast<RunnerProcess *>(m_process);
+    if (process->closingEarlierChild) {
+        m_process->readAllStandardOutput();
+        m_process->readAllStandardError();
+        return;
+    }
     m_lastStdOutput = decodeRead(process->pendingStdOutput, m_process->readAllStandardOutput());
     m_lastErrOutput = decodeRead(process->pendingErrOutput, m_process->readAllStandardError());
 
@@ -322,8 +330,12 @@ void OptCommand::onCmdProcessErrorOccurred(QProcess::ProcessError error)
 
 bool OptCommand::releaseEarlierChild()
 {
-    if (m_process->state() != QProcess::NotRunning)
+    if (m_process->state() != QProcess::NotRunning) {
+        auto *process = static_cast<RunnerProcess *>(m_process);
+        process->closingEarlierChild = true;
         m_process->close();
+        process->closingEarlierChild = false;
+    }
     return m_process->state() == QProcess::NotRunning;
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <cstdlib>
@@ -132,6 +133,24 @@ QByteArray runChild(const QString &program, const QStringList &arguments, int *e
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return p.readAllStandardOutput();
+}
+
+bool waitForLeftChild(const QString &pidFile)
+{
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = false;
+    int pid = 0;
+    while (timer.elapsed() < 30000 && (pid = readFile(pidFile).trimmed().toInt(&ok)) <= 0)
+        QTest::qWait(20);
+    if (pid <= 0)
+        return false;
+    const QString proc = QStringLiteral("/proc/%1").arg(pid);
+    while (timer.elapsed() < 30000 && QFileInfo::exists(proc))
+        QTest::qWait(20);
+    // The process object deletes itself later, from the event loop.
+    QTest::qWait(100);
+    return !QFileInfo::exists(proc);
 }
 
 FakeToolRecorder::FakeToolRecorder(const QString &name, const QByteArray &then)

@@ -50,6 +50,11 @@ QString scenario();
 QByteArray runChild(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
                     const QStringList &extraEnvironment = QStringList());
 
+// Waits, running the event loop, until the child whose process id a fake tool wrote
+// into pidFile has ended and been reaped, so that a runner that left it running after
+// its time limit can release what it kept for it. False after 30 seconds.
+bool waitForLeftChild(const QString &pidFile);
+
 // While it lives, a fake tool NAME first on PATH that appends each of its
 // arguments, one per line, to a log and then runs the shell text `then` (for
 // instance exec "$@" to pass the call on). The tool and its log go with it.

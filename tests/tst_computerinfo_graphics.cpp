@@ -1,0 +1,293 @@
+#include "ComputerInfo.h"
+#include "parse/drmcard.h"
+
+#include "testharness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <unistd.h>
+
+// Graphics adapters: DRM cards from a made-up /dev/dri and /sys/dev/char mounted in a
+// private namespace (one child process of this program per layout), the GPU line and
+// the cached tool outputs with fake tools on PATH, and the screen answers of a process
+// that has no GUI application and so no screen.
+namespace {
+
+QString describe(const QList<GraphicCard> &cards)
+{
+    QStringList out;
+    for (const GraphicCard &card : cards) {
+        out << QStringLiteral("%1|%2|%3|%4")
+                   .arg(card.index)
+                   .arg(card.driver, card.bootVga ? QStringLiteral("boot") : QStringLiteral("-"),
+                       card.name);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+const char dumpVariable[] = "BRIVON_DRM_DUMP";
+
+// A made-up DRM layout: the card numbers present in /dev/dri, and per number in
+// /sys/dev/char a "number|driver link target|boot_vga text" entry; an empty link
+// target leaves the link out, a boot_vga text of "-" leaves the file out.
+bool buildDrmTree(const QString &root, const QList<int> &devices, const QStringList &sysEntries)
+{
+    if (!QDir().mkpath(root + QStringLiteral("/dri"))
+        || !QDir().mkpath(root + QStringLiteral("/char")))
+        return false;
+    for (int n : devices) {
+        if (!BrivonTest::writeFile(root + QStringLiteral("/dri/card%1").arg(n), QByteArray()))
+            return false;
+    }
+    for (const QString &entry : sysEntries) {
+        const QStringList parts = entry.split(QLatin1Char('|'));
+        const QString device = root + QStringLiteral("/char/226:%1/device").arg(parts.at(0));
+        if (!QDir().mkpath(device))
+            return false;
+        if (!parts.at(1).isEmpty()
+            && ::symlink(QFile::encodeName(parts.at(1)).constData(),
+                   QFile::encodeName(device + QStringLiteral("/driver")).constData())
+                != 0)
+            return false;
+        if (parts.at(2) != QLatin1String("-")
+            && !BrivonTest::writeFile(device + QStringLiteral("/boot_vga"), parts.at(2).toUtf8()))
+            return false;
+    }
+    return true;
+}
+
+// A tool that counts its runs in HOME/<name>-calls and prints HOME/<name>-output.
+void writeCountingTool(const QString &name)
+{
+    BrivonTest::writeFakeTool(name,
+        "#!/bin/sh\n"
+        "echo run >> \"$HOME/"
+            + name.toUtf8()
+            + "-calls\"\n"
+              "cat \"$HOME/"
+            + name.toUtf8() + "-output\" 2>/dev/null\n");
+}
+
+void setToolOutput(const QString &name, const QByteArray &output)
+{
+    BrivonTest::writeFile(
+        BrivonTest::homeDir() + QLatin1Char('/') + name + QStringLiteral("-output"), output);
+}
+
+int toolCalls(const QString &name)
+{
+    return BrivonTest::readFile(
+        BrivonTest::homeDir() + QLatin1Char('/') + name + QStringLiteral("-calls"))
+        .count('\n');
+}
+
+} // namespace
+
+class TestComputerInfoGraphics : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        for (const char *tool : { "lshw", "lspci", "glxinfo" })
+            QFile::remove(BrivonTest::homeDir() + QLatin1Char('/') + QLatin1String(tool)
+                + QStringLiteral("-calls"));
+    }
+
+    void driverName_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("pci driver")
+            << QStringLiteral("../../../bus/pci/drivers/amdgpu") << QStringLiteral("amdgpu");
+        QTest::newRow("absolute") << QStringLiteral("/sys/bus/platform/drivers/vc4-drm")
+                                  << QStringLiteral("vc4-drm");
+        QTest::newRow("bare name") << QStringLiteral("i915") << QStringLiteral("i915");
+        QTest::newRow("trailing slash") << QStringLiteral("drivers/") << QString();
+    }
+
+    void driverName()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, driver);
+        QCOMPARE(BrivonParse::driverNameFromLinkTarget(target), driver);
+    }
+
+    void bootVga_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bootVga");
+        QTest::newRow("1 and line feed") << QStringLiteral("1\n") << true;
+        QTest::newRow("0 and line feed") << QStringLiteral("0\n") << false;
+        QTest::newRow("padded") << QStringLiteral("  1 \n") << true;
+        QTest::newRow("2") << QStringLiteral("2\n") << false;
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("no number") << QStringLiteral("yes") << false;
+    }
+
+    void bootVga()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, bootVga);
+        QCOMPARE(BrivonParse::parseBootVga(text), bootVga);
+    }
+
+    void drmCards_data()
+    {
+        QTest::addColumn<QList<int>>("devices");
+        QTest::addColumn<QStringList>("sysEntries");
+        QTest::addColumn<QString>("cards");
+
+        QTest::newRow("card0 without driver link")
+            << QList<int> { 0, 1 }
+            << QStringList { QStringLiteral("0||1\n"),
+                   QStringLiteral("1|../../../bus/pci/drivers/radeon|0\n") }
+            << QStringLiteral("1|radeon|-|");
+        QTest::newRow("gap in the numbering")
+            << QList<int> { 0, 2 }
+            << QStringList { QStringLiteral("0|../../../bus/pci/drivers/i915|1\n"),
+                   QStringLiteral("2|../../../bus/pci/drivers/nouveau|0\n") }
+            << QStringLiteral("0|i915|boot|");
+        QTest::newRow("boot_vga 1 and 0")
+            << QList<int> { 0, 1 }
+            << QStringList { QStringLiteral("0|../../../bus/pci/drivers/nouveau|0\n"),
+                   QStringLiteral("1|../../../bus/pci/drivers/amdgpu|1\n") }
+            << QStringLiteral("0|nouveau|-|\n1|amdgpu|boot|");
+        QTest::newRow("no boot_vga file")
+            << QList<int> { 0 }
+            << QStringList { QStringLiteral("0|../../../bus/platform/drivers/vc4-drm|-") }
+            << QStringLiteral("0|vc4-drm|-|");
+        QTest::newRow("no DRM device") << QList<int> {} << QStringList {} << QString();
+        QList<int> many;
+        QStringList manyEntries;
+        QStringList manyCards;
+        for (int n = 0; n < 17; ++n) {
+            many << n;
+            manyEntries << QStringLiteral("%1|drivers/d%1|-").arg(n);
+            if (n < 16)
+                manyCards << QStringLiteral("%1|d%1|-|").arg(n);
+        }
+        QTest::newRow("sixteen cards at most")
+            << many << manyEntries << manyCards.join(QLatin1Char('\n'));
+    }
+
+    void drmCards()
+    {
+        QFETCH(QList<int>, devices);
+        QFETCH(QStringList, sysEntries);
+        QFETCH(QString, cards);
+
+        const QString root = BrivonTest::homeDir() + QStringLiteral("/drm-")
+            + QString::fromLatin1(QTest::currentDataTag())
+                  .replace(QLatin1Char(' '), QLatin1Char('-'));
+        QVERIFY(buildDrmTree(root, devices, sysEntries));
+        const QString dump = root + QStringLiteral("/dump");
+        // Without a /dev/dri of its own the machine gets one; otherwise it is covered.
+        const QString driOption = QFileInfo::exists(QStringLiteral("/dev/dri"))
+            ? QStringLiteral("--bind")
+            : QStringLiteral("--put");
+        const QStringList driArgs = driOption == QLatin1String("--bind")
+            ? QStringList { driOption, root + QStringLiteral("/dri"), QStringLiteral("/dev/dri") }
+            : QStringList { driOption, QStringLiteral("/dev/dri"), root + QStringLiteral("/dri") };
+        int rc = -1;
+        BrivonTest::runChild(BrivonTest::nsrunPath(),
+            driArgs
+                + QStringList { QStringLiteral("--bind"), root + QStringLiteral("/char"),
+                    QStringLiteral("/sys/dev/char"), QStringLiteral("--"),
+                    QCoreApplication::applicationFilePath(), QStringLiteral("dumpGraphicCards") },
+            &rc, { QLatin1String(dumpVariable) + QLatin1Char('=') + dump });
+        QCOMPARE(rc, 0);
+        const QString result = QString::fromUtf8(BrivonTest::readFile(dump));
+        if (result.startsWith(QLatin1String("unavailable: ")))
+            QSKIP(qPrintable(result));
+        QCOMPARE(result, QLatin1String("cards:\n") + cards);
+    }
+
+    // Run by drmCards() in a child inside the namespace.
+    void dumpGraphicCards()
+    {
+        const QString dump = qEnvironmentVariable(dumpVariable);
+        if (dump.isEmpty())
+            QSKIP("started by drmCards() only");
+        if (!BrivonTest::inNamespace()) {
+            BrivonTest::writeFile(
+                dump, "unavailable: " + BrivonTest::namespaceUnavailableReason().toUtf8());
+            return;
+        }
+        QVERIFY(BrivonTest::writeFile(
+            dump, "cards:\n" + describe(ComputerInfo::getGraphicCards()).toUtf8()));
+    }
+
+    void gpuInfo_data()
+    {
+        QTest::addColumn<QByteArray>("listing");
+        QTest::addColumn<QString>("gpu");
+        QTest::newRow("two adapters") << QByteArray(
+            "00:02.0 VGA compatible controller: Intel Corporation HD Graphics 530 (rev 06)\n"
+            "00:1f.3 Audio device: Intel Corporation 100 Series HD Audio (rev 31)\n"
+            "01:00.0 VGA compatible controller: NVIDIA Corporation GP107 (rev a1)\n")
+                                      << QStringLiteral("Intel Corporation HD Graphics 530 (rev "
+                                                        "06)\n NVIDIA Corporation GP107 (rev a1)");
+        QTest::newRow("vga in any case")
+            << QByteArray("00:01.0 vga compatible controller: Bochs  stdvga  \n")
+            << QStringLiteral("Bochs  stdvga");
+        QTest::newRow("no adapter") << QByteArray("00:1f.3 Audio device: Intel\n") << QString();
+    }
+
+    void gpuInfo()
+    {
+        QFETCH(QByteArray, listing);
+        QFETCH(QString, gpu);
+        writeCountingTool(QStringLiteral("lspci"));
+        setToolOutput(QStringLiteral("lspci"), listing);
+        QCOMPARE(ComputerInfo::getGpuInfo(), gpu);
+        QCOMPARE(ComputerInfo::getGpuInfo(), gpu);
+        QCOMPARE(toolCalls(QStringLiteral("lspci")), 2);
+    }
+
+    void toolOutputIsCachedOnceNotEmpty_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("lshw") << QStringLiteral("lshw");
+        QTest::newRow("lspci") << QStringLiteral("lspci");
+        QTest::newRow("glxinfo") << QStringLiteral("glxinfo");
+    }
+
+    void toolOutputIsCachedOnceNotEmpty()
+    {
+        QFETCH(QString, tool);
+        const auto read = [&tool]() {
+            if (tool == QLatin1String("lshw"))
+                return ComputerInfo::getHardwareInfo_lshw();
+            if (tool == QLatin1String("lspci"))
+                return ComputerInfo::getHardwareInfo_lspci();
+            return ComputerInfo::getGlxInfo();
+        };
+        writeCountingTool(tool);
+        setToolOutput(tool, "  \n");
+        QCOMPARE(read(), QString());
+        setToolOutput(tool, "\n first " + tool.toUtf8() + " output \n\n");
+        QCOMPARE(read(), QLatin1String("first ") + tool + QLatin1String(" output"));
+        setToolOutput(tool, "second output\n");
+        QCOMPARE(read(), QLatin1String("first ") + tool + QLatin1String(" output"));
+        QCOMPARE(toolCalls(tool), 2);
+    }
+
+    void screensWithoutGuiApplication()
+    {
+        QVERIFY(!QGuiApplication::primaryScreen());
+        QCOMPARE(ComputerInfo::getPrimaryScreenGeometry(), QRect(0, 0, 1024, 768));
+        QCOMPARE(ComputerInfo::getAvailableScreenGeometry(), QRect(0, 0, 1024, 768));
+        QVERIFY(ComputerInfo::getTotalScreenGeometry().isNull());
+        QVERIFY(ComputerInfo::getTaskBarGeometry().isNull());
+        QCOMPARE(ComputerInfo::getTaskBarOrientation(), 1);
+        QCOMPARE(ComputerInfo::getPrimaryScreenPixelRatio(), 1.0);
+    }
+};
+
+BRIVON_TEST_MAIN(TestComputerInfoGraphics)
+#include "tst_computerinfo_graphics.moc"

@@ -1,0 +1,3 @@
+brivon_add_test(tst_computerinfo_screen)
+include(${CMAKE_CURRENT_SOURCE_DIR}/helpers/guitestenv.cmake)
+brivon_gui_test_environment(tst_computerinfo_screen)

@@ -1,0 +1,110 @@
+#include "ComputerInfo.h"
+#include "parse/screenarithmetic.h"
+
+#include "testharness.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QX11Info>
+
+#include <X11/Xlib.h>
+
+// Screen and taskbar geometry: the arithmetic for layouts Xvfb cannot show (two
+// screens, panels on each side), and the operations on the X server's one screen,
+// checked against what Xlib itself reports.
+class TestComputerInfoScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void totalScreenGeometry_data()
+    {
+        QTest::addColumn<QRect>("primary");
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QRect>("total");
+
+        const QRect left(0, 0, 1920, 1080);
+        const QRect right(1920, 0, 1920, 1080);
+        QTest::newRow("two side by side")
+            << left << QList<QRect> { left, right } << QRect(0, 0, 3840, 1080);
+        QTest::newRow("primary on the right")
+            << right << QList<QRect> { left, right } << QRect(0, 0, 3840, 1080);
+        QTest::newRow("stacked with offset")
+            << left << QList<QRect> { left, QRect(-200, 1080, 1280, 1024) }
+            << QRect(-200, 0, 2120, 2104);
+        QTest::newRow("one screen") << left << QList<QRect> { left } << left;
+    }
+
+    void totalScreenGeometry()
+    {
+        QFETCH(QRect, primary);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QRect, total);
+        QCOMPARE(BrivonParse::totalScreenGeometry(primary, screens), total);
+    }
+
+    void taskBar_data()
+    {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QRect>("taskBar");
+
+        const QRect full(0, 0, 1920, 1080);
+        QTest::newRow("panel on the left")
+            << full << QRect(40, 0, 1880, 1080) << 2 << QRect(0, 0, 40, 1080);
+        QTest::newRow("panel at the bottom")
+            << full << QRect(0, 0, 1920, 1040) << 1 << QRect(0, 1040, 1920, 40);
+        QTest::newRow("panel on the right")
+            << full << QRect(0, 0, 1880, 1080) << 3 << QRect(1880, 0, 40, 1080);
+        QTest::newRow("panel at the top")
+            << full << QRect(0, 40, 1920, 1040) << 0 << QRect(0, 0, 1920, 40);
+        QTest::newRow("no panel") << full << full << 1 << QRect(0, 1080, 1920, 0);
+        QTest::newRow("second screen, panel on the left") << QRect(1920, 0, 1920,
+            1080) << QRect(1960, 0, 1880, 1080) << 2 << QRect(1920, 0, 40, 1080);
+        QTest::newRow("panels left and bottom")
+            << full << QRect(40, 0, 1880, 1040) << 1 << QRect(0, 1040, 1920, 40);
+    }
+
+    void taskBar()
+    {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, available);
+        QFETCH(int, orientation);
+        QFETCH(QRect, taskBar);
+        QCOMPARE(BrivonParse::taskBarOrientation(screen, available), orientation);
+        QCOMPARE(BrivonParse::taskBarGeometry(screen, available), taskBar);
+    }
+
+    void screenOfTheXServer()
+    {
+        QVERIFY(QX11Info::isPlatformX11());
+        Display *display = QX11Info::display();
+        QVERIFY(display);
+        const int number = DefaultScreen(display);
+        const QRect root(0, 0, DisplayWidth(display, number), DisplayHeight(display, number));
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+
+        QCOMPARE(ComputerInfo::getPrimaryScreenGeometry(), root);
+        QCOMPARE(ComputerInfo::getTotalScreenGeometry(), root);
+        const QRect available = ComputerInfo::getAvailableScreenGeometry();
+        QCOMPARE(available, screen->availableGeometry());
+        QVERIFY(root.contains(available));
+        QCOMPARE(ComputerInfo::getPrimaryScreenPixelRatio(), screen->devicePixelRatio());
+
+        if (available == root) {
+            // No panel reserves space on a bare X server.
+            QCOMPARE(ComputerInfo::getTaskBarOrientation(), 1);
+            QCOMPARE(ComputerInfo::getTaskBarGeometry(), QRect(0, root.height(), root.width(), 0));
+        } else {
+            QCOMPARE(ComputerInfo::getTaskBarOrientation(),
+                BrivonParse::taskBarOrientation(root, available));
+            QCOMPARE(
+                ComputerInfo::getTaskBarGeometry(), BrivonParse::taskBarGeometry(root, available));
+        }
+    }
+};
+
+BRIVON_TEST_GUI_MAIN(TestComputerInfoScreen)
+#include "tst_computerinfo_screen.moc"
