@@ -8,7 +8,18 @@
 
 #include <sys/stat.h>
 
+#include <type_traits>
+
 Q_DECLARE_METATYPE(DesktopStartupAppItem)
+
+// Hosts build against these exact signatures: a plain copyable record whose line
+// builder is a non-const member.
+static_assert(std::is_copy_constructible<DesktopStartupAppItem>::value
+                  && !std::is_polymorphic<DesktopStartupAppItem>::value,
+    "DesktopStartupAppItem is a plain value record");
+static_assert(std::is_same<decltype(&DesktopStartupAppItem::toStringList),
+                  QStringList (DesktopStartupAppItem::*)()>::value,
+    "DesktopStartupAppItem::toStringList() is not const");
 
 namespace {
 
@@ -75,7 +86,7 @@ private Q_SLOTS:
 
     void newRecordIsEmpty()
     {
-        const DesktopStartupAppItem item;
+        DesktopStartupAppItem item;
         QVERIFY(item.exec.isEmpty() && item.name.isEmpty() && item.comment.isEmpty());
         QVERIFY(item.icon.isEmpty() && item.genericName.isEmpty() && item.categories.isEmpty());
         QVERIFY(item.type.isEmpty() && item.mimeType.isEmpty());

@@ -34,7 +34,7 @@ QString entryFilePath(const QString &directory, const QString &name)
 
 } // namespace
 
-QStringList DesktopStartupAppItem::toStringList() const
+QStringList DesktopStartupAppItem::toStringList()
 {
     return QStringList {
         QStringLiteral("[Desktop Entry]"),
