@@ -229,26 +229,38 @@ private Q_SLOTS:
     void nameWithSlashIsRefused_data()
     {
         QTest::addColumn<bool>("shortcut");
-        QTest::newRow("autostart") << false;
-        QTest::newRow("desktop shortcut") << true;
+        QTest::addColumn<bool>("subdirectoryThere");
+        QTest::newRow("autostart") << false << true;
+        QTest::newRow("desktop shortcut") << true << true;
+        QTest::newRow("autostart, home without .config") << false << false;
+        QTest::newRow("desktop shortcut, no Desktop folder") << true << false;
     }
 
     void nameWithSlashIsRefused()
     {
         QFETCH(bool, shortcut);
+        QFETCH(bool, subdirectoryThere);
         const QString dir = shortcut ? home() + QStringLiteral("/Desktop")
                                      : home() + QStringLiteral("/.config/autostart");
         // Even where the directory the name leads into exists.
-        QVERIFY(QDir().mkpath(dir + QStringLiteral("/sub")));
-        QVERIFY(QDir().mkpath(home() + QStringLiteral("/.config")));
+        if (subdirectoryThere) {
+            QVERIFY(QDir().mkpath(dir + QStringLiteral("/sub")));
+            QVERIFY(QDir().mkpath(home() + QStringLiteral("/.config")));
+        }
         DesktopStartupAppItem item = toolItem();
         item.name = QStringLiteral("sub/Tool");
         BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
         const bool written = shortcut ? CommonLinuxDesktopOperation::addShortcutToDesktop(item)
                                       : CommonLinuxDesktopOperation::addAutoStartupProgram(item);
         QVERIFY(!written);
-        QVERIFY(QDir(dir + QStringLiteral("/sub")).isEmpty());
         QVERIFY(!chmod.anyRun());
+        if (subdirectoryThere) {
+            QVERIFY(QDir(dir + QStringLiteral("/sub")).isEmpty());
+        } else {
+            // Only the write fails: the directories are made first, as for any name.
+            QVERIFY(QFileInfo(dir).isDir());
+            QVERIFY(QDir(dir).isEmpty());
+        }
     }
 
     void desktopPath_data()
