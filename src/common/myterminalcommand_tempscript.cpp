@@ -50,8 +50,10 @@ bool runTemporaryScript(const QString &commands, const QString &scriptFileName, 
     TemporaryDirEx dir;
     if (!dir.isValid())
         return false;
-    const QString scriptPath = dir.filePath(fileName);
-    if (scriptPath.isEmpty() || !writeText(scriptPath, QStringLiteral("#!/bin/sh\n") + commands))
+    // The directory, a slash and the name as given. QTemporaryDir::filePath would
+    // refuse (and complain on the console about) a name that begins with a slash.
+    const QString scriptPath = dir.path() + QLatin1Char('/') + fileName;
+    if (!writeText(scriptPath, QStringLiteral("#!/bin/sh\n") + commands))
         return false;
     MyTerminalCommand::giveFileAthority(scriptPath, QStringLiteral("+x"), QString());
 
