@@ -281,6 +281,19 @@ private Q_SLOTS:
         QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
     }
 
+    void frontEndThatCannotStartGivesFalse()
+    {
+        BRIVON_REQUIRE_SCENARIO("frontenddir");
+        BRIVON_REQUIRE_NAMESPACE();
+        QVERIFY(QFileInfo(QStringLiteral("/usr/bin/pkexec")).isDir());
+        BrivonTest::FakeToolRecorder sudo(QStringLiteral("sudo"), "exec \"$@\"");
+        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(
+            recordingCommands(QStringLiteral("exit 3"))));
+        QVERIFY(!QFileInfo::exists(m_marker));
+        QVERIFY(!sudo.anyRun());
+        QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
+    }
+
     void withoutFrontEndAndSudoNothingRuns()
     {
         BRIVON_REQUIRE_SCENARIO("nofrontend");

@@ -22,8 +22,11 @@ QString scriptFileNameFor(const QString &given)
 
 bool canStart(const QString &program)
 {
-    if (program.startsWith(QLatin1Char('/')))
-        return QFileInfo(program).isExecutable();
+    if (program.startsWith(QLatin1Char('/'))) {
+        // A directory carries x bits too, but cannot be run.
+        const QFileInfo info(program);
+        return info.isFile() && info.isExecutable();
+    }
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
