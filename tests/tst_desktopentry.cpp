@@ -15,7 +15,7 @@ Q_DECLARE_METATYPE(DesktopStartupAppItem)
 // Hosts build against these exact signatures: a plain copyable record whose line
 // builder is a non-const member.
 static_assert(std::is_copy_constructible<DesktopStartupAppItem>::value
-                  && !std::is_polymorphic<DesktopStartupAppItem>::value,
+        && !std::is_polymorphic<DesktopStartupAppItem>::value,
     "DesktopStartupAppItem is a plain value record");
 static_assert(std::is_same<decltype(&DesktopStartupAppItem::toStringList),
                   QStringList (DesktopStartupAppItem::*)()>::value,

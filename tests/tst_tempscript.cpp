@@ -120,11 +120,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("scriptName");
         QTest::addColumn<QString>("fileName");
-        QTest::newRow("with a blank") << QStringLiteral("my script.sh")
-                                      << QStringLiteral("my script.sh");
+        QTest::newRow("with a blank")
+            << QStringLiteral("my script.sh") << QStringLiteral("my script.sh");
         // The name follows the directory and a slash: a leading one stays inside it.
-        QTest::newRow("leading slash") << QStringLiteral("/leading-slash.sh")
-                                       << QStringLiteral("leading-slash.sh");
+        QTest::newRow("leading slash")
+            << QStringLiteral("/leading-slash.sh") << QStringLiteral("leading-slash.sh");
     }
 
     void givenScriptNameIsUsed()
@@ -135,9 +135,8 @@ private Q_SLOTS:
         static QStringList warnings;
         warnings.clear();
         const QtMessageHandler previous
-            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
-                  warnings.append(text);
-              });
+            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                         const QString &text) { warnings.append(text); });
         const bool result = MyTerminalCommand::doCommandUsingTempScriptFile(
             recordingCommands(QStringLiteral("exit 1")), scriptName);
         qInstallMessageHandler(previous);
