@@ -162,6 +162,19 @@ private Q_SLOTS:
         QCOMPARE(BrivonTest::readFile(inWorkDir), QByteArray("unrelated"));
     }
 
+    void failingChmodLeavesTheWriteTrue()
+    {
+        const QString path = home() + QStringLiteral("/Tool.desktop");
+        BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"), "exit 1");
+        QVERIFY(CommonLinuxDesktopOperation::writeDesktopFile(path, toolItem()));
+        const QStringList arguments = chmod.arguments();
+        QVERIFY(arguments.contains(QStringLiteral("a+x,o-w")));
+        QCOMPARE(arguments.constLast(), path);
+        QCOMPARE(BrivonTest::readFile(path), kToolEntry);
+        // Only the write's own mode is left.
+        QCOMPARE(modeOf(path), 0666);
+    }
+
     void writeIntoMissingDirectoryFails()
     {
         BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
