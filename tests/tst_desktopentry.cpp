@@ -8,7 +8,18 @@
 
 #include <sys/stat.h>
 
+#include <type_traits>
+
 Q_DECLARE_METATYPE(DesktopStartupAppItem)
+
+// Hosts build against these exact signatures: a plain copyable record whose line
+// builder is a non-const member.
+static_assert(std::is_copy_constructible<DesktopStartupAppItem>::value
+        && !std::is_polymorphic<DesktopStartupAppItem>::value,
+    "DesktopStartupAppItem is a plain value record");
+static_assert(std::is_same<decltype(&DesktopStartupAppItem::toStringList),
+                  QStringList (DesktopStartupAppItem::*)()>::value,
+    "DesktopStartupAppItem::toStringList() is not const");
 
 namespace {
 
@@ -75,7 +86,7 @@ private Q_SLOTS:
 
     void newRecordIsEmpty()
     {
-        const DesktopStartupAppItem item;
+        DesktopStartupAppItem item;
         QVERIFY(item.exec.isEmpty() && item.name.isEmpty() && item.comment.isEmpty());
         QVERIFY(item.icon.isEmpty() && item.genericName.isEmpty() && item.categories.isEmpty());
         QVERIFY(item.type.isEmpty() && item.mimeType.isEmpty());
@@ -151,6 +162,19 @@ private Q_SLOTS:
         QCOMPARE(BrivonTest::readFile(inWorkDir), QByteArray("unrelated"));
     }
 
+    void failingChmodLeavesTheWriteTrue()
+    {
+        const QString path = home() + QStringLiteral("/Tool.desktop");
+        BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"), "exit 1");
+        QVERIFY(CommonLinuxDesktopOperation::writeDesktopFile(path, toolItem()));
+        const QStringList arguments = chmod.arguments();
+        QVERIFY(arguments.contains(QStringLiteral("a+x,o-w")));
+        QCOMPARE(arguments.constLast(), path);
+        QCOMPARE(BrivonTest::readFile(path), kToolEntry);
+        // Only the write's own mode is left.
+        QCOMPARE(modeOf(path), 0666);
+    }
+
     void writeIntoMissingDirectoryFails()
     {
         BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
@@ -218,26 +242,38 @@ private Q_SLOTS:
     void nameWithSlashIsRefused_data()
     {
         QTest::addColumn<bool>("shortcut");
-        QTest::newRow("autostart") << false;
-        QTest::newRow("desktop shortcut") << true;
+        QTest::addColumn<bool>("subdirectoryThere");
+        QTest::newRow("autostart") << false << true;
+        QTest::newRow("desktop shortcut") << true << true;
+        QTest::newRow("autostart, home without .config") << false << false;
+        QTest::newRow("desktop shortcut, no Desktop folder") << true << false;
     }
 
     void nameWithSlashIsRefused()
     {
         QFETCH(bool, shortcut);
+        QFETCH(bool, subdirectoryThere);
         const QString dir = shortcut ? home() + QStringLiteral("/Desktop")
                                      : home() + QStringLiteral("/.config/autostart");
         // Even where the directory the name leads into exists.
-        QVERIFY(QDir().mkpath(dir + QStringLiteral("/sub")));
-        QVERIFY(QDir().mkpath(home() + QStringLiteral("/.config")));
+        if (subdirectoryThere) {
+            QVERIFY(QDir().mkpath(dir + QStringLiteral("/sub")));
+            QVERIFY(QDir().mkpath(home() + QStringLiteral("/.config")));
+        }
         DesktopStartupAppItem item = toolItem();
         item.name = QStringLiteral("sub/Tool");
         BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
         const bool written = shortcut ? CommonLinuxDesktopOperation::addShortcutToDesktop(item)
                                       : CommonLinuxDesktopOperation::addAutoStartupProgram(item);
         QVERIFY(!written);
-        QVERIFY(QDir(dir + QStringLiteral("/sub")).isEmpty());
         QVERIFY(!chmod.anyRun());
+        if (subdirectoryThere) {
+            QVERIFY(QDir(dir + QStringLiteral("/sub")).isEmpty());
+        } else {
+            // Only the write fails: the directories are made first, as for any name.
+            QVERIFY(QFileInfo(dir).isDir());
+            QVERIFY(QDir(dir).isEmpty());
+        }
     }
 
     void desktopPath_data()

@@ -9,4 +9,7 @@ set(tst_tempscript_nofrontend_NSRUN
 set(tst_tempscript_kdesudo_NSRUN
     --hide /usr/bin/pkexec
     --put /usr/bin/kdesudo ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/tempscript/frontend)
-brivon_add_test(tst_tempscript SCENARIOS frontend kdesudo nofrontend)
+# A directory where the front end should be: found, but it cannot be started.
+set(tst_tempscript_frontenddir_NSRUN
+    --put /usr/bin/pkexec/frontend ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/tempscript/frontend)
+brivon_add_test(tst_tempscript SCENARIOS frontend kdesudo nofrontend frontenddir)

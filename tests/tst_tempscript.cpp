@@ -116,13 +116,40 @@ private Q_SLOTS:
         QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
     }
 
+    void givenScriptNameIsUsed_data()
+    {
+        QTest::addColumn<QString>("scriptName");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("with a blank")
+            << QStringLiteral("my script.sh") << QStringLiteral("my script.sh");
+        // The name follows the directory and a slash: a leading one stays inside it.
+        QTest::newRow("leading slash")
+            << QStringLiteral("/leading-slash.sh") << QStringLiteral("leading-slash.sh");
+    }
+
     void givenScriptNameIsUsed()
     {
         requireDefaultProcess();
-        QVERIFY(MyTerminalCommand::doCommandUsingTempScriptFile(
-            recordingCommands(QStringLiteral("exit 1")), QStringLiteral("my script.sh")));
-        QCOMPARE(QFileInfo(QString::fromUtf8(BrivonTest::readFile(m_marker))).fileName(),
-            QStringLiteral("my script.sh"));
+        QFETCH(QString, scriptName);
+        QFETCH(QString, fileName);
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous
+            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                         const QString &text) { warnings.append(text); });
+        const bool result = MyTerminalCommand::doCommandUsingTempScriptFile(
+            recordingCommands(QStringLiteral("exit 1")), scriptName);
+        qInstallMessageHandler(previous);
+        QVERIFY(result);
+        QCOMPARE(warnings, QStringList());
+        const QFileInfo script(QDir::cleanPath(QString::fromUtf8(BrivonTest::readFile(m_marker))));
+        QCOMPARE(script.fileName(), fileName);
+        QCOMPARE(script.absolutePath().section(QLatin1Char('/'), 0, -2), QDir::homePath());
+        QVERIFY2(script.absolutePath()
+                     .section(QLatin1Char('/'), -1)
+                     .startsWith(QStringLiteral(".temp-vesk.zq-")),
+            qPrintable(script.filePath()));
+        QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
     }
 
     void homeWithBlanksAndQuotes_data()
@@ -250,6 +277,19 @@ private Q_SLOTS:
         const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
         QVERIFY(!scriptPath.isEmpty());
         QCOMPARE(sudo.arguments(), QStringList { scriptPath });
+        QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
+    }
+
+    void frontEndThatCannotStartGivesFalse()
+    {
+        BRIVON_REQUIRE_SCENARIO("frontenddir");
+        BRIVON_REQUIRE_NAMESPACE();
+        QVERIFY(QFileInfo(QStringLiteral("/usr/bin/pkexec")).isDir());
+        BrivonTest::FakeToolRecorder sudo(QStringLiteral("sudo"), "exec \"$@\"");
+        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(
+            recordingCommands(QStringLiteral("exit 3"))));
+        QVERIFY(!QFileInfo::exists(m_marker));
+        QVERIFY(!sudo.anyRun());
         QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
     }
 

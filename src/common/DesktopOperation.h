@@ -25,7 +25,7 @@ struct BRIVON_USR_BEHAVIOR_EXPORT DesktopStartupAppItem
     QString mimeType;
 
     // The eleven lines of the entry, in their fixed order, also when values are empty.
-    QStringList toStringList() const;
+    QStringList toStringList();
 };
 
 // Desktop entries in the user's autostart directory (~/.config/autostart) and

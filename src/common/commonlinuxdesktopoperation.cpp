@@ -34,7 +34,7 @@ QString entryFilePath(const QString &directory, const QString &name)
 
 } // namespace
 
-QStringList DesktopStartupAppItem::toStringList() const
+QStringList DesktopStartupAppItem::toStringList()
 {
     return QStringList {
         QStringLiteral("[Desktop Entry]"),
@@ -69,8 +69,6 @@ bool CommonLinuxDesktopOperation::writeDesktopFile(QString filePath, DesktopStar
 
 bool CommonLinuxDesktopOperation::addAutoStartupProgram(DesktopStartupAppItem item)
 {
-    if (!isPlainBaseName(item.name))
-        return false;
     const QString home = QDir::homePath();
     const QString configDir = QStringLiteral("%1/.config").arg(home);
     if (!QFileInfo(configDir).isDir())
@@ -78,6 +76,8 @@ bool CommonLinuxDesktopOperation::addAutoStartupProgram(DesktopStartupAppItem it
     const QString autostartDir = autostartDirectory();
     if (!QFileInfo(autostartDir).isDir())
         QDir(configDir).mkpath(QStringLiteral("autostart"));
+    if (!isPlainBaseName(item.name))
+        return false;
     return writeDesktopFile(entryFilePath(QDir(autostartDir).absolutePath(), item.name), item);
 }
 
@@ -112,10 +112,12 @@ bool CommonLinuxDesktopOperation::addShortcutToDesktop(DesktopStartupAppItem ite
 {
     const QString desktop = BrivonDesktop::lookUpDesktopDirectory();
     // An empty lookup would put the file directly under the root directory.
-    if (desktop.isEmpty() || !isPlainBaseName(item.name))
+    if (desktop.isEmpty())
         return false;
     if (!QFileInfo(desktop).isDir())
         FileUtils::makePath(desktop);
+    if (!isPlainBaseName(item.name))
+        return false;
     return writeDesktopFile(entryFilePath(desktop, item.name), item);
 }
 

@@ -22,8 +22,11 @@ QString scriptFileNameFor(const QString &given)
 
 bool canStart(const QString &program)
 {
-    if (program.startsWith(QLatin1Char('/')))
-        return QFileInfo(program).isExecutable();
+    if (program.startsWith(QLatin1Char('/'))) {
+        // A directory carries x bits too, but cannot be run.
+        const QFileInfo info(program);
+        return info.isFile() && info.isExecutable();
+    }
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
@@ -50,8 +53,10 @@ bool runTemporaryScript(const QString &commands, const QString &scriptFileName, 
     TemporaryDirEx dir;
     if (!dir.isValid())
         return false;
-    const QString scriptPath = dir.filePath(fileName);
-    if (scriptPath.isEmpty() || !writeText(scriptPath, QStringLiteral("#!/bin/sh\n") + commands))
+    // The directory, a slash and the name as given. QTemporaryDir::filePath would
+    // refuse (and complain on the console about) a name that begins with a slash.
+    const QString scriptPath = dir.path() + QLatin1Char('/') + fileName;
+    if (!writeText(scriptPath, QStringLiteral("#!/bin/sh\n") + commands))
         return false;
     MyTerminalCommand::giveFileAthority(scriptPath, QStringLiteral("+x"), QString());
 
