@@ -1,0 +1,345 @@
+#include "OptCommand.h"
+
+#include <QFileInfo>
+#include <QRegExp>
+#include <QThread>
+
+#include <climits>
+
+namespace {
+
+const int READ_WAIT_MS = 30000;
+const int SHORT_FINISH_WAIT_MS = 3000;
+const int START_WAIT_MS = 30000;
+const int FINISH_WAIT_30S_MS = 30000;
+const int COUNTER_EMISSIONS = 10000;
+const unsigned long COUNTER_INTERVAL_MS = 800;
+
+// Seconds entry of a type 132 list as a wait in milliseconds. Text that is no
+// decimal number waits 0 ms; negative counts wait 0 ms instead of for ever, and
+// huge counts are capped rather than overflowing.
+int timeoutEntryToMs(const QString &seconds)
+{
+    bool ok = false;
+    const qint64 secs = seconds.toInt(&ok, 10);
+    if (!ok || secs <= 0)
+        return 0;
+    return static_cast<int>(qMin<qint64>(secs * 1000, INT_MAX));
+}
+
+} // namespace
+
+OptCommand::OptCommand()
+    : QObject(nullptr)
+    , m_process(new QProcess)
+    // An unprepared runner has a type that runs nothing and compares nothing.
+    , m_cmdType(static_cast<CMD_TYPE>(0))
+    , m_emitStdOutput(false)
+    , m_emitErrOutput(true)
+    , m_compareMode(COMPARE_NONE)
+    , m_compareCaseSensitivity(Qt::CaseInsensitive)
+{
+    openConnections();
+}
+
+OptCommand::~OptCommand()
+{
+    // QProcess's own destructor kills a running child and waits for it. A child
+    // that is still running is left to run to its end instead: the process object
+    // stays alive until it has seen the child end, then deletes itself.
+    m_process->disconnect(this);
+    if (m_process->state() == QProcess::NotRunning) {
+        delete m_process;
+        return;
+    }
+    QProcess *process = m_process;
+    // Output nobody reads any more is dropped rather than buffered without bound.
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process,
+                     [process]() { process->readAllStandardOutput(); });
+    QObject::connect(process, &QProcess::readyReadStandardError, process,
+                     [process]() { process->readAllStandardError(); });
+    QObject::connect(process, &QProcess::stateChanged, process,
+                     [process](QProcess::ProcessState state) {
+                         if (state == QProcess::NotRunning)
+                             process->deleteLater();
+                     });
+}
+
+void OptCommand::prepare(CMD_TYPE cmdType, QVariant cmdParam, bool emitStdOutput,
+                         COMPARE_OUTPUT_MODE compareMode, QString compareText)
+{
+    m_cmdType = cmdType;
+    m_cmdParam = cmdParam;
+    m_emitStdOutput = emitStdOutput;
+    m_compareMode = compareMode;
+    m_compareText = compareText;
+}
+
+void OptCommand::prepareEx(CMD_TYPE cmdType, QStringList cmdArgList, bool emitStdOutput,
+                           COMPARE_OUTPUT_MODE compareMode, QString compareText)
+{
+    m_cmdType = cmdType;
+    m_cmdArgList = cmdArgList;
+    m_emitStdOutput = emitStdOutput;
+    m_compareMode = compareMode;
+    m_compareText = compareText;
+}
+
+void OptCommand::setCompareCaseSensitivity(Qt::CaseSensitivity caseSensitivity)
+{
+    m_compareCaseSensitivity = caseSensitivity;
+}
+
+void OptCommand::setChildEnvironment(const QProcessEnvironment &environment)
+{
+    m_process->setProcessEnvironment(environment);
+}
+
+void OptCommand::clearForStart()
+{
+    m_totalStdOutput.clear();
+    m_totalErrOutput.clear();
+    m_customResult = QVariant(false);
+}
+
+void OptCommand::compareIfWanted()
+{
+    // Type 202 gives an index: any index but 0 (also -1) counts as true here.
+    if (m_customResult.toBool() && m_compareMode != COMPARE_NONE)
+        __doCompare(m_compareMode, m_compareText);
+}
+
+void OptCommand::start()
+{
+    clearForStart();
+
+    switch (m_cmdType) {
+    case CMD_EXEC_WAIT_READ:
+        m_customResult = __execCmd(m_cmdParam.toString());
+        m_process->waitForReadyRead(READ_WAIT_MS);
+        break;
+    case CMD_EXEC_SCRIPT:
+        m_customResult = __execScript(m_cmdParam.toString());
+        m_process->waitForReadyRead(READ_WAIT_MS);
+        break;
+    case CMD_EXEC_WAIT_FINISHED_3S:
+        m_customResult = __execCmd(m_cmdParam.toString());
+        m_process->waitForFinished(SHORT_FINISH_WAIT_MS);
+        break;
+    case CMD_EXEC_WAIT_STARTED:
+        m_customResult = __execCmd(m_cmdParam.toString());
+        m_process->waitForStarted(START_WAIT_MS);
+        break;
+    case CMD_EXEC_WAIT_FINISHED:
+        m_customResult = __execCmd(m_cmdParam.toString());
+        m_process->waitForFinished(-1);
+        break;
+    case CMD_EXEC_WAIT_FINISHED_30S:
+        m_customResult = __execCmd(m_cmdParam.toString());
+        m_process->waitForFinished(FINISH_WAIT_30S_MS);
+        break;
+    case CMD_EXEC_WAIT_FINISHED_TIMEOUT: {
+        // The list must hold the command line and the seconds; a shorter one runs nothing.
+        const QStringList list = m_cmdParam.toStringList();
+        if (list.size() < 2)
+            return;
+        m_customResult = __execCmd(list.at(0));
+        m_process->waitForFinished(timeoutEntryToMs(list.at(1)));
+        break;
+    }
+    case CMD_FILE_EXISTS:
+        m_customResult = QFileInfo::exists(m_cmdParam.toString());
+        break;
+    case CMD_FILES_ALL_EXIST: {
+        bool all = true;
+        const QStringList paths = m_cmdParam.toStringList();
+        for (const QString &path : paths) {
+            if (!QFileInfo::exists(path)) {
+                all = false;
+                break;
+            }
+        }
+        m_customResult = all;
+        break;
+    }
+    case CMD_FILES_FIRST_EXISTING: {
+        m_customResult = -1;
+        const QStringList paths = m_cmdParam.toStringList();
+        for (int i = 0; i < paths.size(); ++i) {
+            if (QFileInfo::exists(paths.at(i))) {
+                m_customResult = i;
+                break;
+            }
+        }
+        break;
+    }
+    case CMD_TEST_COUNTER:
+        // Emits whatever m_emitStdOutput says; hosts use it to exercise their display.
+        for (int n = 0; n < COUNTER_EMISSIONS; ++n) {
+            QThread::msleep(COUNTER_INTERVAL_MS);
+            emit signalStdOutput(QString::number(n));
+        }
+        break;
+    default:
+        return;
+    }
+
+    compareIfWanted();
+}
+
+void OptCommand::run()
+{
+    start();
+}
+
+void OptCommand::startEx()
+{
+    clearForStart();
+    if (m_cmdType != CMD_EXEC_WAIT_FINISHED)
+        return;
+    m_customResult = __execCmdEx(m_cmdArgList);
+    m_process->waitForFinished(-1);
+    compareIfWanted();
+}
+
+QVariant OptCommand::getCustomResult()
+{
+    return m_customResult;
+}
+
+QString OptCommand::getLastCmdStdOutput()
+{
+    return m_lastStdOutput;
+}
+
+QString OptCommand::getTotalCmdStdOutput()
+{
+    return m_totalStdOutput;
+}
+
+QString OptCommand::getTotalCmdErrOutput()
+{
+    return m_totalErrOutput;
+}
+
+int OptCommand::getCmdProcessExitCode()
+{
+    return m_process->exitCode();
+}
+
+QProcess::ExitStatus OptCommand::getCmdProcessExitStatus()
+{
+    return m_process->exitStatus();
+}
+
+QProcess::ProcessState OptCommand::getProcessState()
+{
+    return m_process->state();
+}
+
+void OptCommand::openConnections()
+{
+    connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            &OptCommand::signalProcessFinished);
+    connect(m_process, &QProcess::readyReadStandardError, this,
+            &OptCommand::onCmdProcessReadyRead);
+    connect(m_process, &QProcess::readyReadStandardOutput, this,
+            &OptCommand::onCmdProcessReadyRead);
+    connect(m_process, &QProcess::started, this, &OptCommand::onCmdProcessStarted);
+    connect(m_process, &QProcess::errorOccurred, this, &OptCommand::onCmdProcessErrorOccurred);
+}
+
+void OptCommand::closeConnections()
+{
+    disconnect(m_process, &QProcess::readyReadStandardError, nullptr, nullptr);
+    disconnect(m_process, &QProcess::readyReadStandardOutput, nullptr, nullptr);
+}
+
+void OptCommand::onCmdProcessReadyRead()
+{
+    // Decoding stops at the first NUL byte, as callers have always seen it.
+    const QByteArray out = m_process->readAllStandardOutput();
+    m_lastStdOutput = QString::fromUtf8(out.constData());
+    const QByteArray err = m_process->readAllStandardError();
+    m_lastErrOutput = QString::fromUtf8(err.constData());
+
+    m_totalStdOutput += m_lastStdOutput;
+    m_totalErrOutput += m_lastErrOutput;
+
+    if (m_emitStdOutput)
+        emit signalStdOutput(m_lastStdOutput);
+    if (m_emitErrOutput)
+        emit signalStdError(m_lastErrOutput);
+}
+
+void OptCommand::onCmdProcessStarted() { }
+
+void OptCommand::onCmdProcessErrorOccurred(QProcess::ProcessError error)
+{
+    Q_UNUSED(error)
+}
+
+bool OptCommand::releaseEarlierChild()
+{
+    if (m_process->state() != QProcess::NotRunning)
+        m_process->close();
+    return m_process->state() == QProcess::NotRunning;
+}
+
+bool OptCommand::__execCmd(QString cmdLine)
+{
+    if (cmdLine.isEmpty())
+        return false;
+    if (!releaseEarlierChild())
+        return true;
+    // No shell: blanks separate words, double quotes group, """ is a literal quote.
+    QStringList args = QProcess::splitCommand(cmdLine);
+    const QString program = args.isEmpty() ? QString() : args.takeFirst();
+    m_process->start(program, args, QIODevice::ReadWrite);
+    return true;
+}
+
+bool OptCommand::__execScript(QString scriptPath)
+{
+    if (scriptPath.isEmpty() || !QFileInfo::exists(scriptPath))
+        return false;
+    return __execCmd(scriptPath);
+}
+
+bool OptCommand::__execCmdEx(QStringList argList)
+{
+    if (argList.isEmpty())
+        return false;
+    if (!releaseEarlierChild())
+        return true;
+    m_process->start(QStringLiteral("/bin/bash"), argList, QIODevice::ReadWrite);
+    return true;
+}
+
+void OptCommand::__doCompare(COMPARE_OUTPUT_MODE compareMode, QString compareText)
+{
+    switch (compareMode) {
+    case COMPARE_EQUAL:
+    case COMPARE_EQUAL_2:
+        m_customResult = (m_lastStdOutput == compareText);
+        break;
+    case COMPARE_NOT_EQUAL:
+    case COMPARE_NOT_EQUAL_2:
+        m_customResult = (m_lastStdOutput != compareText);
+        break;
+    case COMPARE_MATCH_LINES: {
+        // The pattern is m_compareText; compareText serves the equality modes.
+        QStringList matching;
+        const QStringList lines = m_totalStdOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : lines) {
+            const QRegExp re(m_compareText, m_compareCaseSensitivity);
+            if (re.indexIn(line) != -1)
+                matching.append(line);
+        }
+        m_customResult = matching;
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,133 @@
+#include "ComputerInfo.h"
+
+#include "FileUtils.h"
+#include "MyTerminalCommand.h"
+#include "OptCommand.h"
+#include "commandlocale_p.h"
+#include "parse/cpuinfo.h"
+
+#include <QMutex>
+
+namespace {
+
+QBasicMutex s_cpuInfoMutex;
+QBasicMutex s_modelNameMutex;
+QBasicMutex s_vendorMutex;
+QBasicMutex s_archNameMutex;
+QBasicMutex s_archTypeMutex;
+QBasicMutex s_manufacturerMutex;
+
+QStringList cpuinfoLines()
+{
+    return MyTerminalCommand::getCommandOutput(QStringLiteral("cat /proc/cpuinfo"))
+        .split(QLatin1Char('\n'));
+}
+
+// lscpu translates its keys; its parser needs the English ones.
+QStringList lscpuLines()
+{
+    return BrivonCommand::getCommandOutputCLocale(QStringLiteral("lscpu")).split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+bool SanityCheckForFeatures()
+{
+    return true;
+}
+
+QString ComputerInfo::getCpuInfo()
+{
+    QMutexLocker locker(&s_cpuInfoMutex);
+    if (m_cpuInfo.isEmpty())
+        m_cpuInfo = MyTerminalCommand::getCommandOutput(QStringLiteral("cat /proc/cpuinfo")).trimmed();
+    return m_cpuInfo;
+}
+
+QString ComputerInfo::getCpuModelName()
+{
+    QMutexLocker locker(&s_modelNameMutex);
+    if (!m_cpuModuleName.isEmpty())
+        return m_cpuModuleName;
+    const QStringList lines = cpuinfoLines();
+    if (m_cpuImplementer == 0 && m_cpuRevision == 0)
+        BrivonParse::parseCpuImplementerRevision(lines, &m_cpuImplementer, &m_cpuRevision);
+    QString name = BrivonParse::cpuinfoModelName(lines);
+    if (name.isEmpty())
+        name = BrivonParse::lscpuModelName(lscpuLines());
+    const QString phytium = BrivonParse::phytiumModelName(m_cpuImplementer, m_cpuRevision);
+    if (!phytium.isEmpty())
+        name = phytium;
+    m_cpuModuleName = name;
+    return m_cpuModuleName;
+}
+
+QString ComputerInfo::getCpuVendorId()
+{
+    QMutexLocker locker(&s_vendorMutex);
+    if (!m_cpuVendorId.isEmpty())
+        return m_cpuVendorId;
+    QString vendor = BrivonParse::cpuinfoVendor(cpuinfoLines());
+    if (vendor.isEmpty())
+        vendor = BrivonParse::lscpuVendor(lscpuLines());
+    // Callers rely on a non-empty vendor; the machine UUID stands in for it.
+    if (vendor.isEmpty())
+        vendor = getComputerMachineBrivonUuid();
+    m_cpuVendorId = vendor;
+    return m_cpuVendorId;
+}
+
+QString ComputerInfo::getCpuArchitectureName()
+{
+    QMutexLocker locker(&s_archNameMutex);
+    if (m_cpuArchitectureName.isEmpty()) {
+        OptCommand cmd;
+        cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED, QStringLiteral("uname -m"), false,
+                    OptCommand::COMPARE_NONE, QString());
+        cmd.start();
+        m_cpuArchitectureName = cmd.getTotalCmdStdOutput().trimmed();
+    }
+    return m_cpuArchitectureName;
+}
+
+ComputerInfo::CPU_ARCH_TYPE ComputerInfo::getCpuArchitectureType()
+{
+    QMutexLocker locker(&s_archTypeMutex);
+    if (m_cpuArchitecture != CPU_ARCH_UNKNOWN)
+        return m_cpuArchitecture;
+    m_cpuArchitecture =
+        static_cast<CPU_ARCH_TYPE>(BrivonParse::cpuArchTypeFromName(getCpuArchitectureName()));
+    return m_cpuArchitecture;
+}
+
+QString ComputerInfo::getManufacturer(QString filePath)
+{
+    QMutexLocker locker(&s_manufacturerMutex);
+    // Once known, the manufacturer stays, whatever path later callers pass.
+    if (m_manufacturer.isEmpty())
+        m_manufacturer = FileUtils::readAllText(filePath).trimmed();
+    return m_manufacturer;
+}
+
+bool ComputerInfo::isManufacturer_THTF(QString filePath)
+{
+    return getManufacturer(filePath).contains(QLatin1String("THTF"), Qt::CaseInsensitive);
+}
+
+bool ComputerInfo::isComputer_UOS_Kirin()
+{
+    if (getOsType() != OS_UOS)
+        return false;
+    const QString model = getCpuModelName();
+    if (model.contains(QLatin1String("Kirin"), Qt::CaseInsensitive)
+        || model.contains(QLatin1String("PANGU"), Qt::CaseInsensitive))
+        return true;
+    const QString vendor = getCpuVendorId();
+    return vendor.contains(QLatin1String("Kirin"), Qt::CaseInsensitive)
+        || vendor.contains(QLatin1String("PANGU"), Qt::CaseInsensitive);
+}
+
+QStringList ComputerInfo::getMissedCpuFeatures()
+{
+    return QStringList();
+}

@@ -1,0 +1,80 @@
+#include "ComputerInfo.h"
+
+#include "FileUtils.h"
+#include "MyTerminalCommand.h"
+#include "parse/drmcard.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <unistd.h>
+
+QString ComputerInfo::m_hardwareInfo_lshw;
+QString ComputerInfo::m_hardwareInfo_lspci;
+QString ComputerInfo::m_glxInfo;
+
+namespace {
+
+// One lock per tool, held while the tool runs, so that concurrent first calls run it once.
+QBasicMutex lshwMutex;
+QBasicMutex lspciMutex;
+QBasicMutex glxMutex;
+
+QString cachedToolOutput(QBasicMutex *mutex, QString *cache, const QString &commandLine)
+{
+    QMutexLocker locker(mutex);
+    if (cache->isEmpty())
+        *cache = MyTerminalCommand::getCommandOutput(commandLine).trimmed();
+    return *cache;
+}
+
+} // namespace
+
+QList<GraphicCard> ComputerInfo::getGraphicCards()
+{
+    QList<GraphicCard> cards;
+    for (int n = 0; n < 16; ++n) {
+        if (!QFileInfo::exists(QStringLiteral("/dev/dri/card%1").arg(n)))
+            break;
+        GraphicCard card;
+        const QString device = QStringLiteral("/sys/dev/char/226:%1/device").arg(n);
+        char target[1024];
+        const ssize_t length =
+            ::readlink(QFile::encodeName(device + QStringLiteral("/driver")).constData(), target,
+                       sizeof(target) - 1);
+        if (length < 0)
+            continue;
+        card.index = n;
+        card.driver =
+            BrivonParse::driverNameFromLinkTarget(QFile::decodeName(QByteArray(target, int(length))));
+        const QString bootVga = device + QStringLiteral("/boot_vga");
+        if (QFileInfo::exists(bootVga))
+            card.bootVga = BrivonParse::parseBootVga(FileUtils::readAllText(bootVga));
+        cards.append(card);
+    }
+    return cards;
+}
+
+QString ComputerInfo::getGpuInfo()
+{
+    return MyTerminalCommand::getCommandOutputEx(
+               {QStringLiteral("-c"),
+                QStringLiteral("lspci | grep -i vga | awk -F \"controller:\" '{print $2}'")})
+        .trimmed();
+}
+
+QString ComputerInfo::getHardwareInfo_lshw()
+{
+    return cachedToolOutput(&lshwMutex, &m_hardwareInfo_lshw, QStringLiteral("lshw"));
+}
+
+QString ComputerInfo::getHardwareInfo_lspci()
+{
+    return cachedToolOutput(&lspciMutex, &m_hardwareInfo_lspci, QStringLiteral("lspci"));
+}
+
+QString ComputerInfo::getGlxInfo()
+{
+    return cachedToolOutput(&glxMutex, &m_glxInfo, QStringLiteral("glxinfo"));
+}

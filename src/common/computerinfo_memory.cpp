@@ -1,0 +1,77 @@
+#include "ComputerInfo.h"
+
+#include "FileUtils.h"
+#include "OptCommand.h"
+#include "commandlocale_p.h"
+#include "parse/dftable.h"
+#include "parse/meminfo.h"
+
+ComputerInfo::MemoryInfo::MemoryInfo()
+    : memTotal(0)
+    , memFree(0)
+    , memAvailable(0)
+    , active(0)
+    , inactive(0)
+    , swapTotal(0)
+    , swapFree(0)
+{
+    init();
+}
+
+void ComputerInfo::MemoryInfo::init()
+{
+    const BrivonParse::MemInfoFigures figures =
+        BrivonParse::parseMemInfo(FileUtils::readAllText(QStringLiteral("/proc/meminfo")));
+    memTotal = figures.memTotal;
+    memFree = figures.memFree;
+    memAvailable = figures.memAvailable;
+    active = figures.active;
+    inactive = figures.inactive;
+    swapTotal = figures.swapTotal;
+    swapFree = figures.swapFree;
+}
+
+ComputerInfo::MemoryInfo ComputerInfo::getMemoryInfo()
+{
+    return MemoryInfo();
+}
+
+QList<FileSystemSpaceUsage> ComputerInfo::getFileSystemSpaceUsageList()
+{
+    OptCommand cmd;
+    // The column layout is read positionally; keep df's own texts out of the way.
+    cmd.setChildEnvironment(BrivonCommand::cLocaleEnvironment());
+    cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT,
+                QStringList{QStringLiteral("df"), QStringLiteral("3")}, false,
+                OptCommand::COMPARE_NONE, QString());
+    cmd.start();
+    // A df still running after the wait reads as a normal exit with code 0, and the lines
+    // it printed by then are used.
+    if (cmd.getCmdProcessExitStatus() != QProcess::NormalExit || cmd.getCmdProcessExitCode() != 0)
+        return QList<FileSystemSpaceUsage>();
+    return BrivonParse::parseDfTable(cmd.getTotalCmdStdOutput());
+}
+
+FileSystemInfo::FileSystemInfo()
+    : m_spaceUsageList(ComputerInfo::getFileSystemSpaceUsageList())
+{
+}
+
+bool FileSystemInfo::isValid() const
+{
+    return !m_spaceUsageList.isEmpty();
+}
+
+QList<FileSystemSpaceUsage> FileSystemInfo::getFileSystemSpaceUsageList() const
+{
+    return ComputerInfo::getFileSystemSpaceUsageList();
+}
+
+FileSystemSpaceUsage FileSystemInfo::getDirSpaceUsage(const QString &mountPoint) const
+{
+    for (const FileSystemSpaceUsage &usage : m_spaceUsageList) {
+        if (usage.mountedOn == mountPoint)
+            return usage;
+    }
+    return FileSystemSpaceUsage();
+}

@@ -1,0 +1,187 @@
+#include "ComputerInfo.h"
+
+#include "FileUtils.h"
+#include "MyTerminalCommand.h"
+#include "OptCommand.h"
+#include "common_functions.h"
+#include "parse/osrelease.h"
+#include "parse/userdirs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QProcessEnvironment>
+
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QBasicMutex s_osMutex;
+QBasicMutex s_desktopMutex;
+
+QString trimmedOutput(const char *commandLine)
+{
+    return MyTerminalCommand::getCommandOutput(QLatin1String(commandLine)).trimmed();
+}
+
+} // namespace
+
+void ComputerInfo::InitOsInfo()
+{
+    QMutexLocker locker(&s_osMutex);
+    static bool inited = false;
+    if (inited || m_osType != OS_NOT_DETECTED)
+        return;
+    inited = true;
+
+    const QString lsbRelease = QStringLiteral("/etc/lsb-release");
+    if (FileUtils::exists(lsbRelease)) {
+        QStringList lines;
+        FileUtils::readAllText(lsbRelease, lines);
+        BrivonParse::parseReleaseLines(lines, QStringLiteral("DISTRIB_ID"),
+                                       QStringLiteral("DISTRIB_RELEASE"), &m_osName, &m_osVersion);
+    }
+    if (m_osName.isEmpty()) {
+        const QString osRelease = QStringLiteral("/etc/os-release");
+        QStringList lines;
+        if (!FileUtils::exists(osRelease) || !FileUtils::readAllText(osRelease, lines)) {
+            // Without a release file the kernel is not asked either.
+            m_osType = OS_UNKNOWN;
+            return;
+        }
+        BrivonParse::parseReleaseLines(lines, QStringLiteral("NAME"), QStringLiteral("VERSION_ID"),
+                                       &m_osName, &m_osVersion);
+    }
+    m_osName.remove(QLatin1Char('"'));
+    m_osVersion.remove(QLatin1Char('"'));
+    m_osType = static_cast<OS_TYPE>(BrivonParse::osTypeFromName(m_osName));
+
+    m_linuxKernelInfo.m_kernelName = trimmedOutput("uname -s");
+    m_linuxKernelInfo.m_kernelVersion = trimmedOutput("uname -v");
+    m_linuxKernelInfo.m_kernelRelease = trimmedOutput("uname -r");
+    m_linuxKernelInfo.m_fullVersion = m_linuxKernelInfo.m_kernelRelease;
+    int major = 0, minor = 0, patch = 0;
+    if (BrivonParse::parseKernelRelease(m_linuxKernelInfo.m_kernelRelease, &major, &minor, &patch)) {
+        m_linuxKernelInfo.m_major = major;
+        m_linuxKernelInfo.m_minor = minor;
+        m_linuxKernelInfo.m_patch = patch;
+    }
+}
+
+ComputerInfo::OS_TYPE ComputerInfo::getOsType()
+{
+    InitOsInfo();
+    return m_osType;
+}
+
+QString ComputerInfo::getOsName()
+{
+    InitOsInfo();
+    return m_osName;
+}
+
+// The OS caches are complete once InitOsInfo has returned and are never written
+// again, so handing out references to them is safe in every thread.
+const QString &ComputerInfo::getOsVersion()
+{
+    InitOsInfo();
+    return m_osVersion;
+}
+
+const LinuxKernelInfo &ComputerInfo::getLinuxKernelInfo()
+{
+    InitOsInfo();
+    return m_linuxKernelInfo;
+}
+
+ComputerInfo::DESKTOP_TYPE ComputerInfo::getDesktopType()
+{
+    QMutexLocker locker(&s_desktopMutex);
+    if (m_desktopType != DESKTOP_UNKNOWN)
+        return m_desktopType;
+    OptCommand cmd;
+    cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED,
+                QStringLiteral("update-alternatives --display x-session-manager"), false,
+                OptCommand::COMPARE_NONE, QString());
+    cmd.start();
+    m_desktopType = static_cast<DESKTOP_TYPE>(
+        BrivonParse::desktopTypeFromAlternatives(cmd.getTotalCmdStdOutput()));
+    return m_desktopType;
+}
+
+QString ComputerInfo::getDesktopPath()
+{
+    const QString home = QDir::homePath();
+    const QString userDirs = home + QStringLiteral("/.config/user-dirs.dirs");
+    QString path = home + QStringLiteral("/Desktop");
+    if (FileUtils::exists(userDirs)) {
+        const QString value =
+            getValueOfKeyFromFileLines(userDirs, QStringLiteral("XDG_DESKTOP_DIR"), QStringLiteral("="),
+                                       QStringLiteral("#"), Qt::CaseInsensitive);
+        path = BrivonParse::expandUserDirsValue(value, home, QProcessEnvironment::systemEnvironment());
+    }
+    return QFileInfo(path).isDir() ? path : QString();
+}
+
+QStringList ComputerInfo::getDefaultBrowsers()
+{
+    return {QStringLiteral("/usr/bin/browser"),
+            QStringLiteral("/usr/bin/uosbrowser"),
+            QStringLiteral("/usr/bin/uos-browser"),
+            QStringLiteral("/usr/bin/uos-browser-stable"),
+            QStringLiteral("/usr/bin/firefox"),
+            QStringLiteral("/usr/bin/google-chrome"),
+            QStringLiteral("/usr/bin/google-chrome-stable"),
+            QStringLiteral("/usr/bin/gnome-www-browser"),
+            QStringLiteral("/usr/share/uosbrowser/uos-browser"),
+            QStringLiteral("/usr/share/uosbrowser/uosbrowser")};
+}
+
+QString ComputerInfo::getExistDefaultBrowser()
+{
+    const QStringList browsers = getDefaultBrowsers();
+    for (const QString &browser : browsers) {
+        if (FileUtils::exists(browser))
+            return browser;
+    }
+    return QString();
+}
+
+QString ComputerInfo::getUserName()
+{
+    return QDir(QDir::homePath()).dirName();
+}
+
+QString ComputerInfo::getLinuxUserName()
+{
+    // The reentrant lookup: hosts call this from several threads.
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0)
+        size = 16384;
+    std::vector<char> buffer(static_cast<size_t>(size));
+    struct passwd pwd;
+    struct passwd *result = nullptr;
+    while (getpwuid_r(getuid(), &pwd, buffer.data(), buffer.size(), &result) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (!result || !result->pw_name)
+        return QString();
+    return QString::fromUtf8(result->pw_name);
+}
+
+bool ComputerInfo::isRootUser()
+{
+    return getuid() == 0;
+}
+
+QString ComputerInfo::getSudoOperator()
+{
+    const QString pkexec = QStringLiteral("/usr/bin/pkexec");
+    if (FileUtils::exists(pkexec))
+        return pkexec;
+    const QString kdesudo = QStringLiteral("/usr/bin/kdesudo");
+    if (FileUtils::exists(kdesudo))
+        return kdesudo;
+    return QString();
+}

@@ -1,0 +1,117 @@
+#include "ComputerInfo.h"
+
+#include "FileUtils.h"
+#include "parse/commandpath.h"
+
+#include <QDir>
+#include <QMutex>
+#include <QProcess>
+#include <QSettings>
+#include <QUuid>
+
+namespace {
+
+QBasicMutex s_uuidMutex;
+
+const char *const s_installPrefix = "/opt/brivon";
+
+QString settingsFilePath()
+{
+    return QDir::homePath() + QStringLiteral("/.halvora/tolvane.cfg");
+}
+
+QString storeDirectory(const QString &base)
+{
+    return QStringLiteral("%1/%2").arg(base, QStringLiteral(".brivon"));
+}
+
+QString storeFile(const QString &directory)
+{
+    return QStringLiteral("%1/%2").arg(directory, QStringLiteral(".uuid_config"));
+}
+
+void writeStoreFile(const QString &base, const QString &uuid)
+{
+    const QString directory = storeDirectory(base);
+    if (!FileUtils::exists(directory))
+        FileUtils::makePath(directory);
+    const QString file = storeFile(directory);
+    // The privileged runner executes the command line, so only a path that cannot
+    // change what the line does is handed to it.
+    if (!FileUtils::exists(file) && BrivonParse::isPlainCommandPath(file)) {
+        ComputerInfo::execCmdByRoot(QStringLiteral("touch %1").arg(file));
+        ComputerInfo::execCmdByRoot(QStringLiteral("chmod 666 %1").arg(file));
+    }
+    FileUtils::writeText(file, uuid);
+}
+
+} // namespace
+
+QString ComputerInfo::makeMachineBrivonEnvUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces);
+}
+
+QString ComputerInfo::getMachineBrivonEnvUuid()
+{
+    QString uuid = QSettings(settingsFilePath(), QSettings::IniFormat)
+                       .value(QStringLiteral("config/MachineEnvUuid"))
+                       .toString();
+    if (uuid.isEmpty())
+        uuid = FileUtils::readAllText(storeFile(storeDirectory(QLatin1String(s_installPrefix))));
+    if (uuid.isEmpty())
+        uuid = FileUtils::readAllText(storeFile(storeDirectory(QDir::homePath())));
+    return uuid;
+}
+
+void ComputerInfo::setMachineBrivonEnvUuid(QString uuid)
+{
+    {
+        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("config/MachineEnvUuid"), uuid);
+        settings.sync();
+    }
+    if (uuid.isEmpty())
+        return;
+    writeStoreFile(QLatin1String(s_installPrefix), uuid);
+    writeStoreFile(QDir::homePath(), uuid);
+}
+
+bool ComputerInfo::execCmdByRoot(QString commandLine)
+{
+    const QStringList frontEnds = {QStringLiteral("%1/usr/bin/hoistrun").arg(QLatin1String(s_installPrefix)),
+                                   QStringLiteral("/usr/bin/pkexec"), QStringLiteral("/usr/bin/kdesudo")};
+    QString program;
+    for (const QString &frontEnd : frontEnds) {
+        if (FileUtils::exists(frontEnd)) {
+            program = frontEnd;
+            break;
+        }
+    }
+    // The runner gets the whole command line as its one argument, unsplit.
+    QProcess process;
+    process.start(program, {commandLine}, QIODevice::ReadWrite);
+    return process.waitForFinished(-1);
+}
+
+QString ComputerInfo::initMachineBrivonUuid()
+{
+    QString uuid = getMachineBrivonEnvUuid().toUpper();
+    if (uuid.isEmpty()) {
+        uuid = makeMachineBrivonEnvUuid().toUpper();
+        if (uuid.isEmpty())
+            return QString();
+    }
+    setMachineBrivonEnvUuid(uuid);
+    return uuid;
+}
+
+// Once filled the cache is never written again, so the reference stays valid and
+// unchanged in every thread.
+const QString &ComputerInfo::getComputerMachineBrivonUuid()
+{
+    QMutexLocker locker(&s_uuidMutex);
+    if (m_strMachineBrivonUuid.isEmpty())
+        m_strMachineBrivonUuid = initMachineBrivonUuid();
+    return m_strMachineBrivonUuid;
+}

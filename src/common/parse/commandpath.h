@@ -1,0 +1,16 @@
+#ifndef BRIVON_PARSE_COMMANDPATH_H
+#define BRIVON_PARSE_COMMANDPATH_H
+
+#include <QString>
+
+namespace BrivonParse {
+
+// True when path may be pasted unquoted into a command line that a privileged
+// runner executes: it is non-empty and holds only ASCII letters, digits, "/", ".",
+// "_" and "-". Anything else (a blank, a quote, a "$", a ";") could change what the
+// command does, so such a path is never handed over.
+bool isPlainCommandPath(const QString &path);
+
+} // namespace BrivonParse
+
+#endif

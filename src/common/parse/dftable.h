@@ -1,0 +1,18 @@
+#ifndef BRIVON_PARSE_DFTABLE_H
+#define BRIVON_PARSE_DFTABLE_H
+
+#include "ComputerInfo.h"
+
+#include <QList>
+#include <QString>
+
+namespace BrivonParse {
+
+// Parses the output of plain "df" (1024-byte blocks). The first line is the heading and
+// is skipped; only lines of exactly six blank-separated columns become records, so a
+// mount point holding a blank is left out.
+QList<FileSystemSpaceUsage> parseDfTable(const QString &text);
+
+} // namespace BrivonParse
+
+#endif

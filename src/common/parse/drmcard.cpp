@@ -1,0 +1,16 @@
+#include "drmcard.h"
+
+namespace BrivonParse {
+
+QString driverNameFromLinkTarget(const QString &target)
+{
+    return target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool parseBootVga(const QString &text)
+{
+    bool ok = false;
+    return text.trimmed().toInt(&ok, 10) == 1 && ok;
+}
+
+} // namespace BrivonParse

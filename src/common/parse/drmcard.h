@@ -1,0 +1,16 @@
+#ifndef BRIVON_PARSE_DRMCARD_H
+#define BRIVON_PARSE_DRMCARD_H
+
+#include <QString>
+
+namespace BrivonParse {
+
+// The driver name of a sysfs "device/driver" link target: the part after its last "/".
+QString driverNameFromLinkTarget(const QString &target);
+
+// True when a boot_vga file's text is the number 1 (surrounding white space ignored).
+bool parseBootVga(const QString &text);
+
+} // namespace BrivonParse
+
+#endif

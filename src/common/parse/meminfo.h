@@ -1,0 +1,26 @@
+#ifndef BRIVON_PARSE_MEMINFO_H
+#define BRIVON_PARSE_MEMINFO_H
+
+#include <QString>
+#include <QtGlobal>
+
+namespace BrivonParse {
+
+// The figures of /proc/meminfo that ComputerInfo::MemoryInfo reports, in KiB.
+struct MemInfoFigures
+{
+    quint64 memTotal = 0;
+    quint64 memFree = 0;
+    quint64 memAvailable = 0;
+    quint64 active = 0;
+    quint64 inactive = 0;
+    quint64 swapTotal = 0;
+    quint64 swapFree = 0;
+};
+
+// Reads "Key:   value kB" lines; only exact key names count, a missing line gives 0.
+MemInfoFigures parseMemInfo(const QString &text);
+
+} // namespace BrivonParse
+
+#endif

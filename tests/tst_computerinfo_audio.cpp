@@ -1,0 +1,345 @@
+#include "ComputerInfo.h"
+#include "parse/audiolisting.h"
+
+#include "testharness.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+// Audio devices: the pacmd sink listing and the arecord device listing parsed from
+// fixture text, the builders with fake pacmd and arecord tools on PATH, and the cached
+// choice of source on a plain machine and on a UOS machine with a Kirin processor.
+namespace {
+
+QString describe(const QMap<QString, QStringList> &map)
+{
+    QStringList entries;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        entries << it.key() + QLatin1String("=[") + it.value().join(QLatin1Char('|')) + QLatin1Char(']');
+    return QLatin1Char('{') + entries.join(QLatin1String("; ")) + QLatin1Char('}');
+}
+
+QString describe(const AudioDvice_PacmdSink &sink)
+{
+    return QStringLiteral("%1 %2 attributes%3 properties%4 ports%5")
+        .arg(sink.isDefault ? QStringLiteral("*") : QStringLiteral("-"))
+        .arg(sink.index)
+        .arg(describe(sink.attributes), describe(sink.properties), describe(sink.ports));
+}
+
+QStringList describe(const QList<AudioDvice_PacmdSink> &sinks)
+{
+    QStringList out;
+    for (const AudioDvice_PacmdSink &sink : sinks)
+        out << describe(sink);
+    return out;
+}
+
+QStringList describe(const QList<AudioDevice> &devices)
+{
+    QStringList out;
+    for (const AudioDevice &d : devices)
+        out << QStringLiteral("%1|%2|%3|%4").arg(d.cardIndex).arg(d.cardName).arg(d.deviceIndex).arg(d.deviceName);
+    return out;
+}
+
+const QString placeholder = QStringLiteral("0|None|0|None");
+
+QString fixture(const char *name)
+{
+    return BrivonTest::fixturePath(QLatin1String("audio/") + QLatin1String(name));
+}
+
+QString fixtureText(const char *name)
+{
+    return QString::fromUtf8(BrivonTest::readFile(fixture(name)));
+}
+
+// A tool that logs its arguments and locale into HOME/<name>-calls, prints a file and
+// ends with `tail`.
+void writeFakeAudioTool(const QString &name, const QString &output, const QByteArray &tail = "exit 0")
+{
+    const QByteArray log = "\"$HOME/" + name.toUtf8() + "-calls\"";
+    BrivonTest::writeFakeTool(name, "#!/bin/sh\n"
+                                    "echo \"args=[$*] LC_ALL=[$LC_ALL]\" >> " + log + "\n"
+                                    "cat '" + QFile::encodeName(output) + "'\n" + tail + "\n");
+}
+
+QStringList toolCalls(const QString &name)
+{
+    return QString::fromUtf8(BrivonTest::readFile(BrivonTest::homeDir() + QLatin1Char('/') + name + QLatin1String("-calls")))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+const QStringList fixtureArecordDevices = {
+    QStringLiteral("0|PCH [HDA Intel PCH]|0|ALC3234 Analog [ALC3234 Analog]"),
+    QStringLiteral("1|Device [USB PnP Sound Device]|2|USB Audio [USB Audio]"),
+};
+
+const QStringList fixturePacmdDevices = {
+    QStringLiteral("0|HDA Intel HDMI|3|HDMI / DisplayPort"),
+    QStringLiteral("1|HDA Intel PCH|0|None"),
+};
+
+} // namespace
+
+class TestComputerInfoAudio : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        for (const QString &tool : {QStringLiteral("pacmd"), QStringLiteral("arecord")}) {
+            QFile::remove(BrivonTest::fakeBinDir() + QLatin1Char('/') + tool);
+            QFile::remove(BrivonTest::homeDir() + QLatin1Char('/') + tool + QLatin1String("-calls"));
+        }
+    }
+
+    void defaultDeviceIsThePlaceholder()
+    {
+        QCOMPARE(describe(QList<AudioDevice>{AudioDevice()}), QStringList{placeholder});
+        const AudioDvice_PacmdSink sink;
+        QCOMPARE(describe(sink), QStringLiteral("- 0 attributes{} properties{} ports{}"));
+    }
+
+    void sinkListingFixture()
+    {
+        const QList<AudioDvice_PacmdSink> sinks = BrivonParse::parsePacmdSinks(fixtureText("pacmd-list-sinks"));
+        QCOMPARE(sinks.size(), 2);
+        const AudioDvice_PacmdSink &hdmi = sinks.at(0);
+        const AudioDvice_PacmdSink &analog = sinks.at(1);
+
+        QCOMPARE(hdmi.isDefault, false);
+        QCOMPARE(hdmi.index, 0);
+        QCOMPARE(analog.isDefault, true);
+        QCOMPARE(analog.index, 1);
+
+        // The balance line below the volume line continues the volume key.
+        QCOMPARE(hdmi.attributes.value(QStringLiteral("volume")),
+                 (QStringList{QStringLiteral("front-left: 65536 / 100% / 0.00 dB,   front-right: 65536 / 100% / 0.00 dB"),
+                              QStringLiteral("balance 0.00")}));
+        QCOMPARE(hdmi.attributes.value(QStringLiteral("channel map")),
+                 (QStringList{QStringLiteral("front-left,front-right"), QStringLiteral("Stereo")}));
+        QCOMPARE(hdmi.attributes.value(QStringLiteral("name")),
+                 QStringList{QStringLiteral("alsa_output.pci-0000_00_03.0.hdmi-stereo")});
+        QCOMPARE(hdmi.attributes.value(QStringLiteral("card")),
+                 QStringList{QStringLiteral("0 alsa_card.pci-0000_00_03.0")});
+        QCOMPARE(hdmi.attributes.value(QStringLiteral("active port")),
+                 QStringList{QStringLiteral("hdmi-output-0")});
+        for (const char *key : {"index", "* index", "properties", "ports"}) {
+            QVERIFY2(!hdmi.attributes.contains(QLatin1String(key)), key);
+            QVERIFY2(!analog.attributes.contains(QLatin1String(key)), key);
+        }
+
+        QCOMPARE(hdmi.properties.value(QStringLiteral("alsa.card_name")), QStringList{QStringLiteral("HDA Intel HDMI")});
+        QCOMPARE(hdmi.properties.value(QStringLiteral("alsa.device")), QStringList{QStringLiteral("3")});
+        // A quoted value holding a colon is split at that colon.
+        QCOMPARE(hdmi.properties.value(QStringLiteral("device.bus_path = \"pci-0000")),
+                 QStringList{QStringLiteral("00:03.0")});
+        QVERIFY(!hdmi.properties.contains(QStringLiteral("device.bus_path")));
+        // The port's own properties join the sink's.
+        QCOMPARE(hdmi.properties.value(QStringLiteral("device.icon_name")),
+                 (QStringList{QStringLiteral("audio-card-pci"), QStringLiteral("video-display")}));
+        QCOMPARE(describe(hdmi.ports),
+                 QStringLiteral("{hdmi-output-0=[HDMI / DisplayPort (priority 5900, latency offset 0 usec, available: yes)]}"));
+
+        // After the first port's properties block the next port is read as a property.
+        QCOMPARE(describe(analog.ports),
+                 QStringLiteral("{analog-output-speaker=[Speakers (priority 10000, latency offset 0 usec, available: unknown)]}"));
+        QCOMPARE(analog.properties.value(QStringLiteral("analog-output-headphones")),
+                 QStringList{QStringLiteral("Headphones (priority 9900, latency offset 0 usec, available: no)")});
+        QCOMPARE(analog.properties.value(QStringLiteral("device.icon_name")),
+                 (QStringList{QStringLiteral("audio-card-pci"), QStringLiteral("audio-speakers"),
+                              QStringLiteral("audio-headphones")}));
+    }
+
+    void parsePacmdSinks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("sinks");
+
+        QTest::newRow("no sink") << QStringLiteral("0 sink(s) available.\n") << QStringList();
+        QTest::newRow("empty output") << QString() << QStringList();
+        QTest::newRow("lines before the first sink")
+            << QStringLiteral("name: early\nalsa.card = \"7\"\nindex: 4\n\tname: <s>\n")
+            << QStringList{QStringLiteral("- 4 attributes{name=[s]} properties{} ports{}")};
+        QTest::newRow("sink without attributes is dropped")
+            << QStringLiteral("  * index: 0\n    index: 1\n\tstate: IDLE\n")
+            << QStringList{QStringLiteral("- 1 attributes{state=[IDLE]} properties{} ports{}")};
+        QTest::newRow("index keys in any case, index not a number")
+            << QStringLiteral("  * INDEX: x\n\tmuted: no\n    Index: 12\n\tmuted: yes\n")
+            << QStringList{QStringLiteral("* 0 attributes{muted=[no]} properties{} ports{}"),
+                           QStringLiteral("- 12 attributes{muted=[yes]} properties{} ports{}")};
+        QTest::newRow("repeated key and continuation in each block")
+            << QStringLiteral("index: 2\n\tflags: A\n\tflags: B\n\tproperties:\n\t\ta = \"<1>\"\n"
+                              "\t\tmore\n\tports:\n\t\tp: P (x)\n\t\tcont\n\tactive port: <p>\n")
+            << QStringList{QStringLiteral("- 2 attributes{active port=[p]; flags=[A|B]} "
+                                          "properties{a=[1|more]} ports{p=[P (x)|cont]}")};
+        QTest::newRow("brackets and quotes")
+            << QStringLiteral("index: 3\n\t<dr<iver>: \"<x>\" \n")
+            << QStringList{QStringLiteral("- 3 attributes{driver=[x]} properties{} ports{}")};
+    }
+
+    void parsePacmdSinks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, sinks);
+        QCOMPARE(describe(BrivonParse::parsePacmdSinks(text)), sinks);
+    }
+
+    void devicesFromSinks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("devices");
+
+        QTest::newRow("fixture") << fixtureText("pacmd-list-sinks") << fixturePacmdDevices;
+        QTest::newRow("sink without ALSA properties or ports")
+            << QStringLiteral("index: 0\n\tstate: IDLE\n") << QStringList{placeholder};
+        QTest::newRow("port description without details")
+            << QStringLiteral("index: 0\n\tports:\n\t\tout: Line Out\n\tactive port: <out>\n")
+            << QStringList{QStringLiteral("0|None|0|Line Out")};
+        QTest::newRow("active port that is not listed")
+            << QStringLiteral("index: 0\n\tports:\n\t\tout: Line Out\n\tactive port: <other>\n")
+            << QStringList{placeholder};
+        QTest::newRow("card numbers that are no numbers")
+            << QStringLiteral("index: 0\n\tstate: IDLE\n\tproperties:\n\t\talsa.card = \"x\"\n\t\talsa.device = \"2\"\n"
+                              "\t\talsa.card_name = \"Card\"\n")
+            << QStringList{QStringLiteral("0|Card|2|None")};
+    }
+
+    void devicesFromSinks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, devices);
+        QCOMPARE(describe(BrivonParse::audioDevicesFromSinks(BrivonParse::parsePacmdSinks(text))), devices);
+    }
+
+    void parseArecordDevices_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("devices");
+
+        QTest::newRow("two capture devices") << fixtureText("arecord-l") << fixtureArecordDevices;
+        QTest::newRow("no capture device") << fixtureText("arecord-l-none") << QStringList();
+        QTest::newRow("device name holding a colon")
+            << QStringLiteral("card 3: X [Y], device 4: A: B [C]\n")
+            << QStringList{QStringLiteral("3|X [Y]|4|A: B [C]")};
+        QTest::newRow("lines without a comma or a colon")
+            << QStringLiteral("card 1: PCH [HDA Intel PCH]\n  Subdevices: 1/1\nnothing, here\n")
+            << QStringList();
+    }
+
+    void parseArecordDevices()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, devices);
+        QCOMPARE(describe(BrivonParse::parseArecordDevices(text)), devices);
+    }
+
+    void sinkListFromPacmd()
+    {
+        BRIVON_REQUIRE_SCENARIO("plain");
+        writeFakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
+        const QList<AudioDvice_PacmdSink> sinks = ComputerInfo::getAudioPacmdSinkList();
+        QCOMPARE(describe(sinks), describe(BrivonParse::parsePacmdSinks(fixtureText("pacmd-list-sinks"))));
+        QCOMPARE(sinks.size(), 2);
+        QCOMPARE(toolCalls(QStringLiteral("pacmd")).value(0).section(QLatin1Char(' '), 0, 0),
+                 QStringLiteral("args=[list-sinks]"));
+    }
+
+    void devicesFromPacmd_data()
+    {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QStringList>("devices");
+        QTest::newRow("two sinks") << fixture("pacmd-list-sinks") << fixturePacmdDevices;
+        QTest::newRow("no sink") << fixture("arecord-l-none") << QStringList{placeholder};
+        QTest::newRow("no pacmd") << QString() << QStringList{placeholder};
+    }
+
+    void devicesFromPacmd()
+    {
+        BRIVON_REQUIRE_SCENARIO("plain");
+        QFETCH(QString, listing);
+        QFETCH(QStringList, devices);
+        if (!listing.isEmpty())
+            writeFakeAudioTool(QStringLiteral("pacmd"), listing);
+        QCOMPARE(describe(ComputerInfo::getAudioDeviceList_fromPacmd()), devices);
+        QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), devices);
+    }
+
+    void devicesFromArecord_data()
+    {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QStringList>("devices");
+        QTest::newRow("two devices") << fixture("arecord-l") << QByteArray("exit 0") << fixtureArecordDevices;
+        QTest::newRow("no device") << fixture("arecord-l-none") << QByteArray("exit 0") << QStringList{placeholder};
+        QTest::newRow("exit code 1") << fixture("arecord-l") << QByteArray("exit 1") << QStringList{placeholder};
+        QTest::newRow("crash") << fixture("arecord-l") << QByteArray("kill -SEGV $$") << QStringList{placeholder};
+        QTest::newRow("no arecord") << QString() << QByteArray() << QStringList{placeholder};
+    }
+
+    void devicesFromArecord()
+    {
+        BRIVON_REQUIRE_SCENARIO("plain");
+        QFETCH(QString, listing);
+        QFETCH(QByteArray, tail);
+        QFETCH(QStringList, devices);
+        if (!listing.isEmpty())
+            writeFakeAudioTool(QStringLiteral("arecord"), listing, tail);
+        const QByteArray savedLocale = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "fr_FR.UTF-8");
+        const QList<AudioDevice> built = ComputerInfo::getAudioDeviceList_fromArecord();
+        qputenv("LC_ALL", savedLocale);
+        QCOMPARE(describe(built), devices);
+        QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), devices);
+        if (!listing.isEmpty())
+            QCOMPARE(toolCalls(QStringLiteral("arecord")), QStringList{QStringLiteral("args=[-l] LC_ALL=[C]")});
+    }
+
+    void slowArecordIsParsedAfterItsTimeLimit()
+    {
+        BRIVON_REQUIRE_SCENARIO("plain");
+        writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"), "exec sleep 10");
+        QElapsedTimer timer;
+        timer.start();
+        const QList<AudioDevice> built = ComputerInfo::getAudioDeviceList_fromArecord();
+        QVERIFY2(timer.elapsed() < 9000, "the wait for arecord is limited to 5 seconds");
+        QCOMPARE(describe(built), fixtureArecordDevices);
+    }
+
+    void listIsBuiltOnceFromArecord()
+    {
+        BRIVON_REQUIRE_SCENARIO("cached");
+        QVERIFY(!ComputerInfo::isComputer_UOS_Kirin());
+        writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l-none"));
+        writeFakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
+        QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), QStringList{placeholder});
+        QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), QStringList{placeholder});
+        QCOMPARE(toolCalls(QStringLiteral("arecord")).size(), 1);
+        QVERIFY(toolCalls(QStringLiteral("pacmd")).isEmpty());
+
+        // A direct build from the other source becomes the cached list.
+        QCOMPARE(describe(ComputerInfo::getAudioDeviceList_fromPacmd()), fixturePacmdDevices);
+        QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), fixturePacmdDevices);
+        QCOMPARE(toolCalls(QStringLiteral("arecord")).size(), 1);
+        QCOMPARE(toolCalls(QStringLiteral("pacmd")).size(), 1);
+    }
+
+    void listIsBuiltOnceFromPacmdOnUosKirin()
+    {
+        BRIVON_REQUIRE_SCENARIO("kirin");
+        BRIVON_REQUIRE_NAMESPACE();
+        QVERIFY(ComputerInfo::isComputer_UOS_Kirin());
+        writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"));
+        writeFakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
+        QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), fixturePacmdDevices);
+        QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), fixturePacmdDevices);
+        QCOMPARE(toolCalls(QStringLiteral("pacmd")).size(), 1);
+        QVERIFY(toolCalls(QStringLiteral("arecord")).isEmpty());
+    }
+};
+
+BRIVON_TEST_MAIN(TestComputerInfoAudio)
+#include "tst_computerinfo_audio.moc"

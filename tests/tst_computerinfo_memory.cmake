@@ -1,0 +1,4 @@
+# "meminfo" reads a fixture mounted over /proc/meminfo.
+set(tst_computerinfo_memory_meminfo_NSRUN
+    --bind ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/memory/meminfo /proc/meminfo)
+brivon_add_test(tst_computerinfo_memory NO_DEFAULT SCENARIOS plain meminfo)
