@@ -1,0 +1,47 @@
+#ifndef BRIVON_TEST_PROBECLIENT_H
+#define BRIVON_TEST_PROBECLIENT_H
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// Runs tests/computerinfo/probe.cpp as a real child process and reads its answers.
+namespace ProbeClient {
+
+struct Result
+{
+    bool ok = false;          // the child ran and printed an answer
+    QString unavailable;      // why the namespace could not be made, when it could not
+    QString error;            // what went wrong otherwise
+    QJsonObject answers;      // "0", "1", ... in query order
+
+    QJsonValue at(int i) const { return answers.value(QString::number(i)); }
+    QString text(int i) const { return at(i).toString(); }
+};
+
+// Runs the probe inside tests/harness/nsrun with the given nsrun options (the probe
+// refuses to answer when the namespace could not be made). A wrapper, such as
+// {"unshare", "--net", "sh", "-c", "...", "sh"}, goes between nsrun and the probe.
+Result runInNamespace(const QStringList &nsrunOptions, const QStringList &queries,
+                      const QStringList &extraEnvironment = QStringList(),
+                      const QStringList &wrapper = QStringList());
+
+// Runs the probe directly, on the real machine (and the test's fake tools on PATH).
+Result runPlain(const QStringList &queries, const QStringList &extraEnvironment = QStringList());
+
+// Path of the probe program and of the privileged-runner stand-in.
+QString probePath();
+QString hoistrunStandIn();
+
+} // namespace ProbeClient
+
+// Skips when the namespace could not be made, fails when the probe did not answer.
+#define PROBE_REQUIRE(result)                                                                      \
+    do {                                                                                           \
+        if (!(result).unavailable.isEmpty())                                                       \
+            QSKIP(qPrintable((result).unavailable));                                               \
+        QVERIFY2((result).ok, qPrintable((result).error));                                         \
+    } while (false)
+
+#endif
