@@ -238,7 +238,12 @@ private Q_SLOTS:
         if (!xvfb.waitForStarted())
             QSKIP("Xvfb is not installed");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)), 20000);
-        const QStringList env{QStringLiteral("DISPLAY=:%1").arg(display), QStringLiteral("QT_QPA_PLATFORM=xcb")};
+        QStringList env{QStringLiteral("DISPLAY=:%1").arg(display), QStringLiteral("QT_QPA_PLATFORM=xcb")};
+        // libxkbcommon-x11 reads past the end of a string it hands to strndup; that is
+        // the system library's, so the strict string check is off for this child only.
+        if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
+            env.append(QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS")
+                       + QStringLiteral(":strict_string_checks=0"));
 
         const QJsonObject withGui = info(freshHome(), {QStringLiteral("--gui")}, env);
         const QJsonObject withoutGui = info(freshHome(), {}, env);
