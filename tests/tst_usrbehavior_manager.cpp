@@ -222,6 +222,33 @@ private Q_SLOTS:
             QCOMPARE(o.value(QLatin1String(key)).toString(), QString());
     }
 
+    void fieldsFromTheMachine()
+    {
+        // A made-up machine: processor, distribution and graphics adapter from fixtures.
+        BrivonTest::writeFakeTool(QStringLiteral("lspci"),
+                                  "#!/bin/sh\ncat '" + QFile::encodeName(BrivonTest::fixturePath(QStringLiteral("usrbehavior/lspci"))) + "'\n");
+        BrivonTest::writeFakeTool(QStringLiteral("lscpu"),
+                                  "#!/bin/sh\ncat '" + QFile::encodeName(BrivonTest::fixturePath(QStringLiteral("usrbehavior/lscpu"))) + "'\n");
+        const QString home = freshHome();
+        int rc = -1;
+        const QByteArray out = BrivonTest::runChild(
+            BrivonTest::nsrunPath(),
+            {QStringLiteral("--bind"), BrivonTest::fixturePath(QStringLiteral("usrbehavior/cpuinfo")), QStringLiteral("/proc/cpuinfo"),
+             QStringLiteral("--put"), QStringLiteral("/etc/os-release"), BrivonTest::fixturePath(QStringLiteral("usrbehavior/os-release")),
+             QStringLiteral("--hide"), QStringLiteral("/etc/lsb-release"),
+             QStringLiteral("--"), QStringLiteral(BRIVON_CHILD_PATH), QStringLiteral("info")},
+            &rc, {QStringLiteral("HOME=") + home});
+        QCOMPARE(rc, 0);
+        const QJsonObject o = QJsonDocument::fromJson(out.trimmed()).object();
+        QCOMPARE(o.size(), 25);
+        QCOMPARE(o.value(QStringLiteral("cpu")).toString(), QStringLiteral("FixtureVendorId"));
+        QCOMPARE(o.value(QStringLiteral("cpuType")).toString(), QStringLiteral("Fixture Model 9000 @ 2.00GHz"));
+        QCOMPARE(o.value(QStringLiteral("os")).toString(), QStringLiteral("Fixture Linux"));
+        QCOMPARE(o.value(QStringLiteral("osVersion")).toString(), QStringLiteral("42.7"));
+        QVERIFY2(o.value(QStringLiteral("gpuType")).toString().contains(QStringLiteral("Fixture Graphics FX-1")),
+                 qPrintable(o.value(QStringLiteral("gpuType")).toString()));
+    }
+
     void windowSizeOnAnXServer()
     {
         // An X server of its own, with a screen size nobody else uses.
