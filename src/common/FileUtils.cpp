@@ -8,10 +8,7 @@
 
 #include <sys/stat.h>
 
-FileUtils::FileUtils()
-    : QObject(nullptr)
-{
-}
+FileUtils::FileUtils() : QObject(nullptr) { }
 
 QString FileUtils::getAppInstancePath()
 {
@@ -117,8 +114,7 @@ namespace {
 
 // Opens the resolved path emptied, lets write() fill a UTF-8 stream, closes and opens
 // the mode to everybody, as the text files of the library are shared between users.
-template<typename Writer>
-bool writeUtf8File(const QString &path, Writer write)
+template<typename Writer> bool writeUtf8File(const QString &path, Writer write)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))

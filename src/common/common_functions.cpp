@@ -51,9 +51,9 @@ QString qDateToString(QDate date)
 {
     // An invalid date reads as year, month and day 0.
     return QStringLiteral("%1-%2-%3")
-            .arg(date.year())
-            .arg(date.month(), 2, 10, QLatin1Char('0'))
-            .arg(date.day(), 2, 10, QLatin1Char('0'));
+        .arg(date.year())
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
 bool stringToQDate(QString text, QDate *date)
@@ -61,7 +61,7 @@ bool stringToQDate(QString text, QDate *date)
     if (!date)
         return false;
     const QStringList fields = text.split(QLatin1Char('-'));
-    int values[3] = {0, 0, 0};
+    int values[3] = { 0, 0, 0 };
     for (int i = 0; i < 3 && i < fields.size(); ++i)
         values[i] = fields.at(i).toInt(nullptr, 10);
     return date->setDate(values[0], values[1], values[2]);
@@ -83,7 +83,8 @@ QString rightStringCutByString(QString text, QString separator)
 QString leftNumberString(QString text)
 {
     int end = 0;
-    while (end < text.size() && text.at(end) >= QLatin1Char('0') && text.at(end) <= QLatin1Char('9'))
+    while (
+        end < text.size() && text.at(end) >= QLatin1Char('0') && text.at(end) <= QLatin1Char('9'))
         ++end;
     return text.left(end);
 }
@@ -106,7 +107,7 @@ QString decode_base64(QString const &base64)
 
 QString readableFilesize(unsigned long long size)
 {
-    static const char *const units[] = {"B", "KB", "MB", "GB", "TB", "PB"};
+    static const char *const units[] = { "B", "KB", "MB", "GB", "TB", "PB" };
     double value = static_cast<double>(size);
     long long remainder = 0;
     int unit = 0;
@@ -190,7 +191,7 @@ QString fileString(QString path)
 }
 
 QString getValueOfKeyFromFileLines(QString path, QString key, QString separator,
-                                   QString commentMarker, Qt::CaseSensitivity keyCase)
+    QString commentMarker, Qt::CaseSensitivity keyCase)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))

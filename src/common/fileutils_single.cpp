@@ -1,0 +1,107 @@
+#include "FileUtils.h"
+#include "OptCommand.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+bool FileUtils::copyFile(const QString &source, const QString &target)
+{
+    const QString from = getFullPath(source);
+    const QString to = getFullPath(target);
+    if (!QFileInfo::exists(from))
+        return false;
+    // Callers treat names differing only in case as the same file.
+    if (from.compare(to, Qt::CaseInsensitive) == 0)
+        return true;
+    if (QFileInfo::exists(to))
+        QFile::remove(to);
+    else
+        makePath(QFileInfo(to).absolutePath());
+    return QFile::copy(from, to);
+}
+
+bool FileUtils::renameFile(const QString &oldName, const QString &newName)
+{
+    const QString from = getFullPath(oldName);
+    const QString to = getFullPath(newName);
+    if (!exists(oldName))
+        return false;
+    return QFile::rename(from, to);
+}
+
+bool FileUtils::rmFile(const QString &name)
+{
+    if (!exists(name))
+        return true;
+    return QFile::remove(getFullPath(name));
+}
+
+qint64 FileUtils::getFileSize(const QString &name)
+{
+    return QFileInfo(getFullPath(name)).size();
+}
+
+bool FileUtils::isCharDevice(const QString &path)
+{
+    struct stat st;
+    if (::stat(path.toUtf8().constData(), &st) != 0)
+        return false;
+    return (st.st_mode & S_IFMT) == S_IFCHR;
+}
+
+QString FileUtils::getFileNameExt(const QString &name)
+{
+    if (name.endsWith(QLatin1Char('.')))
+        return QString();
+    // A dot at position 0 alone (".profile") is no extension.
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 1)
+        return QString();
+    return name.mid(dot + 1);
+}
+
+bool FileUtils::chmodToFile(const QString &path, int mode)
+{
+    ::chmod(path.toUtf8().constData(), static_cast<mode_t>(mode));
+    return true;
+}
+
+QString FileUtils::getFileMd5Sum(const QString &name)
+{
+    const QString path = getFullPath(name);
+    if (!QFileInfo::exists(path))
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    file.close();
+    const QByteArray digest
+        = QCryptographicHash::hash(readLocalFile(path), QCryptographicHash::Md5);
+    return QString::fromLatin1(digest.toHex());
+}
+
+bool FileUtils::createDirLink(const QString &target, QString dir, QString name)
+{
+    const QString linkPath = QStringLiteral("%1/%2").arg(dir, name);
+    // ln gets target and link path as arguments of their own, whatever they hold;
+    // "--" keeps a name that starts with "-" from being read as an option.
+    OptCommand cmd;
+    bool finished = false;
+    QObject::connect(&cmd, &OptCommand::signalProcessFinished, &cmd,
+        [&finished](int, QProcess::ExitStatus) { finished = true; });
+    cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED,
+        { QStringLiteral("-c"), QStringLiteral("exec ln -nsf -- \"$1\" \"$2\""),
+            QStringLiteral("ln"), target, linkPath },
+        false, OptCommand::COMPARE_NONE, QString());
+    cmd.startEx();
+    if (!finished)
+        return false;
+    // bash reports 126 or 127 when ln itself could not be started; that, like a
+    // link that was made, gives false. Callers read true as "ln failed".
+    const int exitCode = cmd.getCmdProcessExitCode();
+    return exitCode != 0 && exitCode != 126 && exitCode != 127;
+}

@@ -1,0 +1,229 @@
+#include "FileUtils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSet>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+// Removal failures are kept off the console by default; a host that wants them sets
+// QT_LOGGING_RULES="brivon.fileutils.warning=true".
+Q_LOGGING_CATEGORY(lcFileUtils, "brivon.fileutils", QtCriticalMsg)
+
+// The walks that follow links to directories enter each directory once, by its
+// canonical path, so a link leading back into the tree cannot make them run for ever.
+bool firstVisit(const QString &dir, QSet<QString> &visited)
+{
+    const QString canonical = QFileInfo(dir).canonicalFilePath();
+    if (canonical.isEmpty())
+        return true;
+    if (visited.contains(canonical))
+        return false;
+    visited.insert(canonical);
+    return true;
+}
+
+bool isDotOrDotDot(const QFileInfo &entry)
+{
+    const QString name = entry.fileName();
+    return name == QLatin1String(".") || name == QLatin1String("..");
+}
+
+void countFiles(const QString &path, int *counter, QSet<QString> &visited)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return;
+    if (!info.isDir()) {
+        if (counter)
+            ++*counter;
+        return;
+    }
+    if (!firstVisit(path, visited))
+        return;
+    const QFileInfoList entries = QDir(path).entryInfoList();
+    for (const QFileInfo &entry : entries) {
+        if (!isDotOrDotDot(entry))
+            countFiles(entry.filePath(), counter, visited);
+    }
+}
+
+bool copyTree(const QString &source, const QString &target, bool overwrite, QSet<QString> &visited)
+{
+    if (!firstVisit(source, visited))
+        return true;
+    QDir to(target);
+    if (!to.exists() && !to.mkpath(to.absolutePath()))
+        return false;
+    const QFileInfoList entries = QDir(source).entryInfoList();
+    for (const QFileInfo &entry : entries) {
+        if (isDotOrDotDot(entry))
+            continue;
+        const QString copy = to.filePath(entry.fileName());
+        if (entry.isDir()) {
+            if (!copyTree(entry.absoluteFilePath(), copy, overwrite, visited))
+                return false;
+            continue;
+        }
+        if (overwrite && to.exists(entry.fileName()))
+            QFile::remove(copy);
+        if (!QFile::copy(entry.absoluteFilePath(), copy))
+            return false;
+    }
+    return true;
+}
+
+QStringList pathsBelow(const QString &dir, QSet<QString> &visited)
+{
+    QStringList paths;
+    const QFileInfo info(dir);
+    if (!info.isDir() || !firstVisit(dir, visited))
+        return paths;
+    const QDir d(dir);
+    const QFileInfoList files
+        = d.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &file : files)
+        paths.append(file.absoluteFilePath());
+    const QFileInfoList dirs
+        = d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &sub : dirs)
+        paths.append(pathsBelow(sub.absoluteFilePath(), visited));
+    // Each directory after its content, so the list can be removed in order.
+    paths.append(d.absolutePath());
+    return paths;
+}
+
+} // namespace
+
+void FileUtils::delDir(QFileInfo entry)
+{
+    if (entry.isSymLink() && entry.isDir()) {
+        entry.dir().remove(entry.fileName());
+        return;
+    }
+    if (!entry.isDir()) {
+        // Dangling links, devices and sockets are left alone.
+        if (entry.isFile())
+            entry.dir().remove(entry.fileName());
+        return;
+    }
+    const QFileInfoList entries = QDir(entry.absoluteFilePath()).entryInfoList();
+    for (const QFileInfo &child : entries) {
+        if (!isDotOrDotDot(child))
+            delDir(child);
+    }
+    // Fails, unreported, while hidden entries are left inside.
+    entry.dir().rmdir(entry.fileName());
+}
+
+void FileUtils::rmPath(const QString &path)
+{
+    delDir(QFileInfo(getFullPath(path)));
+}
+
+void FileUtils::fileCounter(const QString &path, int *counter)
+{
+    QSet<QString> visited;
+    countFiles(path, counter, visited);
+}
+
+int FileUtils::fileCount(const QString &path)
+{
+    int counter = 0;
+    fileCounter(path, &counter);
+    return counter;
+}
+
+void FileUtils::enumFiles(const QString &dir, const QStringList &suffixes, QStringList &result)
+{
+    QDir d(dir);
+    if (!d.exists())
+        return;
+    // The list serves as name patterns and as accepted suffixes: callers pass "*"
+    // beside the suffixes to reach every file and subdirectory.
+    d.setFilter(QDir::Dirs | QDir::Files | QDir::NoSymLinks);
+    d.setNameFilters(suffixes);
+    const QFileInfoList entries = d.entryInfoList();
+    for (const QFileInfo &entry : entries) {
+        if (entry.isFile()) {
+            if (suffixes.contains(entry.suffix(), Qt::CaseInsensitive))
+                result.append(entry.absoluteFilePath());
+        } else if (entry.isDir() && !isDotOrDotDot(entry)) {
+            enumFiles(entry.absoluteFilePath(), suffixes, result);
+        }
+    }
+}
+
+bool FileUtils::copyPath(const QString &source, const QString &target, bool overwrite)
+{
+    QSet<QString> visited;
+    return copyTree(source, target, overwrite, visited);
+}
+
+QStringList FileUtils::getPathListInDirRecursively(const QString &dir)
+{
+    QSet<QString> visited;
+    return pathsBelow(dir, visited);
+}
+
+bool FileUtils::removeFilesInDir(const QString &dir, bool ignoreErrors)
+{
+    QDir d(dir);
+    const QFileInfoList entries = d.entryInfoList(d.filter() | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.isSymLink() && !entry.isFile())
+            continue;
+        QFile file(entry.filePath());
+        if (file.remove())
+            continue;
+        qCWarning(lcFileUtils).noquote()
+            << QCoreApplication::translate("QInstaller", "Cannot remove file \"%1\": %2")
+                   .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+        if (!ignoreErrors)
+            return false;
+    }
+    return true;
+}
+
+bool FileUtils::removeDirectoryInDir(const QString &dir, bool ignoreErrors)
+{
+    // An empty name would mean the working directory.
+    if (dir.isEmpty())
+        return true;
+    QStringList dirs;
+    QDirIterator it(dir, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString sub = it.next();
+        // The walk meets a directory before its subdirectories; the list is the reverse.
+        dirs.prepend(sub);
+        removeFilesInDir(sub, ignoreErrors);
+    }
+    removeFilesInDir(dir, ignoreErrors);
+    for (const QString &sub : qAsConst(dirs)) {
+        if (!QFileInfo::exists(dir))
+            continue;
+        if (::rmdir(QFile::encodeName(sub).constData()) == 0)
+            continue;
+        const int error = errno;
+        qCWarning(lcFileUtils).noquote()
+            << QCoreApplication::translate(
+                   "QInstaller", "Cannot remove directory \"%1\": error no: %2")
+                   .arg(QDir::toNativeSeparators(sub), QString::number(error));
+        if (!ignoreErrors)
+            return false;
+    }
+    return true;
+}
+
+QStringList FileUtils::getFileListInDir(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files);
+}
