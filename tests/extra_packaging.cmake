@@ -1,0 +1,11 @@
+# Installs the library into a temporary prefix and builds and runs a consumer
+# against it through the CMake package and through pkg-config. A sanitized
+# library needs a sanitized consumer, so the consumer gets the same flags.
+set(brivon_consumer_flags "")
+if(BRIVON_SANITIZE)
+    set(brivon_consumer_flags "-fsanitize=address,undefined -fno-omit-frame-pointer")
+endif()
+add_test(NAME packaging
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/packaging-test
+        ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/packaging
+        ${CMAKE_CURRENT_BINARY_DIR}/packaging-work ${CMAKE_CXX_COMPILER} "${brivon_consumer_flags}")
