@@ -20,26 +20,28 @@ class TestComputerInfoOs : public QObject
     QStringList placeFile(const QString &target, const QByteArray &content)
     {
         if (content.isNull())
-            return {QStringLiteral("--hide"), target};
+            return { QStringLiteral("--hide"), target };
         const QString source = m_files.filePath(QString::number(++m_serial));
         if (content == "<dir>")
             QDir().mkpath(source + QStringLiteral("/sub"));
         else
             BrivonTest::writeFile(source, content);
-        return {QStringLiteral("--put"), target, source};
+        return { QStringLiteral("--put"), target, source };
     }
     int m_serial = 0;
 
     void writeFakeUname(const QByteArray &release)
     {
         BrivonTest::writeFakeTool(QStringLiteral("uname"),
-                                  "#!/bin/sh\n"
-                                  "case \"$1\" in\n"
-                                  "  -s) echo Linux ;;\n"
-                                  "  -v) echo '#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)  ' ;;\n"
-                                  "  -r) echo '" + release + "' ;;\n"
-                                  "  -m) echo x86_64 ;;\n"
-                                  "esac\n");
+            "#!/bin/sh\n"
+            "case \"$1\" in\n"
+            "  -s) echo Linux ;;\n"
+            "  -v) echo '#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)  ' ;;\n"
+            "  -r) echo '"
+                + release
+                + "' ;;\n"
+                  "  -m) echo x86_64 ;;\n"
+                  "esac\n");
     }
 
 private Q_SLOTS:
@@ -55,42 +57,55 @@ private Q_SLOTS:
 
         const QByteArray none;
         QTest::newRow("os-release with quoted Ubuntu, bare kernel release")
-            << none << QByteArray("PRETTY_NAME=\"Ubuntu 22.04.4 LTS\"\nNAME=\"Ubuntu\"\nVERSION_ID=\"22.04\"\n")
-            << QByteArray("5.15.0") << "Ubuntu" << "22.04" << 0 << QList<int>{0, 0, 0};
+            << none
+            << QByteArray(
+                   "PRETTY_NAME=\"Ubuntu 22.04.4 LTS\"\nNAME=\"Ubuntu\"\nVERSION_ID=\"22.04\"\n")
+            << QByteArray("5.15.0") << "Ubuntu"
+            << "22.04" << 0 << QList<int> { 0, 0, 0 };
         QTest::newRow("Kylin with its kernel")
             << none << QByteArray("NAME=\"Kylin Linux Advanced Server\"\nVERSION_ID=\"V10\"\n")
-            << QByteArray("4.19.90-24.4.ky10.aarch64") << "Kylin Linux Advanced Server" << "V10" << 14
-            << QList<int>{4, 19, 90};
-        QTest::newRow("UbuntuKylin before Ubuntu") << none << QByteArray("NAME=UbuntuKylin\nVERSION_ID=20.04\n")
-                                                   << QByteArray("5.4.0-42-generic") << "UbuntuKylin" << "20.04"
-                                                   << 11 << QList<int>{5, 4, 0};
-        QTest::newRow("CentOSLinux before CentOS") << none << QByteArray("NAME=CentOSLinux\nVERSION_ID=8\n")
-                                                   << QByteArray("4.18.0-80.el8.x86_64") << "CentOSLinux" << "8"
-                                                   << 17 << QList<int>{4, 18, 0};
-        QTest::newRow("CentOS Linux with a blank") << none << QByteArray("NAME=\"CentOS Linux\"\nVERSION_ID=\"7\"\n")
-                                                   << QByteArray("3.10.0-1160.el7.x86_64") << "CentOS Linux" << "7"
-                                                   << 16 << QList<int>{3, 10, 0};
+            << QByteArray("4.19.90-24.4.ky10.aarch64") << "Kylin Linux Advanced Server"
+            << "V10" << 14 << QList<int> { 4, 19, 90 };
+        QTest::newRow("UbuntuKylin before Ubuntu")
+            << none << QByteArray("NAME=UbuntuKylin\nVERSION_ID=20.04\n")
+            << QByteArray("5.4.0-42-generic") << "UbuntuKylin"
+            << "20.04" << 11 << QList<int> { 5, 4, 0 };
+        QTest::newRow("CentOSLinux before CentOS")
+            << none << QByteArray("NAME=CentOSLinux\nVERSION_ID=8\n")
+            << QByteArray("4.18.0-80.el8.x86_64") << "CentOSLinux"
+            << "8" << 17 << QList<int> { 4, 18, 0 };
+        QTest::newRow("CentOS Linux with a blank")
+            << none << QByteArray("NAME=\"CentOS Linux\"\nVERSION_ID=\"7\"\n")
+            << QByteArray("3.10.0-1160.el7.x86_64") << "CentOS Linux"
+            << "7" << 16 << QList<int> { 3, 10, 0 };
         QTest::newRow("KDE neon is unknown, kernel still read")
-            << none << QByteArray("NAME=\"KDE neon\"\nVERSION_ID=\"22.04\"\n") << QByteArray("6.5.0-41-generic")
-            << "KDE neon" << "22.04" << 9999 << QList<int>{6, 5, 0};
+            << none << QByteArray("NAME=\"KDE neon\"\nVERSION_ID=\"22.04\"\n")
+            << QByteArray("6.5.0-41-generic") << "KDE neon"
+            << "22.04" << 9999 << QList<int> { 6, 5, 0 };
         QTest::newRow("lsb-release name: os-release not read, not even the version")
             << QByteArray("DISTRIB_ID=Deepin\nDISTRIB_DESCRIPTION=\"Deepin 20\"\n")
-            << QByteArray("NAME=Fedora\nVERSION_ID=39\n") << QByteArray("5.10.0-amd64-desktop") << "Deepin" << ""
-            << 5 << QList<int>{5, 10, 0};
+            << QByteArray("NAME=Fedora\nVERSION_ID=39\n") << QByteArray("5.10.0-amd64-desktop")
+            << "Deepin"
+            << "" << 5 << QList<int> { 5, 10, 0 };
         QTest::newRow("lsb-release name and release")
-            << QByteArray("DISTRIB_ID=UOS\nDISTRIB_RELEASE=20\n") << none << QByteArray("4.19.0-arm64-desktop")
-            << "UOS" << "20" << 7 << QList<int>{4, 19, 0};
+            << QByteArray("DISTRIB_ID=UOS\nDISTRIB_RELEASE=20\n") << none
+            << QByteArray("4.19.0-arm64-desktop") << "UOS"
+            << "20" << 7 << QList<int> { 4, 19, 0 };
         QTest::newRow("lsb-release without a name: os-release read")
-            << QByteArray("DISTRIB_RELEASE=7\n") << QByteArray("NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n")
-            << QByteArray("6.1.0-18-amd64") << "Debian GNU/Linux" << "12" << 9 << QList<int>{6, 1, 0};
+            << QByteArray("DISTRIB_RELEASE=7\n")
+            << QByteArray("NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n")
+            << QByteArray("6.1.0-18-amd64") << "Debian GNU/Linux"
+            << "12" << 9 << QList<int> { 6, 1, 0 };
         QTest::newRow("unreadable lsb-release: os-release read")
             << QByteArray("<dir>") << QByteArray("NAME=\"openSUSE Leap\"\nVERSION_ID=\"15.5\"\n")
-            << QByteArray("5.14.21-150500.53-default") << "openSUSE Leap" << "15.5" << 23 << QList<int>{5, 14, 21};
+            << QByteArray("5.14.21-150500.53-default") << "openSUSE Leap"
+            << "15.5" << 23 << QList<int> { 5, 14, 21 };
         QTest::newRow("no release file: unknown, kernel not read")
-            << none << none << QByteArray("6.1.0-18-amd64") << "" << "" << 9999 << QList<int>{0, 0, 0};
+            << none << none << QByteArray("6.1.0-18-amd64") << ""
+            << "" << 9999 << QList<int> { 0, 0, 0 };
         QTest::newRow("unreadable os-release counts as missing")
-            << none << QByteArray("<dir>") << QByteArray("6.1.0-18-amd64") << "" << "" << 9999
-            << QList<int>{0, 0, 0};
+            << none << QByteArray("<dir>") << QByteArray("6.1.0-18-amd64") << ""
+            << "" << 9999 << QList<int> { 0, 0, 0 };
     }
     void releaseFiles()
     {
@@ -102,23 +117,25 @@ private Q_SLOTS:
         writeFakeUname(kernelRelease);
         const QStringList ns = placeFile(QStringLiteral("/etc/lsb-release"), lsbRelease)
             + placeFile(QStringLiteral("/etc/os-release"), osRelease);
-        const ProbeClient::Result r = ProbeClient::runInNamespace(
-            ns, {QStringLiteral("osType"), QStringLiteral("osName"), QStringLiteral("osVersion"),
-                 QStringLiteral("kernel")});
+        const ProbeClient::Result r = ProbeClient::runInNamespace(ns,
+            { QStringLiteral("osType"), QStringLiteral("osName"), QStringLiteral("osVersion"),
+                QStringLiteral("kernel") });
         PROBE_REQUIRE(r);
         QCOMPARE(r.at(0).toInt(), type);
         QTEST(r.text(1), "name");
         QTEST(r.text(2), "version");
         const QJsonObject kernel = r.at(3).toObject();
-        QCOMPARE((QList<int>{kernel.value("major").toInt(), kernel.value("minor").toInt(),
-                             kernel.value("patch").toInt()}),
-                 kernelNumbers);
+        QCOMPARE((QList<int> { kernel.value("major").toInt(), kernel.value("minor").toInt(),
+                     kernel.value("patch").toInt() }),
+            kernelNumbers);
         const bool gathered = type != 9999 || !r.text(1).isEmpty();
-        QCOMPARE(kernel.value("release").toString(), gathered ? QString::fromLatin1(kernelRelease) : QString());
+        QCOMPARE(kernel.value("release").toString(),
+            gathered ? QString::fromLatin1(kernelRelease) : QString());
         QCOMPARE(kernel.value("full").toString(), kernel.value("release").toString());
         QCOMPARE(kernel.value("name").toString(), gathered ? QStringLiteral("Linux") : QString());
         QCOMPARE(kernel.value("version").toString(),
-                 gathered ? QStringLiteral("#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)") : QString());
+            gathered ? QStringLiteral("#1 SMP PREEMPT_DYNAMIC Debian 6.1.76-1 (2024-02-01)")
+                     : QString());
     }
 
     void desktopType_data()
@@ -126,19 +143,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("listing");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("runs");
-        QTest::newRow("GNOME current, KDE installed")
-            << QByteArray("x-session-manager - auto mode\n"
-                          "  link best version is /usr/bin/gnome-session\n"
-                          "  link currently points to /usr/bin/gnome-session\n"
-                          "  link x-session-manager is /usr/bin/x-session-manager\n"
-                          "/usr/bin/gnome-session - priority 50\n"
-                          "/usr/bin/startplasma-x11 - priority 40\n"
-                          "/usr/bin/startkde - priority 40\n")
-            << 1 << 1;
+        QTest::newRow("GNOME current, KDE installed") << QByteArray(
+            "x-session-manager - auto mode\n"
+            "  link best version is /usr/bin/gnome-session\n"
+            "  link currently points to /usr/bin/gnome-session\n"
+            "  link x-session-manager is /usr/bin/x-session-manager\n"
+            "/usr/bin/gnome-session - priority 50\n"
+            "/usr/bin/startplasma-x11 - priority 40\n"
+            "/usr/bin/startkde - priority 40\n") << 1 << 1;
         QTest::newRow("DDE") << QByteArray("/usr/bin/startdde - priority 90\n") << 2 << 1;
         QTest::newRow("Xfce") << QByteArray("/usr/bin/xfce4-session - priority 40\n") << 6 << 1;
-        QTest::newRow("nothing known: asked again") << QByteArray("/usr/bin/openbox-session - priority 90\n") << 9
-                                                    << 2;
+        QTest::newRow("nothing known: asked again")
+            << QByteArray("/usr/bin/openbox-session - priority 90\n") << 9 << 2;
         QTest::newRow("no alternatives: asked again") << QByteArray() << 9 << 2;
     }
     void desktopType()
@@ -149,10 +165,10 @@ private Q_SLOTS:
         const QString log = data + QStringLiteral(".log");
         BrivonTest::writeFile(data, listing);
         BrivonTest::writeFakeTool(QStringLiteral("update-alternatives"),
-                                  "#!/bin/sh\necho \"$*\" >>'" + log.toLocal8Bit() + "'\ncat '"
-                                      + data.toLocal8Bit() + "'\n");
-        const ProbeClient::Result r =
-            ProbeClient::runPlain({QStringLiteral("desktop"), QStringLiteral("desktop")});
+            "#!/bin/sh\necho \"$*\" >>'" + log.toLocal8Bit() + "'\ncat '" + data.toLocal8Bit()
+                + "'\n");
+        const ProbeClient::Result r
+            = ProbeClient::runPlain({ QStringLiteral("desktop"), QStringLiteral("desktop") });
         PROBE_REQUIRE(r);
         QTEST(r.at(0).toInt(), "type");
         QTEST(r.at(1).toInt(), "type");
@@ -164,29 +180,35 @@ private Q_SLOTS:
 
     void desktopPath_data()
     {
-        QTest::addColumn<QByteArray>("userDirs");   // null: no user-dirs file
-        QTest::addColumn<QStringList>("dirs");      // made below the home directory
-        QTest::addColumn<QString>("expected");      // "~" stands for the home directory
+        QTest::addColumn<QByteArray>("userDirs"); // null: no user-dirs file
+        QTest::addColumn<QStringList>("dirs"); // made below the home directory
+        QTest::addColumn<QString>("expected"); // "~" stands for the home directory
         const QByteArray none;
-        QTest::newRow("no file, Desktop present") << none << QStringList{"Desktop"} << "~/Desktop";
+        QTest::newRow("no file, Desktop present")
+            << none << QStringList { "Desktop" } << "~/Desktop";
         QTest::newRow("no file, no Desktop") << none << QStringList() << "";
         QTest::newRow("usual line")
-            << QByteArray("# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
-                          "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n")
-            << QStringList{"Schreibtisch", "Desktop"} << "~/Schreibtisch";
+            << QByteArray(
+                   "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                   "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n")
+            << QStringList { "Schreibtisch", "Desktop" } << "~/Schreibtisch";
         QTest::newRow("configured folder missing: no fallback")
-            << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n") << QStringList{"Desktop"} << "";
+            << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n") << QStringList { "Desktop" }
+            << "";
         QTest::newRow("key missing: no fallback")
             << QByteArray("XDG_MUSIC_DIR=\"$HOME/Music\"\n#XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n")
-            << QStringList{"Desktop"} << "";
+            << QStringList { "Desktop" } << "";
         QTest::newRow("key in lower case, first line wins")
             << QByteArray("xdg_desktop_dir=\"${HOME}/Bureau\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n")
-            << QStringList{"Bureau", "Desktop"} << "~/Bureau";
+            << QStringList { "Bureau", "Desktop" } << "~/Bureau";
         QTest::newRow("variable from the environment")
-            << QByteArray("XDG_DESKTOP_DIR='$BRIVON_TEST_DESK_BASE/d'\n") << QStringList{"base/d"} << "~/base/d";
+            << QByteArray("XDG_DESKTOP_DIR='$BRIVON_TEST_DESK_BASE/d'\n")
+            << QStringList { "base/d" } << "~/base/d";
         QTest::newRow("unset variable expands to nothing")
-            << QByteArray("XDG_DESKTOP_DIR=\"${BRIVON_UNSET_VARIABLE}/tmp\"\n") << QStringList() << "/tmp";
-        QTest::newRow("leading tilde") << QByteArray("XDG_DESKTOP_DIR=~/桌面\n") << QStringList{"桌面"} << "~/桌面";
+            << QByteArray("XDG_DESKTOP_DIR=\"${BRIVON_UNSET_VARIABLE}/tmp\"\n") << QStringList()
+            << "/tmp";
+        QTest::newRow("leading tilde")
+            << QByteArray("XDG_DESKTOP_DIR=~/桌面\n") << QStringList { "桌面" } << "~/桌面";
     }
     void desktopPath()
     {
@@ -201,10 +223,10 @@ private Q_SLOTS:
             BrivonTest::writeFile(home + QStringLiteral("/.config/user-dirs.dirs"), userDirs);
         if (expected.startsWith(QLatin1Char('~')))
             expected.replace(0, 1, home);
-        const ProbeClient::Result r = ProbeClient::runPlain(
-            {QStringLiteral("desktopPath")},
-            {QStringLiteral("HOME=") + home, QStringLiteral("BRIVON_TEST_DESK_BASE=") + home + QStringLiteral("/base"),
-             QStringLiteral("BRIVON_UNSET_VARIABLE")});
+        const ProbeClient::Result r = ProbeClient::runPlain({ QStringLiteral("desktopPath") },
+            { QStringLiteral("HOME=") + home,
+                QStringLiteral("BRIVON_TEST_DESK_BASE=") + home + QStringLiteral("/base"),
+                QStringLiteral("BRIVON_UNSET_VARIABLE") });
         PROBE_REQUIRE(r);
         QCOMPARE(r.text(0), expected);
     }
@@ -223,9 +245,10 @@ private Q_SLOTS:
         QFETCH(bool, pkexec);
         QFETCH(bool, kdesudo);
         const QByteArray tool("#!/bin/sh\nexit 1\n");
-        const QStringList ns = placeFile(QStringLiteral("/usr/bin/pkexec"), pkexec ? tool : QByteArray())
+        const QStringList ns
+            = placeFile(QStringLiteral("/usr/bin/pkexec"), pkexec ? tool : QByteArray())
             + placeFile(QStringLiteral("/usr/bin/kdesudo"), kdesudo ? tool : QByteArray());
-        const ProbeClient::Result r = ProbeClient::runInNamespace(ns, {QStringLiteral("sudo")});
+        const ProbeClient::Result r = ProbeClient::runInNamespace(ns, { QStringLiteral("sudo") });
         PROBE_REQUIRE(r);
         QTEST(r.text(0), "expected");
     }
@@ -234,8 +257,8 @@ private Q_SLOTS:
     {
         const QString home = m_files.filePath(QStringLiteral("alice"));
         QDir().mkpath(home);
-        const ProbeClient::Result r =
-            ProbeClient::runPlain({QStringLiteral("userName")}, {QStringLiteral("HOME=") + home});
+        const ProbeClient::Result r = ProbeClient::runPlain(
+            { QStringLiteral("userName") }, { QStringLiteral("HOME=") + home });
         PROBE_REQUIRE(r);
         QCOMPARE(r.text(0), QStringLiteral("alice"));
     }
@@ -244,9 +267,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("passwd");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("entry for the user id") << QByteArray("brivon-admin:x:0:0:root:/root:/bin/sh\n"
-                                                             "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n")
-                                               << "brivon-admin";
+        QTest::newRow("entry for the user id")
+            << QByteArray("brivon-admin:x:0:0:root:/root:/bin/sh\n"
+                          "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n")
+            << "brivon-admin";
         QTest::newRow("UTF-8 name") << QByteArray("j\xc3\xb6rg:x:0:0::/root:/bin/sh\n") << "jörg";
         QTest::newRow("no entry for the user id")
             << QByteArray("daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n") << "";
@@ -260,9 +284,9 @@ private Q_SLOTS:
         BrivonTest::writeFile(passwdFile, passwd);
         BrivonTest::writeFile(nsswitch, "passwd: files\ngroup: files\n");
         const ProbeClient::Result r = ProbeClient::runInNamespace(
-            {QStringLiteral("--bind"), passwdFile, QStringLiteral("/etc/passwd"), QStringLiteral("--bind"),
-             nsswitch, QStringLiteral("/etc/nsswitch.conf")},
-            {QStringLiteral("linuxUserName"), QStringLiteral("root")});
+            { QStringLiteral("--bind"), passwdFile, QStringLiteral("/etc/passwd"),
+                QStringLiteral("--bind"), nsswitch, QStringLiteral("/etc/nsswitch.conf") },
+            { QStringLiteral("linuxUserName"), QStringLiteral("root") });
         PROBE_REQUIRE(r);
         QTEST(r.text(0), "expected");
         QCOMPARE(r.at(1).toBool(), true);
@@ -272,10 +296,10 @@ private Q_SLOTS:
     {
         if (getuid() != 0)
             QSKIP("changing the user id needs root");
-        const ProbeClient::Result r = ProbeClient::runInNamespace(
-            {}, {QStringLiteral("root")}, {},
-            {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-             QStringLiteral("--clear-groups")});
+        const ProbeClient::Result r
+            = ProbeClient::runInNamespace({}, { QStringLiteral("root") }, {},
+                { QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                    QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups") });
         PROBE_REQUIRE(r);
         QCOMPARE(r.at(0).toBool(), false);
     }
@@ -286,22 +310,23 @@ private Q_SLOTS:
         const QString tool = m_files.filePath(QStringLiteral("browser"));
         BrivonTest::writeFile(tool, "#!/bin/sh\n");
         QStringList ns;
-        const QStringList candidates = {"/usr/bin/browser", "/usr/bin/uosbrowser", "/usr/bin/uos-browser",
-                                        "/usr/bin/uos-browser-stable", "/usr/bin/firefox", "/usr/bin/google-chrome",
-                                        "/usr/bin/google-chrome-stable", "/usr/bin/gnome-www-browser",
-                                        "/usr/share/uosbrowser/uos-browser", "/usr/share/uosbrowser/uosbrowser"};
+        const QStringList candidates = { "/usr/bin/browser", "/usr/bin/uosbrowser",
+            "/usr/bin/uos-browser", "/usr/bin/uos-browser-stable", "/usr/bin/firefox",
+            "/usr/bin/google-chrome", "/usr/bin/google-chrome-stable", "/usr/bin/gnome-www-browser",
+            "/usr/share/uosbrowser/uos-browser", "/usr/share/uosbrowser/uosbrowser" };
         for (const QString &c : candidates) {
             if (QFileInfo::exists(c))
                 ns << QStringLiteral("--hide") << c;
         }
         ns << QStringLiteral("--put") << QStringLiteral("/usr/share/uosbrowser/uosbrowser") << tool
            << QStringLiteral("--put") << QStringLiteral("/usr/bin/google-chrome-stable") << tool;
-        const ProbeClient::Result r = ProbeClient::runInNamespace(ns, {QStringLiteral("browser")});
+        const ProbeClient::Result r
+            = ProbeClient::runInNamespace(ns, { QStringLiteral("browser") });
         PROBE_REQUIRE(r);
         QCOMPARE(r.text(0), QStringLiteral("/usr/bin/google-chrome-stable"));
 
-        const ProbeClient::Result none =
-            ProbeClient::runInNamespace(ns.mid(0, ns.size() - 6), {QStringLiteral("browser")});
+        const ProbeClient::Result none
+            = ProbeClient::runInNamespace(ns.mid(0, ns.size() - 6), { QStringLiteral("browser") });
         PROBE_REQUIRE(none);
         QCOMPARE(none.text(0), QString());
     }

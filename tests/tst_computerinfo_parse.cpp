@@ -22,16 +22,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("version");
         QTest::newRow("os-release quoted") << "NAME=\"Ubuntu\"\nVERSION_ID=\"22.04\"\nID=ubuntu\n"
-                                           << "NAME" << "VERSION_ID" << "\"Ubuntu\"" << "\"22.04\"";
-        QTest::newRow("lsb-release") << "DISTRIB_ID=UOS\nDISTRIB_RELEASE=20\nDISTRIB_DESCRIPTION=\"UOS 20\""
-                                     << "DISTRIB_ID" << "DISTRIB_RELEASE" << "UOS" << "20";
-        QTest::newRow("blanks around key and value") << "  NAME =  Deepin \n" << "NAME" << "VERSION_ID"
-                                                     << "Deepin" << "";
-        QTest::newRow("value cut at second =") << "NAME=a=b\n" << "NAME" << "VERSION_ID" << "a" << "";
-        QTest::newRow("later line wins") << "NAME=first\nNAME=second\n" << "NAME" << "VERSION_ID"
-                                         << "second" << "";
-        QTest::newRow("keys compare exactly") << "name=lower\nPRETTY_NAME=pretty\nVERSION=1\n" << "NAME"
-                                              << "VERSION_ID" << "" << "";
+                                           << "NAME"
+                                           << "VERSION_ID"
+                                           << "\"Ubuntu\""
+                                           << "\"22.04\"";
+        QTest::newRow("lsb-release")
+            << "DISTRIB_ID=UOS\nDISTRIB_RELEASE=20\nDISTRIB_DESCRIPTION=\"UOS 20\""
+            << "DISTRIB_ID"
+            << "DISTRIB_RELEASE"
+            << "UOS"
+            << "20";
+        QTest::newRow("blanks around key and value") << "  NAME =  Deepin \n"
+                                                     << "NAME"
+                                                     << "VERSION_ID"
+                                                     << "Deepin"
+                                                     << "";
+        QTest::newRow("value cut at second =") << "NAME=a=b\n"
+                                               << "NAME"
+                                               << "VERSION_ID"
+                                               << "a"
+                                               << "";
+        QTest::newRow("later line wins") << "NAME=first\nNAME=second\n"
+                                         << "NAME"
+                                         << "VERSION_ID"
+                                         << "second"
+                                         << "";
+        QTest::newRow("keys compare exactly") << "name=lower\nPRETTY_NAME=pretty\nVERSION=1\n"
+                                              << "NAME"
+                                              << "VERSION_ID"
+                                              << ""
+                                              << "";
     }
     void releaseLines()
     {
@@ -39,7 +59,8 @@ private Q_SLOTS:
         QFETCH(QString, nameKey);
         QFETCH(QString, versionKey);
         QString name, version;
-        BrivonParse::parseReleaseLines(text.split(QLatin1Char('\n')), nameKey, versionKey, &name, &version);
+        BrivonParse::parseReleaseLines(
+            text.split(QLatin1Char('\n')), nameKey, versionKey, &name, &version);
         QTEST(name, "name");
         QTEST(version, "version");
     }
@@ -130,22 +151,38 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("expanded");
-        QTest::newRow("usual line") << "\"$HOME/Desktop\"" << "/home/alice/Desktop";
-        QTest::newRow("braces") << "\"${HOME}/Schreibtisch\"" << "/home/alice/Schreibtisch";
-        QTest::newRow("unset variable") << "${UNSET_VAR}/Desk" << "/Desk";
-        QTest::newRow("unset plain variable") << "$UNSET_VAR/Desk" << "/Desk";
-        QTest::newRow("single quotes removed") << "'$HOME/Desk'" << "/home/alice/Desk";
-        QTest::newRow("leading tilde") << "~/Bureau" << "/home/tilde/Bureau";
-        QTest::newRow("tilde alone") << "~" << "/home/tilde";
-        QTest::newRow("tilde not leading") << "/x/~/y" << "/x/~/y";
-        QTest::newRow("tilde user untouched") << "~bob/x" << "~bob/x";
-        QTest::newRow("name ends at non-name char") << "$XDG_BASE-2/d" << "/srv/base-2/d";
-        QTest::newRow("two variables") << "$XDG_BASE/$SUB" << "/srv/base/deep";
-        QTest::newRow("dollar without name") << "/a$/b$" << "/a$/b$";
-        QTest::newRow("unclosed brace") << "${HOME/x" << "${HOME/x";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("absolute") << "/data/desk" << "/data/desk";
-        QTest::newRow("non-ASCII") << "\"$HOME/桌面\"" << "/home/alice/桌面";
+        QTest::newRow("usual line") << "\"$HOME/Desktop\""
+                                    << "/home/alice/Desktop";
+        QTest::newRow("braces") << "\"${HOME}/Schreibtisch\""
+                                << "/home/alice/Schreibtisch";
+        QTest::newRow("unset variable") << "${UNSET_VAR}/Desk"
+                                        << "/Desk";
+        QTest::newRow("unset plain variable") << "$UNSET_VAR/Desk"
+                                              << "/Desk";
+        QTest::newRow("single quotes removed") << "'$HOME/Desk'"
+                                               << "/home/alice/Desk";
+        QTest::newRow("leading tilde") << "~/Bureau"
+                                       << "/home/tilde/Bureau";
+        QTest::newRow("tilde alone") << "~"
+                                     << "/home/tilde";
+        QTest::newRow("tilde not leading") << "/x/~/y"
+                                           << "/x/~/y";
+        QTest::newRow("tilde user untouched") << "~bob/x"
+                                              << "~bob/x";
+        QTest::newRow("name ends at non-name char") << "$XDG_BASE-2/d"
+                                                    << "/srv/base-2/d";
+        QTest::newRow("two variables") << "$XDG_BASE/$SUB"
+                                       << "/srv/base/deep";
+        QTest::newRow("dollar without name") << "/a$/b$"
+                                             << "/a$/b$";
+        QTest::newRow("unclosed brace") << "${HOME/x"
+                                        << "${HOME/x";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("absolute") << "/data/desk"
+                                  << "/data/desk";
+        QTest::newRow("non-ASCII") << "\"$HOME/桌面\""
+                                   << "/home/alice/桌面";
     }
     void userDirsValue()
     {
@@ -154,7 +191,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("HOME"), QStringLiteral("/home/alice"));
         env.insert(QStringLiteral("XDG_BASE"), QStringLiteral("/srv/base"));
         env.insert(QStringLiteral("SUB"), QStringLiteral("deep"));
-        QTEST(BrivonParse::expandUserDirsValue(raw, QStringLiteral("/home/tilde"), env), "expanded");
+        QTEST(
+            BrivonParse::expandUserDirsValue(raw, QStringLiteral("/home/tilde"), env), "expanded");
     }
 
     void cpuLineValue_data()
@@ -162,8 +200,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("hasValue");
         QTest::addColumn<QString>("value");
-        QTest::newRow("x86 model name") << "model name\t: Intel(R) Core(TM) i7-8550U CPU @ 1.80GHz" << true
-                                        << "Intel(R) Core(TM) i7-8550U CPU @ 1.80GHz";
+        QTest::newRow("x86 model name") << "model name\t: Intel(R) Core(TM) i7-8550U CPU @ 1.80GHz"
+                                        << true << "Intel(R) Core(TM) i7-8550U CPU @ 1.80GHz";
         QTest::newRow("value with colon") << "Hardware\t: Kirin: 990 5G" << true << "Kirin";
         QTest::newRow("empty value") << "flags\t:" << true << "";
         QTest::newRow("no colon") << "processor 0" << false << "";
@@ -182,18 +220,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lscpu");
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("vendor");
-        QTest::newRow("x86") << "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel Xeon\n"
-                             << "" << "Intel Xeon" << "GenuineIntel";
-        QTest::newRow("arm board Hardware") << "processor\t: 0\nCPU implementer\t: 0x48\nHardware\t: Kirin990\n"
-                                            << "" << "Kirin990" << "Kirin990";
+        QTest::newRow("x86")
+            << "processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel Xeon\n"
+            << ""
+            << "Intel Xeon"
+            << "GenuineIntel";
+        QTest::newRow("arm board Hardware")
+            << "processor\t: 0\nCPU implementer\t: 0x48\nHardware\t: Kirin990\n"
+            << ""
+            << "Kirin990"
+            << "Kirin990";
         QTest::newRow("aarch64 lscpu fallback")
             << "processor\t: 0\nBogoMIPS\t: 100.00\nCPU implementer\t: 0x41\n"
-            << "Architecture:        aarch64\nVendor ID:           ARM\nModel name:          Cortex-A72\n"
-            << "Cortex-A72" << "ARM";
-        QTest::newRow("lscpu Model_name") << "" << "Model_name: Neoverse-N1\n" << "Neoverse-N1" << "";
-        QTest::newRow("empty model name skipped") << "model name\t:\nmodel name\t: Second\n" << ""
-                                                  << "Second" << "";
-        QTest::newRow("nothing") << "processor\t: 0\n" << "Architecture: aarch64\n" << "" << "";
+            << "Architecture:        aarch64\nVendor ID:           ARM\nModel name:          "
+               "Cortex-A72\n"
+            << "Cortex-A72"
+            << "ARM";
+        QTest::newRow("lscpu Model_name") << ""
+                                          << "Model_name: Neoverse-N1\n"
+                                          << "Neoverse-N1"
+                                          << "";
+        QTest::newRow("empty model name skipped") << "model name\t:\nmodel name\t: Second\n"
+                                                  << ""
+                                                  << "Second"
+                                                  << "";
+        QTest::newRow("nothing") << "processor\t: 0\n"
+                                 << "Architecture: aarch64\n"
+                                 << ""
+                                 << "";
     }
     void cpuModelAndVendor()
     {
@@ -217,14 +271,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("implementer");
         QTest::addColumn<int>("revision");
         QTest::addColumn<QString>("phytium");
-        QTest::newRow("FT2000A") << "CPU implementer\t: 0x70\nCPU architecture: 8\nCPU revision\t: 3\n" << 0x70 << 3
-                                 << "Phytium,FT2000A,4-Core";
-        QTest::newRow("upper-case 0X") << "CPU implementer\t: 0X70\nCPU revision\t: 3\n" << 0x70 << 3
-                                       << "Phytium,FT2000A,4-Core";
-        QTest::newRow("decimal implementer") << "CPU implementer\t: 112\nCPU revision\t: 3\n" << 112 << 3
-                                             << "Phytium,FT2000A,4-Core";
-        QTest::newRow("other revision") << "CPU implementer\t: 0x70\nCPU revision\t: 1\n" << 0x70 << 1 << "";
-        QTest::newRow("not numbers") << "CPU implementer\t: ARM\nCPU revision\t: r3\n" << 0 << 0 << "";
+        QTest::newRow("FT2000A")
+            << "CPU implementer\t: 0x70\nCPU architecture: 8\nCPU revision\t: 3\n"
+            << 0x70 << 3 << "Phytium,FT2000A,4-Core";
+        QTest::newRow("upper-case 0X") << "CPU implementer\t: 0X70\nCPU revision\t: 3\n"
+                                       << 0x70 << 3 << "Phytium,FT2000A,4-Core";
+        QTest::newRow("decimal implementer") << "CPU implementer\t: 112\nCPU revision\t: 3\n"
+                                             << 112 << 3 << "Phytium,FT2000A,4-Core";
+        QTest::newRow("other revision") << "CPU implementer\t: 0x70\nCPU revision\t: 1\n"
+                                        << 0x70 << 1 << "";
+        QTest::newRow("not numbers") << "CPU implementer\t: ARM\nCPU revision\t: r3\n"
+                                     << 0 << 0 << "";
         QTest::newRow("first values kept") << "CPU implementer\t: 0x41\nCPU revision\t: 4\n"
                                               "CPU implementer\t: 0x70\nCPU revision\t: 3\n"
                                            << 0x41 << 4 << "";
@@ -234,7 +291,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, cpuinfo);
         qint32 implementer = 0, revision = 0;
-        BrivonParse::parseCpuImplementerRevision(cpuinfo.split(QLatin1Char('\n')), &implementer, &revision);
+        BrivonParse::parseCpuImplementerRevision(
+            cpuinfo.split(QLatin1Char('\n')), &implementer, &revision);
         QTEST(int(implementer), "implementer");
         QTEST(int(revision), "revision");
         QTEST(BrivonParse::phytiumModelName(implementer, revision), "phytium");
@@ -263,9 +321,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("listing");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("final newline gives /dev/") << "sda\nsr0\n" << QStringList{"/dev/sda", "/dev/sr0", "/dev/"};
-        QTest::newRow("no final newline") << "nvme0n1" << QStringList{"/dev/nvme0n1"};
-        QTest::newRow("empty output") << "" << QStringList{"/dev/"};
+        QTest::newRow("final newline gives /dev/")
+            << "sda\nsr0\n"
+            << QStringList { "/dev/sda", "/dev/sr0", "/dev/" };
+        QTest::newRow("no final newline") << "nvme0n1" << QStringList { "/dev/nvme0n1" };
+        QTest::newRow("empty output") << "" << QStringList { "/dev/" };
     }
     void blockDevicePaths()
     {
@@ -277,57 +337,58 @@ private Q_SLOTS:
     void udevPropertiesFillTheirFields()
     {
         const QList<QPair<const char *, QString ComputerInfo::BlockDevice::*>> mapped = {
-            {"DEVNAME", &ComputerInfo::BlockDevice::name},
-            {"ID_FS_TYPE", &ComputerInfo::BlockDevice::fsType},
-            {"ID_MODEL", &ComputerInfo::BlockDevice::model},
-            {"ID_SERIAL", &ComputerInfo::BlockDevice::serial},
-            {"DEVTYPE", &ComputerInfo::BlockDevice::type},
-            {"ID_REVISION", &ComputerInfo::BlockDevice::rev},
-            {"ID_VENDOR", &ComputerInfo::BlockDevice::vendor},
-            {"DEVPATH", &ComputerInfo::BlockDevice::devPath},
-            {"ID_FS_USAGE", &ComputerInfo::BlockDevice::fsUsage},
-            {"ID_FS_VERSION", &ComputerInfo::BlockDevice::fsVersion},
-            {"MAJOR", &ComputerInfo::BlockDevice::major},
-            {"MINOR", &ComputerInfo::BlockDevice::minor},
-            {"SUBSYSTEM", &ComputerInfo::BlockDevice::subsystem},
-            {"TAGS", &ComputerInfo::BlockDevice::tags},
-            {"USEC_INITIALIZED", &ComputerInfo::BlockDevice::usecInitialized},
-            {"DEVLINKS", &ComputerInfo::BlockDevice::devLinks},
-            {"ID_MODEL_ID", &ComputerInfo::BlockDevice::modelId},
-            {"ID_ATA", &ComputerInfo::BlockDevice::ata},
-            {"ID_ATA_SATA", &ComputerInfo::BlockDevice::ataSata},
-            {"ID_ATA_SATA_SIGNAL_RATE_GEN1", &ComputerInfo::BlockDevice::ataSataSignalRateGen1},
-            {"ID_BUS", &ComputerInfo::BlockDevice::bus},
-            {"ID_PART_TABLE_TYPE", &ComputerInfo::BlockDevice::partTableType},
-            {"ID_PART_TABLE_UUID", &ComputerInfo::BlockDevice::partTableUuid},
-            {"ID_PATH", &ComputerInfo::BlockDevice::path},
-            {"ID_PATH_TAG", &ComputerInfo::BlockDevice::pathTag},
-            {"ID_SERIAL_SHORT", &ComputerInfo::BlockDevice::serialShort},
-            {"ID_TYPE", &ComputerInfo::BlockDevice::idType},
-            {"ID_WWN", &ComputerInfo::BlockDevice::idWwn},
-            {"ID_WWN_WITH_EXTENSION", &ComputerInfo::BlockDevice::idWwnWithExtension},
-            {"ID_CDROM", &ComputerInfo::BlockDevice::cdrom},
-            {"ID_CDROM_CD", &ComputerInfo::BlockDevice::cdromCd},
-            {"ID_CDROM_CD_R", &ComputerInfo::BlockDevice::cdromCdR},
-            {"ID_CDROM_CD_RW", &ComputerInfo::BlockDevice::cdromCdRw},
-            {"ID_CDROM_DVD", &ComputerInfo::BlockDevice::cdromDvd},
-            {"ID_CDROM_DVD_R", &ComputerInfo::BlockDevice::cdromDvdR},
-            {"ID_CDROM_DVD_RAM", &ComputerInfo::BlockDevice::cdromDvdRam},
-            {"ID_CDROM_DVD_RW", &ComputerInfo::BlockDevice::cdromDvdRw},
-            {"ID_DRIVE_THUMB", &ComputerInfo::BlockDevice::driveThumb},
-            {"ID_INSTANCE", &ComputerInfo::BlockDevice::instance},
-            {"ID_USB_DRIVER", &ComputerInfo::BlockDevice::usbDriver},
-            {"ID_USB_INTERFACES", &ComputerInfo::BlockDevice::usbInterfaces},
-            {"ID_USB_INTERFACE_NUM", &ComputerInfo::BlockDevice::usbInterfaceNum},
-            {"ID_VENDOR_ID", &ComputerInfo::BlockDevice::vendorId},
+            { "DEVNAME", &ComputerInfo::BlockDevice::name },
+            { "ID_FS_TYPE", &ComputerInfo::BlockDevice::fsType },
+            { "ID_MODEL", &ComputerInfo::BlockDevice::model },
+            { "ID_SERIAL", &ComputerInfo::BlockDevice::serial },
+            { "DEVTYPE", &ComputerInfo::BlockDevice::type },
+            { "ID_REVISION", &ComputerInfo::BlockDevice::rev },
+            { "ID_VENDOR", &ComputerInfo::BlockDevice::vendor },
+            { "DEVPATH", &ComputerInfo::BlockDevice::devPath },
+            { "ID_FS_USAGE", &ComputerInfo::BlockDevice::fsUsage },
+            { "ID_FS_VERSION", &ComputerInfo::BlockDevice::fsVersion },
+            { "MAJOR", &ComputerInfo::BlockDevice::major },
+            { "MINOR", &ComputerInfo::BlockDevice::minor },
+            { "SUBSYSTEM", &ComputerInfo::BlockDevice::subsystem },
+            { "TAGS", &ComputerInfo::BlockDevice::tags },
+            { "USEC_INITIALIZED", &ComputerInfo::BlockDevice::usecInitialized },
+            { "DEVLINKS", &ComputerInfo::BlockDevice::devLinks },
+            { "ID_MODEL_ID", &ComputerInfo::BlockDevice::modelId },
+            { "ID_ATA", &ComputerInfo::BlockDevice::ata },
+            { "ID_ATA_SATA", &ComputerInfo::BlockDevice::ataSata },
+            { "ID_ATA_SATA_SIGNAL_RATE_GEN1", &ComputerInfo::BlockDevice::ataSataSignalRateGen1 },
+            { "ID_BUS", &ComputerInfo::BlockDevice::bus },
+            { "ID_PART_TABLE_TYPE", &ComputerInfo::BlockDevice::partTableType },
+            { "ID_PART_TABLE_UUID", &ComputerInfo::BlockDevice::partTableUuid },
+            { "ID_PATH", &ComputerInfo::BlockDevice::path },
+            { "ID_PATH_TAG", &ComputerInfo::BlockDevice::pathTag },
+            { "ID_SERIAL_SHORT", &ComputerInfo::BlockDevice::serialShort },
+            { "ID_TYPE", &ComputerInfo::BlockDevice::idType },
+            { "ID_WWN", &ComputerInfo::BlockDevice::idWwn },
+            { "ID_WWN_WITH_EXTENSION", &ComputerInfo::BlockDevice::idWwnWithExtension },
+            { "ID_CDROM", &ComputerInfo::BlockDevice::cdrom },
+            { "ID_CDROM_CD", &ComputerInfo::BlockDevice::cdromCd },
+            { "ID_CDROM_CD_R", &ComputerInfo::BlockDevice::cdromCdR },
+            { "ID_CDROM_CD_RW", &ComputerInfo::BlockDevice::cdromCdRw },
+            { "ID_CDROM_DVD", &ComputerInfo::BlockDevice::cdromDvd },
+            { "ID_CDROM_DVD_R", &ComputerInfo::BlockDevice::cdromDvdR },
+            { "ID_CDROM_DVD_RAM", &ComputerInfo::BlockDevice::cdromDvdRam },
+            { "ID_CDROM_DVD_RW", &ComputerInfo::BlockDevice::cdromDvdRw },
+            { "ID_DRIVE_THUMB", &ComputerInfo::BlockDevice::driveThumb },
+            { "ID_INSTANCE", &ComputerInfo::BlockDevice::instance },
+            { "ID_USB_DRIVER", &ComputerInfo::BlockDevice::usbDriver },
+            { "ID_USB_INTERFACES", &ComputerInfo::BlockDevice::usbInterfaces },
+            { "ID_USB_INTERFACE_NUM", &ComputerInfo::BlockDevice::usbInterfaceNum },
+            { "ID_VENDOR_ID", &ComputerInfo::BlockDevice::vendorId },
         };
         QCOMPARE(mapped.size(), 43);
         QStringList lines;
         for (int i = 0; i < mapped.size(); ++i)
             lines << QStringLiteral("%1=v%2").arg(QLatin1String(mapped.at(i).first)).arg(i);
         // Properties outside the record, lsblk names among them, change nothing.
-        lines << QStringLiteral("KNAME=sda") << QStringLiteral("PKNAME=sda") << QStringLiteral("ID_FS_UUID=u")
-              << QStringLiteral("REMOVABLE=1") << QStringLiteral("TRAN=usb") << QString();
+        lines << QStringLiteral("KNAME=sda") << QStringLiteral("PKNAME=sda")
+              << QStringLiteral("ID_FS_UUID=u") << QStringLiteral("REMOVABLE=1")
+              << QStringLiteral("TRAN=usb") << QString();
         const ComputerInfo::BlockDevice d = BrivonParse::blockDeviceFromUdevProperties(lines);
         for (int i = 0; i < mapped.size(); ++i)
             QCOMPARE(d.*(mapped.at(i).second), QStringLiteral("v%1").arg(i));
@@ -339,7 +400,8 @@ private Q_SLOTS:
         QCOMPARE(sizeof(ComputerInfo::BlockDevice), 80 * sizeof(QString));
         const QString *fields = reinterpret_cast<const QString *>(&cleared);
         for (int i = 0; i < 80; ++i)
-            QVERIFY2(fields[i].isEmpty(), qPrintable(QStringLiteral("field %1: %2").arg(i).arg(fields[i])));
+            QVERIFY2(fields[i].isEmpty(),
+                qPrintable(QStringLiteral("field %1: %2").arg(i).arg(fields[i])));
     }
 
     void udevValueRules_data()
@@ -347,17 +409,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("lines");
         QTest::addColumn<QString>("serial");
         QTest::addColumn<QString>("bus");
-        QTest::newRow("value cut at second =") << "ID_SERIAL=ab=cd\nID_BUS=ata" << "ab" << "ata";
-        QTest::newRow("repeated key keeps last") << "ID_SERIAL=one\nID_SERIAL=two" << "two" << "";
-        QTest::newRow("line without = gives empty value") << "ID_SERIAL=one\nID_SERIAL" << "" << "";
-        QTest::newRow("key case matters") << "id_serial=x\nId_Bus=usb" << "" << "";
-        QTest::newRow("blank in key matters") << "ID_SERIAL =x" << "" << "";
+        QTest::newRow("value cut at second =") << "ID_SERIAL=ab=cd\nID_BUS=ata"
+                                               << "ab"
+                                               << "ata";
+        QTest::newRow("repeated key keeps last") << "ID_SERIAL=one\nID_SERIAL=two"
+                                                 << "two"
+                                                 << "";
+        QTest::newRow("line without = gives empty value") << "ID_SERIAL=one\nID_SERIAL"
+                                                          << ""
+                                                          << "";
+        QTest::newRow("key case matters") << "id_serial=x\nId_Bus=usb"
+                                          << ""
+                                          << "";
+        QTest::newRow("blank in key matters") << "ID_SERIAL =x"
+                                              << ""
+                                              << "";
     }
     void udevValueRules()
     {
         QFETCH(QString, lines);
-        const ComputerInfo::BlockDevice d =
-            BrivonParse::blockDeviceFromUdevProperties(lines.split(QLatin1Char('\n')));
+        const ComputerInfo::BlockDevice d
+            = BrivonParse::blockDeviceFromUdevProperties(lines.split(QLatin1Char('\n')));
         QTEST(d.serial, "serial");
         QTEST(d.bus, "bus");
     }
@@ -390,16 +462,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("mask");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("removable 1 with 2") << "removable" << "1" << 2 << false;
-        QTest::newRow("removable 0 with 2") << "removable" << "0" << 2 << true;
-        QTest::newRow("removable text with 2") << "removable" << "yes" << 2 << true;
-        QTest::newRow("name /dev/loop with 4") << "name" << "/dev/loop1" << 4 << false;
-        QTest::newRow("kname loop with 4") << "kname" << "loop1" << 4 << false;
-        QTest::newRow("bus usb with 8") << "bus" << "USB" << 8 << false;
-        QTest::newRow("tran usb with 8") << "tran" << "usb" << 8 << false;
-        QTest::newRow("bus ata with 8") << "bus" << "ata" << 8 << true;
-        QTest::newRow("pkName with 16") << "pkName" << "sda" << 16 << false;
-        QTest::newRow("pkName with 0") << "pkName" << "sda" << 0 << true;
+        QTest::newRow("removable 1 with 2") << "removable"
+                                            << "1" << 2 << false;
+        QTest::newRow("removable 0 with 2") << "removable"
+                                            << "0" << 2 << true;
+        QTest::newRow("removable text with 2") << "removable"
+                                               << "yes" << 2 << true;
+        QTest::newRow("name /dev/loop with 4") << "name"
+                                               << "/dev/loop1" << 4 << false;
+        QTest::newRow("kname loop with 4") << "kname"
+                                           << "loop1" << 4 << false;
+        QTest::newRow("bus usb with 8") << "bus"
+                                        << "USB" << 8 << false;
+        QTest::newRow("tran usb with 8") << "tran"
+                                         << "usb" << 8 << false;
+        QTest::newRow("bus ata with 8") << "bus"
+                                        << "ata" << 8 << true;
+        QTest::newRow("pkName with 16") << "pkName"
+                                        << "sda" << 16 << false;
+        QTest::newRow("pkName with 0") << "pkName"
+                                       << "sda" << 0 << true;
     }
     void maskAfterQuery()
     {
@@ -439,7 +521,7 @@ private Q_SLOTS:
         QFETCH(QString, lines);
         QTEST(BrivonParse::blockDeviceHasNumbers(
                   BrivonParse::blockDeviceFromUdevProperties(lines.split(QLatin1Char('\n')))),
-              "kept");
+            "kept");
     }
 
     void fingerprint_data()
@@ -447,11 +529,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("serials");
         QTest::addColumn<QByteArray>("hashed");
         QTest::newRow("none") << QStringList() << QByteArray();
-        QTest::newRow("one") << QStringList{"S1"} << QByteArray("S1 ");
-        QTest::newRow("two in order") << QStringList{"S1", "S2"} << QByteArray("S1 S2 ");
-        QTest::newRow("swapped") << QStringList{"S2", "S1"} << QByteArray("S2 S1 ");
-        QTest::newRow("empty serial skipped") << QStringList{"", "S2"} << QByteArray("S2 ");
-        QTest::newRow("UTF-8") << QStringList{"Dïsk"} << QByteArray("D\xc3\xafsk ");
+        QTest::newRow("one") << QStringList { "S1" } << QByteArray("S1 ");
+        QTest::newRow("two in order") << QStringList { "S1", "S2" } << QByteArray("S1 S2 ");
+        QTest::newRow("swapped") << QStringList { "S2", "S1" } << QByteArray("S2 S1 ");
+        QTest::newRow("empty serial skipped") << QStringList { "", "S2" } << QByteArray("S2 ");
+        QTest::newRow("UTF-8") << QStringList { "Dïsk" } << QByteArray("D\xc3\xafsk ");
     }
     void fingerprint()
     {
@@ -465,7 +547,9 @@ private Q_SLOTS:
         }
         const QString digest = BrivonParse::blockSerialsFingerprint(devices);
         QCOMPARE(digest.size(), 56);
-        QCOMPARE(digest, QString::fromLatin1(QCryptographicHash::hash(hashed, QCryptographicHash::Sha224).toHex()));
+        QCOMPARE(digest,
+            QString::fromLatin1(
+                QCryptographicHash::hash(hashed, QCryptographicHash::Sha224).toHex()));
     }
 
     void plainCommandPath_data()

@@ -19,12 +19,6 @@ ComputerInfo::CPU_ARCH_TYPE ComputerInfo::m_cpuArchitecture = ComputerInfo::CPU_
 QString ComputerInfo::m_manufacturer;
 QString ComputerInfo::m_strMachineBrivonUuid;
 
-LinuxKernelInfo::LinuxKernelInfo(QObject *parent)
-    : QObject(parent)
-{
-}
+LinuxKernelInfo::LinuxKernelInfo(QObject *parent) : QObject(parent) { }
 
-ComputerInfo::ComputerInfo()
-    : QObject(nullptr)
-{
-}
+ComputerInfo::ComputerInfo() : QObject(nullptr) { }

@@ -14,7 +14,7 @@ QStringList ComputerInfo::getBlockDeviceNames()
 QStringList ComputerInfo::getBlockDeviceAllProperties(const QString &devicePath)
 {
     return MyTerminalCommand::getCommandOutput(
-               QStringLiteral("udevadm info -q property %1").arg(devicePath))
+        QStringLiteral("udevadm info -q property %1").arg(devicePath))
         .split(QLatin1Char('\n'));
 }
 
@@ -25,8 +25,8 @@ QList<ComputerInfo::BlockDevice> ComputerInfo::getBlockDeviceList(int filterMask
     for (const QString &path : paths) {
         if (filterMask != 0 && !BrivonParse::blockDevicePathPassesMask(path, filterMask))
             continue;
-        const BlockDevice device =
-            BrivonParse::blockDeviceFromUdevProperties(getBlockDeviceAllProperties(path));
+        const BlockDevice device
+            = BrivonParse::blockDeviceFromUdevProperties(getBlockDeviceAllProperties(path));
         if (filterMask != 0 && !BrivonParse::blockDevicePassesMask(device, filterMask))
             continue;
         if (!BrivonParse::blockDeviceHasNumbers(device))

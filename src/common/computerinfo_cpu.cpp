@@ -40,7 +40,8 @@ QString ComputerInfo::getCpuInfo()
 {
     QMutexLocker locker(&s_cpuInfoMutex);
     if (m_cpuInfo.isEmpty())
-        m_cpuInfo = MyTerminalCommand::getCommandOutput(QStringLiteral("cat /proc/cpuinfo")).trimmed();
+        m_cpuInfo
+            = MyTerminalCommand::getCommandOutput(QStringLiteral("cat /proc/cpuinfo")).trimmed();
     return m_cpuInfo;
 }
 
@@ -83,7 +84,7 @@ QString ComputerInfo::getCpuArchitectureName()
     if (m_cpuArchitectureName.isEmpty()) {
         OptCommand cmd;
         cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED, QStringLiteral("uname -m"), false,
-                    OptCommand::COMPARE_NONE, QString());
+            OptCommand::COMPARE_NONE, QString());
         cmd.start();
         m_cpuArchitectureName = cmd.getTotalCmdStdOutput().trimmed();
     }
@@ -95,8 +96,8 @@ ComputerInfo::CPU_ARCH_TYPE ComputerInfo::getCpuArchitectureType()
     QMutexLocker locker(&s_archTypeMutex);
     if (m_cpuArchitecture != CPU_ARCH_UNKNOWN)
         return m_cpuArchitecture;
-    m_cpuArchitecture =
-        static_cast<CPU_ARCH_TYPE>(BrivonParse::cpuArchTypeFromName(getCpuArchitectureName()));
+    m_cpuArchitecture
+        = static_cast<CPU_ARCH_TYPE>(BrivonParse::cpuArchTypeFromName(getCpuArchitectureName()));
     return m_cpuArchitecture;
 }
 

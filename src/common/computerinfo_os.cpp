@@ -41,7 +41,7 @@ void ComputerInfo::InitOsInfo()
         QStringList lines;
         FileUtils::readAllText(lsbRelease, lines);
         BrivonParse::parseReleaseLines(lines, QStringLiteral("DISTRIB_ID"),
-                                       QStringLiteral("DISTRIB_RELEASE"), &m_osName, &m_osVersion);
+            QStringLiteral("DISTRIB_RELEASE"), &m_osName, &m_osVersion);
     }
     if (m_osName.isEmpty()) {
         const QString osRelease = QStringLiteral("/etc/os-release");
@@ -51,8 +51,8 @@ void ComputerInfo::InitOsInfo()
             m_osType = OS_UNKNOWN;
             return;
         }
-        BrivonParse::parseReleaseLines(lines, QStringLiteral("NAME"), QStringLiteral("VERSION_ID"),
-                                       &m_osName, &m_osVersion);
+        BrivonParse::parseReleaseLines(
+            lines, QStringLiteral("NAME"), QStringLiteral("VERSION_ID"), &m_osName, &m_osVersion);
     }
     m_osName.remove(QLatin1Char('"'));
     m_osVersion.remove(QLatin1Char('"'));
@@ -63,7 +63,8 @@ void ComputerInfo::InitOsInfo()
     m_linuxKernelInfo.m_kernelRelease = trimmedOutput("uname -r");
     m_linuxKernelInfo.m_fullVersion = m_linuxKernelInfo.m_kernelRelease;
     int major = 0, minor = 0, patch = 0;
-    if (BrivonParse::parseKernelRelease(m_linuxKernelInfo.m_kernelRelease, &major, &minor, &patch)) {
+    if (BrivonParse::parseKernelRelease(
+            m_linuxKernelInfo.m_kernelRelease, &major, &minor, &patch)) {
         m_linuxKernelInfo.m_major = major;
         m_linuxKernelInfo.m_minor = minor;
         m_linuxKernelInfo.m_patch = patch;
@@ -103,8 +104,8 @@ ComputerInfo::DESKTOP_TYPE ComputerInfo::getDesktopType()
         return m_desktopType;
     OptCommand cmd;
     cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED,
-                QStringLiteral("update-alternatives --display x-session-manager"), false,
-                OptCommand::COMPARE_NONE, QString());
+        QStringLiteral("update-alternatives --display x-session-manager"), false,
+        OptCommand::COMPARE_NONE, QString());
     cmd.start();
     m_desktopType = static_cast<DESKTOP_TYPE>(
         BrivonParse::desktopTypeFromAlternatives(cmd.getTotalCmdStdOutput()));
@@ -117,26 +118,24 @@ QString ComputerInfo::getDesktopPath()
     const QString userDirs = home + QStringLiteral("/.config/user-dirs.dirs");
     QString path = home + QStringLiteral("/Desktop");
     if (FileUtils::exists(userDirs)) {
-        const QString value =
-            getValueOfKeyFromFileLines(userDirs, QStringLiteral("XDG_DESKTOP_DIR"), QStringLiteral("="),
-                                       QStringLiteral("#"), Qt::CaseInsensitive);
-        path = BrivonParse::expandUserDirsValue(value, home, QProcessEnvironment::systemEnvironment());
+        const QString value
+            = getValueOfKeyFromFileLines(userDirs, QStringLiteral("XDG_DESKTOP_DIR"),
+                QStringLiteral("="), QStringLiteral("#"), Qt::CaseInsensitive);
+        path = BrivonParse::expandUserDirsValue(
+            value, home, QProcessEnvironment::systemEnvironment());
     }
     return QFileInfo(path).isDir() ? path : QString();
 }
 
 QStringList ComputerInfo::getDefaultBrowsers()
 {
-    return {QStringLiteral("/usr/bin/browser"),
-            QStringLiteral("/usr/bin/uosbrowser"),
-            QStringLiteral("/usr/bin/uos-browser"),
-            QStringLiteral("/usr/bin/uos-browser-stable"),
-            QStringLiteral("/usr/bin/firefox"),
-            QStringLiteral("/usr/bin/google-chrome"),
-            QStringLiteral("/usr/bin/google-chrome-stable"),
-            QStringLiteral("/usr/bin/gnome-www-browser"),
-            QStringLiteral("/usr/share/uosbrowser/uos-browser"),
-            QStringLiteral("/usr/share/uosbrowser/uosbrowser")};
+    return { QStringLiteral("/usr/bin/browser"), QStringLiteral("/usr/bin/uosbrowser"),
+        QStringLiteral("/usr/bin/uos-browser"), QStringLiteral("/usr/bin/uos-browser-stable"),
+        QStringLiteral("/usr/bin/firefox"), QStringLiteral("/usr/bin/google-chrome"),
+        QStringLiteral("/usr/bin/google-chrome-stable"),
+        QStringLiteral("/usr/bin/gnome-www-browser"),
+        QStringLiteral("/usr/share/uosbrowser/uos-browser"),
+        QStringLiteral("/usr/share/uosbrowser/uosbrowser") };
 }
 
 QString ComputerInfo::getExistDefaultBrowser()

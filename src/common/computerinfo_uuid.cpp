@@ -79,8 +79,9 @@ void ComputerInfo::setMachineBrivonEnvUuid(QString uuid)
 
 bool ComputerInfo::execCmdByRoot(QString commandLine)
 {
-    const QStringList frontEnds = {QStringLiteral("%1/usr/bin/hoistrun").arg(QLatin1String(s_installPrefix)),
-                                   QStringLiteral("/usr/bin/pkexec"), QStringLiteral("/usr/bin/kdesudo")};
+    const QStringList frontEnds
+        = { QStringLiteral("%1/usr/bin/hoistrun").arg(QLatin1String(s_installPrefix)),
+              QStringLiteral("/usr/bin/pkexec"), QStringLiteral("/usr/bin/kdesudo") };
     QString program;
     for (const QString &frontEnd : frontEnds) {
         if (FileUtils::exists(frontEnd)) {
@@ -90,7 +91,7 @@ bool ComputerInfo::execCmdByRoot(QString commandLine)
     }
     // The runner gets the whole command line as its one argument, unsplit.
     QProcess process;
-    process.start(program, {commandLine}, QIODevice::ReadWrite);
+    process.start(program, { commandLine }, QIODevice::ReadWrite);
     return process.waitForFinished(-1);
 }
 

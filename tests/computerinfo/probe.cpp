@@ -23,32 +23,27 @@ namespace {
 
 QJsonObject kernelObject(const LinuxKernelInfo &k)
 {
-    return QJsonObject{{QStringLiteral("major"), k.m_major},
-                       {QStringLiteral("minor"), k.m_minor},
-                       {QStringLiteral("patch"), k.m_patch},
-                       {QStringLiteral("version"), k.m_kernelVersion},
-                       {QStringLiteral("release"), k.m_kernelRelease},
-                       {QStringLiteral("name"), k.m_kernelName},
-                       {QStringLiteral("full"), k.m_fullVersion}};
+    return QJsonObject { { QStringLiteral("major"), k.m_major },
+        { QStringLiteral("minor"), k.m_minor }, { QStringLiteral("patch"), k.m_patch },
+        { QStringLiteral("version"), k.m_kernelVersion },
+        { QStringLiteral("release"), k.m_kernelRelease },
+        { QStringLiteral("name"), k.m_kernelName }, { QStringLiteral("full"), k.m_fullVersion } };
 }
 
 QJsonObject deviceObject(const ComputerInfo::BlockDevice &d)
 {
-    return QJsonObject{{QStringLiteral("name"), d.name},     {QStringLiteral("serial"), d.serial},
-                       {QStringLiteral("major"), d.major},   {QStringLiteral("minor"), d.minor},
-                       {QStringLiteral("bus"), d.bus},       {QStringLiteral("type"), d.type},
-                       {QStringLiteral("model"), d.model},   {QStringLiteral("kname"), d.kname},
-                       {QStringLiteral("pkName"), d.pkName}, {QStringLiteral("removable"), d.removable}};
+    return QJsonObject { { QStringLiteral("name"), d.name }, { QStringLiteral("serial"), d.serial },
+        { QStringLiteral("major"), d.major }, { QStringLiteral("minor"), d.minor },
+        { QStringLiteral("bus"), d.bus }, { QStringLiteral("type"), d.type },
+        { QStringLiteral("model"), d.model }, { QStringLiteral("kname"), d.kname },
+        { QStringLiteral("pkName"), d.pkName }, { QStringLiteral("removable"), d.removable } };
 }
 
 // Every thread waits at the gate until all are there, then they call in at once.
 class Gate
 {
 public:
-    explicit Gate(int count)
-        : m_left(count)
-    {
-    }
+    explicit Gate(int count) : m_left(count) { }
     void arriveAndWait()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -76,9 +71,11 @@ QJsonArray concurrentFirstCalls(int count)
             // Alternate the entry points so that different first calls race.
             if (i % 2 == 0) {
                 r.insert(QStringLiteral("osName"), ComputerInfo::getOsName());
-                r.insert(QStringLiteral("kernel"), kernelObject(ComputerInfo::getLinuxKernelInfo()));
+                r.insert(
+                    QStringLiteral("kernel"), kernelObject(ComputerInfo::getLinuxKernelInfo()));
             } else {
-                r.insert(QStringLiteral("kernel"), kernelObject(ComputerInfo::getLinuxKernelInfo()));
+                r.insert(
+                    QStringLiteral("kernel"), kernelObject(ComputerInfo::getLinuxKernelInfo()));
                 r.insert(QStringLiteral("osName"), ComputerInfo::getOsName());
             }
             r.insert(QStringLiteral("osVersion"), ComputerInfo::getOsVersion());
@@ -150,7 +147,8 @@ QJsonValue answer(const QString &query)
         return QJsonArray::fromStringList(ComputerInfo::getBlockDeviceAllProperties(arg));
     if (name == QLatin1String("blockList")) {
         QJsonArray list;
-        const QList<ComputerInfo::BlockDevice> devices = ComputerInfo::getBlockDeviceList(arg.toInt());
+        const QList<ComputerInfo::BlockDevice> devices
+            = ComputerInfo::getBlockDeviceList(arg.toInt());
         for (const ComputerInfo::BlockDevice &d : devices)
             list.append(deviceObject(d));
         return list;
@@ -197,7 +195,7 @@ int main(int argc, char *argv[])
         queries.removeFirst();
         if (qgetenv("BRIVON_NSRUN_ACTIVE") != "1") {
             out.insert(QStringLiteral("unavailable"),
-                       qEnvironmentVariable("BRIVON_NSRUN_UNAVAILABLE", QStringLiteral("no namespace")));
+                qEnvironmentVariable("BRIVON_NSRUN_UNAVAILABLE", QStringLiteral("no namespace")));
             queries.clear();
         }
     }

@@ -19,47 +19,49 @@ QString hoistrunStandIn()
 
 namespace {
 
-Result run(const QString &program, const QStringList &arguments,
-           const QStringList &extraEnvironment)
-{
-    Result r;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &kv : extraEnvironment) {
-        const int eq = kv.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            env.remove(kv);
-        else
-            env.insert(kv.left(eq), kv.mid(eq + 1));
-    }
-    p.setProcessEnvironment(env);
-    p.start(program, arguments);
-    if (!p.waitForFinished(120000)) {
-        r.error = QStringLiteral("probe did not finish: ") + p.errorString();
+    Result run(
+        const QString &program, const QStringList &arguments, const QStringList &extraEnvironment)
+    {
+        Result r;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &kv : extraEnvironment) {
+            const int eq = kv.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                env.remove(kv);
+            else
+                env.insert(kv.left(eq), kv.mid(eq + 1));
+        }
+        p.setProcessEnvironment(env);
+        p.start(program, arguments);
+        if (!p.waitForFinished(120000)) {
+            r.error = QStringLiteral("probe did not finish: ") + p.errorString();
+            return r;
+        }
+        const QByteArray out = p.readAllStandardOutput();
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(out, &parseError);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !doc.isObject()) {
+            r.error = QStringLiteral("probe failed (exit %1): %2 %3")
+                          .arg(p.exitCode())
+                          .arg(QString::fromLocal8Bit(out),
+                              QString::fromLocal8Bit(p.readAllStandardError()));
+            return r;
+        }
+        r.answers = doc.object();
+        r.unavailable = r.answers.value(QStringLiteral("unavailable")).toString();
+        r.ok = r.unavailable.isEmpty();
         return r;
     }
-    const QByteArray out = p.readAllStandardOutput();
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(out, &parseError);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !doc.isObject()) {
-        r.error = QStringLiteral("probe failed (exit %1): %2 %3")
-                      .arg(p.exitCode())
-                      .arg(QString::fromLocal8Bit(out), QString::fromLocal8Bit(p.readAllStandardError()));
-        return r;
-    }
-    r.answers = doc.object();
-    r.unavailable = r.answers.value(QStringLiteral("unavailable")).toString();
-    r.ok = r.unavailable.isEmpty();
-    return r;
-}
 
 } // namespace
 
 Result runInNamespace(const QStringList &nsrunOptions, const QStringList &queries,
-                      const QStringList &extraEnvironment, const QStringList &wrapper)
+    const QStringList &extraEnvironment, const QStringList &wrapper)
 {
     QStringList args = nsrunOptions;
-    args << QStringLiteral("--") << wrapper << probePath() << QStringLiteral("--namespace") << queries;
+    args << QStringLiteral("--") << wrapper << probePath() << QStringLiteral("--namespace")
+         << queries;
     return run(BrivonTest::nsrunPath(), args, extraEnvironment);
 }
 

@@ -11,10 +11,10 @@ namespace ProbeClient {
 
 struct Result
 {
-    bool ok = false;          // the child ran and printed an answer
-    QString unavailable;      // why the namespace could not be made, when it could not
-    QString error;            // what went wrong otherwise
-    QJsonObject answers;      // "0", "1", ... in query order
+    bool ok = false; // the child ran and printed an answer
+    QString unavailable; // why the namespace could not be made, when it could not
+    QString error; // what went wrong otherwise
+    QJsonObject answers; // "0", "1", ... in query order
 
     QJsonValue at(int i) const { return answers.value(QString::number(i)); }
     QString text(int i) const { return at(i).toString(); }
@@ -24,8 +24,8 @@ struct Result
 // refuses to answer when the namespace could not be made). A wrapper, such as
 // {"unshare", "--net", "sh", "-c", "...", "sh"}, goes between nsrun and the probe.
 Result runInNamespace(const QStringList &nsrunOptions, const QStringList &queries,
-                      const QStringList &extraEnvironment = QStringList(),
-                      const QStringList &wrapper = QStringList());
+    const QStringList &extraEnvironment = QStringList(),
+    const QStringList &wrapper = QStringList());
 
 // Runs the probe directly, on the real machine (and the test's fake tools on PATH).
 Result runPlain(const QStringList &queries, const QStringList &extraEnvironment = QStringList());

@@ -18,57 +18,57 @@ QStringList blockDevicePathsFromListing(const QString &listing)
 
 namespace {
 
-struct UdevField
-{
-    const char *property;
-    QString BlockDevice::*field;
-};
+    struct UdevField
+    {
+        const char *property;
+        QString BlockDevice::*field;
+    };
 
-const UdevField udevFields[] = {
-    {"DEVNAME", &BlockDevice::name},
-    {"ID_FS_TYPE", &BlockDevice::fsType},
-    {"ID_MODEL", &BlockDevice::model},
-    {"ID_SERIAL", &BlockDevice::serial},
-    {"DEVTYPE", &BlockDevice::type},
-    {"ID_REVISION", &BlockDevice::rev},
-    {"ID_VENDOR", &BlockDevice::vendor},
-    {"DEVPATH", &BlockDevice::devPath},
-    {"ID_FS_USAGE", &BlockDevice::fsUsage},
-    {"ID_FS_VERSION", &BlockDevice::fsVersion},
-    {"MAJOR", &BlockDevice::major},
-    {"MINOR", &BlockDevice::minor},
-    {"SUBSYSTEM", &BlockDevice::subsystem},
-    {"TAGS", &BlockDevice::tags},
-    {"USEC_INITIALIZED", &BlockDevice::usecInitialized},
-    {"DEVLINKS", &BlockDevice::devLinks},
-    {"ID_MODEL_ID", &BlockDevice::modelId},
-    {"ID_ATA", &BlockDevice::ata},
-    {"ID_ATA_SATA", &BlockDevice::ataSata},
-    {"ID_ATA_SATA_SIGNAL_RATE_GEN1", &BlockDevice::ataSataSignalRateGen1},
-    {"ID_BUS", &BlockDevice::bus},
-    {"ID_PART_TABLE_TYPE", &BlockDevice::partTableType},
-    {"ID_PART_TABLE_UUID", &BlockDevice::partTableUuid},
-    {"ID_PATH", &BlockDevice::path},
-    {"ID_PATH_TAG", &BlockDevice::pathTag},
-    {"ID_SERIAL_SHORT", &BlockDevice::serialShort},
-    {"ID_TYPE", &BlockDevice::idType},
-    {"ID_WWN", &BlockDevice::idWwn},
-    {"ID_WWN_WITH_EXTENSION", &BlockDevice::idWwnWithExtension},
-    {"ID_CDROM", &BlockDevice::cdrom},
-    {"ID_CDROM_CD", &BlockDevice::cdromCd},
-    {"ID_CDROM_CD_R", &BlockDevice::cdromCdR},
-    {"ID_CDROM_CD_RW", &BlockDevice::cdromCdRw},
-    {"ID_CDROM_DVD", &BlockDevice::cdromDvd},
-    {"ID_CDROM_DVD_R", &BlockDevice::cdromDvdR},
-    {"ID_CDROM_DVD_RAM", &BlockDevice::cdromDvdRam},
-    {"ID_CDROM_DVD_RW", &BlockDevice::cdromDvdRw},
-    {"ID_DRIVE_THUMB", &BlockDevice::driveThumb},
-    {"ID_INSTANCE", &BlockDevice::instance},
-    {"ID_USB_DRIVER", &BlockDevice::usbDriver},
-    {"ID_USB_INTERFACES", &BlockDevice::usbInterfaces},
-    {"ID_USB_INTERFACE_NUM", &BlockDevice::usbInterfaceNum},
-    {"ID_VENDOR_ID", &BlockDevice::vendorId},
-};
+    const UdevField udevFields[] = {
+        { "DEVNAME", &BlockDevice::name },
+        { "ID_FS_TYPE", &BlockDevice::fsType },
+        { "ID_MODEL", &BlockDevice::model },
+        { "ID_SERIAL", &BlockDevice::serial },
+        { "DEVTYPE", &BlockDevice::type },
+        { "ID_REVISION", &BlockDevice::rev },
+        { "ID_VENDOR", &BlockDevice::vendor },
+        { "DEVPATH", &BlockDevice::devPath },
+        { "ID_FS_USAGE", &BlockDevice::fsUsage },
+        { "ID_FS_VERSION", &BlockDevice::fsVersion },
+        { "MAJOR", &BlockDevice::major },
+        { "MINOR", &BlockDevice::minor },
+        { "SUBSYSTEM", &BlockDevice::subsystem },
+        { "TAGS", &BlockDevice::tags },
+        { "USEC_INITIALIZED", &BlockDevice::usecInitialized },
+        { "DEVLINKS", &BlockDevice::devLinks },
+        { "ID_MODEL_ID", &BlockDevice::modelId },
+        { "ID_ATA", &BlockDevice::ata },
+        { "ID_ATA_SATA", &BlockDevice::ataSata },
+        { "ID_ATA_SATA_SIGNAL_RATE_GEN1", &BlockDevice::ataSataSignalRateGen1 },
+        { "ID_BUS", &BlockDevice::bus },
+        { "ID_PART_TABLE_TYPE", &BlockDevice::partTableType },
+        { "ID_PART_TABLE_UUID", &BlockDevice::partTableUuid },
+        { "ID_PATH", &BlockDevice::path },
+        { "ID_PATH_TAG", &BlockDevice::pathTag },
+        { "ID_SERIAL_SHORT", &BlockDevice::serialShort },
+        { "ID_TYPE", &BlockDevice::idType },
+        { "ID_WWN", &BlockDevice::idWwn },
+        { "ID_WWN_WITH_EXTENSION", &BlockDevice::idWwnWithExtension },
+        { "ID_CDROM", &BlockDevice::cdrom },
+        { "ID_CDROM_CD", &BlockDevice::cdromCd },
+        { "ID_CDROM_CD_R", &BlockDevice::cdromCdR },
+        { "ID_CDROM_CD_RW", &BlockDevice::cdromCdRw },
+        { "ID_CDROM_DVD", &BlockDevice::cdromDvd },
+        { "ID_CDROM_DVD_R", &BlockDevice::cdromDvdR },
+        { "ID_CDROM_DVD_RAM", &BlockDevice::cdromDvdRam },
+        { "ID_CDROM_DVD_RW", &BlockDevice::cdromDvdRw },
+        { "ID_DRIVE_THUMB", &BlockDevice::driveThumb },
+        { "ID_INSTANCE", &BlockDevice::instance },
+        { "ID_USB_DRIVER", &BlockDevice::usbDriver },
+        { "ID_USB_INTERFACES", &BlockDevice::usbInterfaces },
+        { "ID_USB_INTERFACE_NUM", &BlockDevice::usbInterfaceNum },
+        { "ID_VENDOR_ID", &BlockDevice::vendorId },
+    };
 
 } // namespace
 

@@ -27,21 +27,21 @@ QString firstCpuLineValue(const QStringList &lines, const QStringList &keys)
 
 namespace {
 
-qint32 cpuNumber(const QString &value, bool allowHex)
-{
-    bool ok = false;
-    qint32 n = 0;
-    if (allowHex && value.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        n = value.mid(2).toInt(&ok, 16);
-    else
-        n = value.toInt(&ok, 10);
-    return ok ? n : 0;
-}
+    qint32 cpuNumber(const QString &value, bool allowHex)
+    {
+        bool ok = false;
+        qint32 n = 0;
+        if (allowHex && value.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+            n = value.mid(2).toInt(&ok, 16);
+        else
+            n = value.toInt(&ok, 10);
+        return ok ? n : 0;
+    }
 
 } // namespace
 
-void parseCpuImplementerRevision(const QStringList &cpuinfoLines, qint32 *implementer,
-                                 qint32 *revision)
+void parseCpuImplementerRevision(
+    const QStringList &cpuinfoLines, qint32 *implementer, qint32 *revision)
 {
     for (const QString &line : cpuinfoLines) {
         QString value;
@@ -58,23 +58,26 @@ void parseCpuImplementerRevision(const QStringList &cpuinfoLines, qint32 *implem
 
 QString cpuinfoModelName(const QStringList &cpuinfoLines)
 {
-    return firstCpuLineValue(cpuinfoLines, {QStringLiteral("model name"), QStringLiteral("Hardware")});
+    return firstCpuLineValue(
+        cpuinfoLines, { QStringLiteral("model name"), QStringLiteral("Hardware") });
 }
 
 QString lscpuModelName(const QStringList &lscpuLines)
 {
-    return firstCpuLineValue(lscpuLines, {QStringLiteral("Model name"), QStringLiteral("Model_name")});
+    return firstCpuLineValue(
+        lscpuLines, { QStringLiteral("Model name"), QStringLiteral("Model_name") });
 }
 
 QString cpuinfoVendor(const QStringList &cpuinfoLines)
 {
-    return firstCpuLineValue(cpuinfoLines, {QStringLiteral("vendor_id"), QStringLiteral("Hardware"),
-                                            QStringLiteral("Vendor ID")});
+    return firstCpuLineValue(cpuinfoLines,
+        { QStringLiteral("vendor_id"), QStringLiteral("Hardware"), QStringLiteral("Vendor ID") });
 }
 
 QString lscpuVendor(const QStringList &lscpuLines)
 {
-    return firstCpuLineValue(lscpuLines, {QStringLiteral("Vendor ID"), QStringLiteral("vendor_id")});
+    return firstCpuLineValue(
+        lscpuLines, { QStringLiteral("Vendor ID"), QStringLiteral("vendor_id") });
 }
 
 QString phytiumModelName(qint32 implementer, qint32 revision)

@@ -19,8 +19,8 @@ QString firstCpuLineValue(const QStringList &lines, const QStringList &keys);
 // Reads the "CPU implementer" and "CPU revision" numbers of an ARM cpuinfo into
 // *implementer and *revision where they are still 0 ("0x" introduces a hexadecimal
 // value, anything that is not a number counts as 0); stops once both are set.
-void parseCpuImplementerRevision(const QStringList &cpuinfoLines, qint32 *implementer,
-                                 qint32 *revision);
+void parseCpuImplementerRevision(
+    const QStringList &cpuinfoLines, qint32 *implementer, qint32 *revision);
 
 // The model name in cpuinfo ("model name", else an ARM board's "Hardware").
 QString cpuinfoModelName(const QStringList &cpuinfoLines);

@@ -5,7 +5,7 @@
 namespace BrivonParse {
 
 void parseReleaseLines(const QStringList &lines, const QString &nameKey, const QString &versionKey,
-                       QString *name, QString *version)
+    QString *name, QString *version)
 {
     for (const QString &line : lines) {
         const QString key = line.section(QLatin1Char('='), 0, 0).trimmed();
@@ -21,40 +21,41 @@ int osTypeFromName(const QString &osName)
 {
     // Order matters: a name is matched against the first prefix it begins with, so
     // "UbuntuKylin" must be tried before "Ubuntu" and "CentOSLinux" before "CentOS".
-    static const struct {
+    static const struct
+    {
         const char *prefix;
         int type;
     } table[] = {
-        {"Kubuntu", 28},
-        {"ubuntukylin", 11},
-        {"neokylin", 12},
-        {"Ubuntu", 0},
-        {"LinuxMint", 1},
-        {"neon", 2},
-        {"elementary", 3},
-        {"Zorin", 4},
-        {"Deepin", 5},
-        {"Debian", 9},
-        {"emindlinux", 10},
-        {"KYLIN", 14},
-        {"Fedora", 15},
-        {"Sparky", 26},
-        {"CentOSLinux", 17},
-        {"CentOS", 16},
-        {"NFS Desktop", 27},
-        {"nfsdesktop", 27},
-        {"archlinux", 18},
-        {"arch", 19},
-        {"Manjaro", 20},
-        {"ANTERGOS", 21},
-        {"uos", 7},
-        {"Kali", 8},
-        {"Mx", 25},
-        {"openSUSELeap", 23},
-        {"openSUSE Leap", 23},
-        {"OPENSUSETUMBLEWEED", 24},
-        {"OPENSUSE TUMBLEWEED", 24},
-        {"openSUSE", 22},
+        { "Kubuntu", 28 },
+        { "ubuntukylin", 11 },
+        { "neokylin", 12 },
+        { "Ubuntu", 0 },
+        { "LinuxMint", 1 },
+        { "neon", 2 },
+        { "elementary", 3 },
+        { "Zorin", 4 },
+        { "Deepin", 5 },
+        { "Debian", 9 },
+        { "emindlinux", 10 },
+        { "KYLIN", 14 },
+        { "Fedora", 15 },
+        { "Sparky", 26 },
+        { "CentOSLinux", 17 },
+        { "CentOS", 16 },
+        { "NFS Desktop", 27 },
+        { "nfsdesktop", 27 },
+        { "archlinux", 18 },
+        { "arch", 19 },
+        { "Manjaro", 20 },
+        { "ANTERGOS", 21 },
+        { "uos", 7 },
+        { "Kali", 8 },
+        { "Mx", 25 },
+        { "openSUSELeap", 23 },
+        { "openSUSE Leap", 23 },
+        { "OPENSUSETUMBLEWEED", 24 },
+        { "OPENSUSE TUMBLEWEED", 24 },
+        { "openSUSE", 22 },
     };
     for (const auto &entry : table) {
         if (osName.startsWith(QLatin1String(entry.prefix), Qt::CaseInsensitive))
@@ -79,12 +80,19 @@ int desktopTypeFromAlternatives(const QString &listing)
 {
     // Every keyword found overwrites the previous answer, so the later entries win:
     // a listing naming both GNOME and KDE reports KDE.
-    static const struct {
+    static const struct
+    {
         const char *keyword;
         int type;
     } table[] = {
-        {"gnome", 0}, {"startdde", 2}, {"cinnamon", 4}, {"mate", 3},
-        {"xfce", 6},  {"kde", 1},      {"jwm", 7},      {"lx", 5},
+        { "gnome", 0 },
+        { "startdde", 2 },
+        { "cinnamon", 4 },
+        { "mate", 3 },
+        { "xfce", 6 },
+        { "kde", 1 },
+        { "jwm", 7 },
+        { "lx", 5 },
     };
     int type = 9;
     for (const auto &entry : table) {

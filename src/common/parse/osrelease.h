@@ -12,7 +12,7 @@ namespace BrivonParse {
 // nameKey sets *name, one whose key is versionKey sets *version; later lines win.
 // Quotes are left in place.
 void parseReleaseLines(const QStringList &lines, const QString &nameKey, const QString &versionKey,
-                       QString *name, QString *version);
+    QString *name, QString *version);
 
 // The distribution kind (a ComputerInfo::OS_TYPE value) whose name prefix begins
 // osName, case-insensitively, the specific prefixes tried before the general ones;

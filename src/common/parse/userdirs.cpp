@@ -4,21 +4,21 @@ namespace BrivonParse {
 
 namespace {
 
-bool isNameStart(QChar c)
-{
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-        || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_');
-}
+    bool isNameStart(QChar c)
+    {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_');
+    }
 
-bool isNameChar(QChar c)
-{
-    return isNameStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-}
+    bool isNameChar(QChar c)
+    {
+        return isNameStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+    }
 
 } // namespace
 
-QString expandUserDirsValue(const QString &rawValue, const QString &homeDir,
-                            const QProcessEnvironment &env)
+QString expandUserDirsValue(
+    const QString &rawValue, const QString &homeDir, const QProcessEnvironment &env)
 {
     QString word = rawValue;
     word.remove(QLatin1Char('"'));

@@ -15,8 +15,8 @@ namespace BrivonParse {
 //  - a "~" at the start, alone or before a "/", becomes homeDir.
 // Anything else, a "$" not followed by a name or a "${" without its "}" included,
 // is kept as it stands. Text in, text out: nothing is read from the machine.
-QString expandUserDirsValue(const QString &rawValue, const QString &homeDir,
-                            const QProcessEnvironment &env);
+QString expandUserDirsValue(
+    const QString &rawValue, const QString &homeDir, const QProcessEnvironment &env);
 
 } // namespace BrivonParse
 

@@ -1,0 +1,204 @@
+#include "testharness.h"
+
+#include "probeclient.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using Devices = QMap<QString, QByteArray>; // kernel name -> udev property lines
+
+// Block devices and the disk fingerprint on made-up machines: a directory of device
+// names bound over /sys/block and a fake udevadm answering from property files.
+class TestComputerInfoBlock : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_files;
+    int m_serial = 0;
+    QString m_udevLog;
+
+    QStringList machine(const Devices &devices)
+    {
+        const QString base = m_files.filePath(QString::number(++m_serial));
+        const QString sysBlock = base + QStringLiteral("/sys-block");
+        const QString props = base + QStringLiteral("/props");
+        QDir().mkpath(sysBlock);
+        QDir().mkpath(props);
+        for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
+            BrivonTest::writeFile(sysBlock + QLatin1Char('/') + it.key(), QByteArray());
+            BrivonTest::writeFile(props + QLatin1Char('/') + it.key(), it.value());
+        }
+        m_udevLog = base + QStringLiteral("/udevadm.log");
+        BrivonTest::writeFakeTool(QStringLiteral("udevadm"),
+            "#!/bin/sh\n"
+            "echo \"$*\" >>'"
+                + m_udevLog.toLocal8Bit()
+                + "'\n"
+                  "[ \"$1 $2 $3\" = 'info -q property' ] || exit 2\n"
+                  "name=${4#/dev/}\n"
+                  "[ -n \"$name\" ] && [ -f '"
+                + props.toLocal8Bit()
+                + "'/\"$name\" ] || exit 4\n"
+                  "cat '"
+                + props.toLocal8Bit() + "'/\"$name\"\n");
+        return { QStringLiteral("--bind"), sysBlock, QStringLiteral("/sys/block"),
+            QStringLiteral("--put"), QStringLiteral("/opt/brivon/usr/bin/hoistrun"),
+            ProbeClient::hoistrunStandIn() };
+    }
+
+    static QString sha224sum(const QByteArray &text)
+    {
+        int rc = -1;
+        const QByteArray out = BrivonTest::runChild(QStringLiteral("sh"),
+            { QStringLiteral("-c"), QStringLiteral("printf %s \"$1\" | sha224sum"),
+                QStringLiteral("sh"), QString::fromUtf8(text) },
+            &rc);
+        return rc == 0 ? QString::fromLatin1(out.left(56)) : QString();
+    }
+
+    static QByteArray disk(
+        const QByteArray &name, const QByteArray &serial, const QByteArray &extra = {})
+    {
+        return "DEVPATH=/devices/pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/"
+            + name + "\nDEVNAME=/dev/" + name
+            + "\nDEVTYPE=disk\nMAJOR=8\nMINOR=0\nSUBSYSTEM=block\n"
+            + (serial.isEmpty() ? QByteArray() : "ID_SERIAL=" + serial + "\n") + "ID_BUS=ata\n"
+            + extra;
+    }
+
+    // A machine with everything the filters care about.
+    static Devices mixedMachine()
+    {
+        return {
+            { "loop0",
+                "DEVPATH=/devices/virtual/block/loop0\nDEVNAME=/dev/"
+                "loop0\nDEVTYPE=disk\nMAJOR=7\nMINOR=0\n"
+                "ID_SERIAL=LOOPSERIAL\n" },
+            { "nvme0n1", "DEVNAME=/dev/nvme0n1\nDEVTYPE=disk\nMINOR=0\nID_SERIAL=NO-MAJOR\n" },
+            { "sda", disk("sda", "WDC_WD10EZEX_WD-WCC6Y1", "ID_MODEL=WDC=WD10EZEX\n") },
+            { "sdb",
+                "DEVNAME=/dev/"
+                "sdb\nDEVTYPE=disk\nMAJOR=8\nMINOR=16\nID_BUS=usb\nID_SERIAL=USB-STICK\n" },
+            { "sr0",
+                "DEVNAME=/dev/"
+                "sr0\nDEVTYPE=disk\nMAJOR=11\nMINOR=0\nID_CDROM=1\nID_BUS=ata\nID_SERIAL=DVD-"
+                "RW\n" },
+            { "usbdisk0",
+                "DEVNAME=/dev/usbdisk0\nDEVTYPE=disk\nMAJOR=259\nMINOR=3\nID_SERIAL=NAMED-USB\n" },
+            { "vda", "DEVNAME=/dev/vda\nDEVTYPE=disk\nMAJOR=254\nMINOR=0\n" },
+        };
+    }
+
+private Q_SLOTS:
+    void fingerprint_data()
+    {
+        QTest::addColumn<Devices>("devices");
+        QTest::addColumn<QByteArray>("hashed");
+        QTest::addColumn<int>("queries"); // udev queries per fingerprint, the bare /dev/ included
+        QTest::newRow("one disk") << Devices { { "sda", disk("sda", "S1") } } << QByteArray("S1 ")
+                                  << 2;
+        QTest::newRow("two disks in listing order")
+            << Devices { { "sda", disk("sda", "SER-A") }, { "sdb", disk("sdb", "SER-B") } }
+            << QByteArray("SER-A SER-B ") << 3;
+        QTest::newRow("two disks swapped")
+            << Devices { { "sda", disk("sda", "SER-B") }, { "sdb", disk("sdb", "SER-A") } }
+            << QByteArray("SER-B SER-A ") << 3;
+        QTest::newRow("loop and USB left out, optical drive kept")
+            << mixedMachine() << QByteArray("WDC_WD10EZEX_WD-WCC6Y1 DVD-RW ") << 6;
+        QTest::newRow("no serial at all")
+            << Devices { { "vda", disk("vda", "") } } << QByteArray() << 2;
+        QTest::newRow("no device") << Devices() << QByteArray() << 1;
+    }
+    void fingerprint()
+    {
+        QFETCH(Devices, devices);
+        QFETCH(QByteArray, hashed);
+        const QString expected = sha224sum(hashed);
+        QCOMPARE(expected.size(), 56);
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            machine(devices), { QStringLiteral("fingerprint"), QStringLiteral("fingerprint") });
+        PROBE_REQUIRE(r);
+        QCOMPARE(r.text(0), expected);
+        // Nothing is cached: the second answer asks udev again.
+        QCOMPARE(r.text(1), expected);
+        QFETCH(int, queries);
+        QCOMPARE(BrivonTest::readFile(m_udevLog).count('\n'), 2 * queries);
+    }
+
+    void list_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>(
+            "queried"); // devices udev was asked about, "" for the bare /dev/
+        const QStringList all
+            = { "/dev/loop0", "/dev/sda", "/dev/sdb", "/dev/sr0", "/dev/usbdisk0", "/dev/vda" };
+        const QStringList everyPath = { "/dev/loop0", "/dev/nvme0n1", "/dev/sda", "/dev/sdb",
+            "/dev/sr0", "/dev/usbdisk0", "/dev/vda", "/dev/" };
+        QTest::newRow("0: no filter, devices without MAJOR dropped") << 0 << all << everyPath;
+        QTest::newRow("2 equals 0") << 2 << all << everyPath;
+        QTest::newRow("16 equals 0") << 16 << all << everyPath;
+        QTest::newRow("1 is not tested") << 1 << all << everyPath;
+        QTest::newRow("4: loop devices, before the query")
+            << 4 << QStringList { "/dev/sda", "/dev/sdb", "/dev/sr0", "/dev/usbdisk0", "/dev/vda" }
+            << QStringList(everyPath.mid(1));
+        QStringList noUsbName = everyPath;
+        noUsbName.removeOne(QStringLiteral("/dev/usbdisk0"));
+        QTest::newRow("8: USB by bus after the query, by name before")
+            << 8 << QStringList { "/dev/loop0", "/dev/sda", "/dev/sr0", "/dev/vda" } << noUsbName;
+        QTest::newRow("28: the fingerprint's mask")
+            << 28 << QStringList { "/dev/sda", "/dev/sr0", "/dev/vda" }
+            << QStringList(noUsbName.mid(1));
+    }
+    void list()
+    {
+        QFETCH(int, mask);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, queried);
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            machine(mixedMachine()), { QStringLiteral("blockList:%1").arg(mask) });
+        PROBE_REQUIRE(r);
+        QStringList got;
+        const QJsonArray devices = r.at(0).toArray();
+        for (const QJsonValue &v : devices)
+            got << v.toObject().value(QStringLiteral("name")).toString();
+        QCOMPARE(got, names);
+        QByteArray expectedLog;
+        for (const QString &q : queried)
+            expectedLog += "info -q property " + q.toUtf8() + "\n";
+        QCOMPARE(BrivonTest::readFile(m_udevLog), expectedLog);
+    }
+
+    void recordFields()
+    {
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            machine(mixedMachine()), { QStringLiteral("blockList:0") });
+        PROBE_REQUIRE(r);
+        const QJsonObject sda = r.at(0).toArray().at(1).toObject();
+        QCOMPARE(sda.value("name").toString(), QStringLiteral("/dev/sda"));
+        QCOMPARE(sda.value("serial").toString(), QStringLiteral("WDC_WD10EZEX_WD-WCC6Y1"));
+        QCOMPARE(sda.value("major").toString(), QStringLiteral("8"));
+        QCOMPARE(sda.value("minor").toString(), QStringLiteral("0"));
+        QCOMPARE(sda.value("bus").toString(), QStringLiteral("ata"));
+        QCOMPARE(sda.value("type").toString(), QStringLiteral("disk"));
+        QCOMPARE(sda.value("model").toString(), QStringLiteral("WDC")); // cut at the second "="
+        QCOMPARE(sda.value("kname").toString(), QString());
+        QCOMPARE(sda.value("pkName").toString(), QString());
+    }
+
+    void namesAndProperties()
+    {
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            machine({ { "sda", disk("sda", "S1") }, { "sr0", "MAJOR=11\nMINOR=0" } }),
+            { QStringLiteral("blockNames"), QStringLiteral("blockProps:/dev/sr0"),
+                QStringLiteral("blockProps:/dev/none") });
+        PROBE_REQUIRE(r);
+        QCOMPARE(
+            r.at(0).toVariant().toStringList(), (QStringList { "/dev/sda", "/dev/sr0", "/dev/" }));
+        QCOMPARE(r.at(1).toVariant().toStringList(), (QStringList { "MAJOR=11", "MINOR=0" }));
+        QCOMPARE(r.at(2).toVariant().toStringList(), QStringList { QString() });
+    }
+};
+
+BRIVON_TEST_MAIN(TestComputerInfoBlock)
+#include "tst_computerinfo_block.moc"

@@ -1,0 +1,176 @@
+#include "testharness.h"
+
+#include "ComputerInfo.h"
+#include "probeclient.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+// ComputerInfo against the machine the suite runs on, asked in this process with the
+// real tools; and concurrent first calls from several threads, in a child.
+class TestComputerInfoHost : public QObject
+{
+    Q_OBJECT
+
+    static QString shell(const QString &script)
+    {
+        int rc = -1;
+        const QByteArray out = BrivonTest::runChild(
+            QStringLiteral("/bin/sh"), { QStringLiteral("-c"), script }, &rc);
+        return rc == 0 ? QString::fromUtf8(out).trimmed()
+                       : QStringLiteral("<failed: %1>").arg(script);
+    }
+
+private Q_SLOTS:
+    void architectureMatchesUname()
+    {
+        const QString machine = shell(QStringLiteral("uname -m"));
+        QCOMPARE(ComputerInfo::getCpuArchitectureName(), machine);
+        const int expected = machine == QLatin1String("x86_64") ? 1
+            : machine == QLatin1String("aarch64")               ? 3
+            : machine == QLatin1String("i686")                  ? 0
+                                                                : 6;
+        QCOMPARE(int(ComputerInfo::getCpuArchitectureType()), expected);
+    }
+
+    void distributionMatchesReleaseFiles()
+    {
+        // The shell reads the release file as the distribution meant it; a name in
+        // lsb-release takes precedence over os-release.
+        const QString lsbName = shell(QStringLiteral(
+            "[ -r /etc/lsb-release ] && . /etc/lsb-release; printf %s \"$DISTRIB_ID\""));
+        QString name, version;
+        if (!lsbName.isEmpty()) {
+            name = lsbName;
+            version = shell(QStringLiteral(". /etc/lsb-release; printf %s \"$DISTRIB_RELEASE\""));
+        } else {
+            if (!QFileInfo::exists(QStringLiteral("/etc/os-release")))
+                QSKIP("this machine has neither /etc/lsb-release nor /etc/os-release");
+            name = shell(QStringLiteral(". /etc/os-release; printf %s \"$NAME\""));
+            version = shell(QStringLiteral(". /etc/os-release; printf %s \"$VERSION_ID\""));
+        }
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(ComputerInfo::getOsName(), name);
+        QCOMPARE(ComputerInfo::getOsVersion(), version);
+    }
+
+    void kernelMatchesUname()
+    {
+        const LinuxKernelInfo &k = ComputerInfo::getLinuxKernelInfo();
+        const QString release = shell(QStringLiteral("uname -r"));
+        QCOMPARE(k.m_kernelRelease, release);
+        QCOMPARE(k.m_fullVersion, release);
+        QCOMPARE(k.m_kernelName, shell(QStringLiteral("uname -s")));
+        QCOMPARE(k.m_kernelVersion, shell(QStringLiteral("uname -v")));
+        const QString numbers = shell(
+            QStringLiteral("uname -r | sed -n "
+                           "'s/^\\([0-9][0-9]*\\)\\.\\([0-9][0-9]*\\)\\.\\([0-9][0-9]*\\)[^0-9].*/"
+                           "\\1 \\2 \\3/p'"));
+        const QString got = numbers.isEmpty()
+            ? QString()
+            : QStringLiteral("%1 %2 %3").arg(k.m_major).arg(k.m_minor).arg(k.m_patch);
+        QCOMPARE(got, numbers);
+        if (numbers.isEmpty())
+            QCOMPARE((QList<int> { k.m_major, k.m_minor, k.m_patch }), (QList<int> { 0, 0, 0 }));
+    }
+
+    void userMatchesId()
+    {
+        QCOMPARE(ComputerInfo::getLinuxUserName(), shell(QStringLiteral("id -un")));
+        QCOMPARE(ComputerInfo::isRootUser(), shell(QStringLiteral("id -u")) == QLatin1String("0"));
+        QCOMPARE(ComputerInfo::getUserName(), QFileInfo(BrivonTest::homeDir()).fileName());
+    }
+
+    void blockDevicesOfThisMachine()
+    {
+        const QList<ComputerInfo::BlockDevice> devices = ComputerInfo::getBlockDeviceList(0);
+        for (const ComputerInfo::BlockDevice &d : devices) {
+            QVERIFY(!d.major.isEmpty());
+            QVERIFY(!d.minor.isEmpty());
+        }
+        const QString digest = ComputerInfo::getMachineIdentification_blockSerials();
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{56}$")).match(digest).hasMatch(),
+            qPrintable(digest));
+        QCOMPARE(ComputerInfo::getMachineIdentification_blockSerials(), digest);
+    }
+
+    // Threads that make their first calls at the same moment each see complete
+    // records, and each cache is filled by one run of its command.
+    void concurrentFirstCalls()
+    {
+        QTemporaryDir dir;
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        const QString log = dir.filePath(QStringLiteral("calls.log"));
+        const QByteArray logLine = "echo \"$(basename \"$0\") $*\" >>'" + log.toLocal8Bit() + "'\n";
+        BrivonTest::writeFakeTool(QStringLiteral("uname"),
+            "#!/bin/sh\n" + logLine
+                + "sleep 0.2\n"
+                  "case \"$1\" in -s) echo Linux ;; -v) echo '#1 SMP' ;; -r) echo "
+                  "4.19.90-24.4.ky10.aarch64 ;;"
+                  " -m) echo aarch64 ;; esac\n",
+            bin);
+        BrivonTest::writeFakeTool(QStringLiteral("update-alternatives"),
+            "#!/bin/sh\n" + logLine + "sleep 0.2\necho /usr/bin/startdde\n", bin);
+        BrivonTest::writeFakeTool(QStringLiteral("lscpu"),
+            "#!/bin/sh\n" + logLine + "sleep 0.2\necho 'Model name: Kunpeng-920'\n", bin);
+        const QString osRelease = dir.filePath(QStringLiteral("os-release"));
+        const QString cpuinfo = dir.filePath(QStringLiteral("cpuinfo"));
+        BrivonTest::writeFile(osRelease, "NAME=\"Deepin\"\nVERSION_ID=\"20.9\"\n");
+        BrivonTest::writeFile(cpuinfo, "processor\t: 0\nCPU implementer\t: 0x48\n");
+        QStringList ns = { QStringLiteral("--put"), QStringLiteral("/etc/os-release"), osRelease,
+            QStringLiteral("--bind"), cpuinfo, QStringLiteral("/proc/cpuinfo"),
+            QStringLiteral("--put"), QStringLiteral("/opt/brivon/usr/bin/hoistrun"),
+            ProbeClient::hoistrunStandIn() };
+        if (QFileInfo::exists(QStringLiteral("/etc/lsb-release")))
+            ns << QStringLiteral("--hide") << QStringLiteral("/etc/lsb-release");
+        if (QFileInfo::exists(QStringLiteral("/opt/brivon/.brivon")))
+            ns << QStringLiteral("--hide") << QStringLiteral("/opt/brivon/.brivon");
+        const QString home = dir.filePath(QStringLiteral("home"));
+        QDir().mkpath(home);
+        const int threads = 8;
+        const ProbeClient::Result r
+            = ProbeClient::runInNamespace(ns, { QStringLiteral("threads:%1").arg(threads) },
+                { QStringLiteral("PATH=") + bin + QLatin1Char(':') + qEnvironmentVariable("PATH"),
+                    QStringLiteral("HOME=") + home, QStringLiteral("BRIVON_HOISTRUN_LOG=") + log });
+        PROBE_REQUIRE(r);
+
+        const QJsonArray results = r.at(0).toArray();
+        QCOMPARE(results.size(), threads);
+        const QJsonObject first = results.at(0).toObject();
+        QCOMPARE(first.value("osName").toString(), QStringLiteral("Deepin"));
+        QCOMPARE(first.value("osVersion").toString(), QStringLiteral("20.9"));
+        QCOMPARE(first.value("osType").toInt(), 5);
+        const QJsonObject kernel = first.value("kernel").toObject();
+        QCOMPARE(kernel.value("release").toString(), QStringLiteral("4.19.90-24.4.ky10.aarch64"));
+        QCOMPARE(kernel.value("patch").toInt(), 90);
+        QCOMPARE(first.value("archName").toString(), QStringLiteral("aarch64"));
+        QCOMPARE(first.value("archType").toInt(), 3);
+        QCOMPARE(first.value("desktop").toInt(), 2);
+        QCOMPARE(first.value("model").toString(), QStringLiteral("Kunpeng-920"));
+        QVERIFY(!first.value("uuid").toString().isEmpty());
+        for (int i = 1; i < threads; ++i)
+            QCOMPARE(results.at(i).toObject(), first);
+
+        QStringList calls = QString::fromUtf8(BrivonTest::readFile(log))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        calls.removeAll(QStringLiteral("argc=1"));
+        for (QString &c : calls) {
+            if (c.startsWith(QLatin1String("program=")))
+                c = QStringLiteral("hoistrun");
+        }
+        calls.erase(std::remove_if(calls.begin(), calls.end(),
+                        [](const QString &c) { return c.startsWith(QLatin1String("arg=")); }),
+            calls.end());
+        calls.sort();
+        QCOMPARE(calls,
+            (QStringList { "hoistrun", "hoistrun", "hoistrun", "hoistrun", "lscpu ", "uname -m",
+                "uname -r", "uname -s", "uname -v",
+                "update-alternatives --display x-session-manager" }));
+    }
+};
+
+BRIVON_TEST_MAIN(TestComputerInfoHost)
+#include "tst_computerinfo_host.moc"

@@ -1,0 +1,266 @@
+#include "testharness.h"
+
+#include "probeclient.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+// The three machine-UUID stores and the privileged runner, on made-up machines: a
+// fresh home per case, the system store and the runner stand-in put under /opt in
+// the child's private namespace.
+class TestComputerInfoUuid : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_files;
+    int m_serial = 0;
+
+    static const QString &systemStore()
+    {
+        static const QString path = QStringLiteral("/opt/brivon/.brivon/.uuid_config");
+        return path;
+    }
+    static const QString &hoistrun()
+    {
+        static const QString path = QStringLiteral("/opt/brivon/usr/bin/hoistrun");
+        return path;
+    }
+
+    struct Machine
+    {
+        QString home;
+        QString log;
+        QStringList ns;
+        QStringList env;
+    };
+
+    // A null store content means the store is absent.
+    Machine machine(const QByteArray &settings, const QByteArray &system, const QByteArray &user,
+        bool withRunner = true, const QString &homeName = QStringLiteral("home"))
+    {
+        Machine m;
+        const QString base = m_files.filePath(QString::number(++m_serial));
+        m.home = base + QLatin1Char('/') + homeName;
+        m.log = base + QStringLiteral("/front-end.log");
+        QDir().mkpath(m.home);
+        if (!settings.isNull())
+            BrivonTest::writeFile(m.home + QStringLiteral("/.halvora/tolvane.cfg"), settings);
+        if (!user.isNull())
+            BrivonTest::writeFile(m.home + QStringLiteral("/.brivon/.uuid_config"), user);
+        // This machine's own stores stay out of sight.
+        if (QFileInfo::exists(QStringLiteral("/opt/brivon/.brivon")))
+            m.ns << QStringLiteral("--hide") << QStringLiteral("/opt/brivon/.brivon");
+        if (QFileInfo::exists(hoistrun()))
+            m.ns << QStringLiteral("--hide") << hoistrun();
+        for (const QString &frontEnd :
+            { QStringLiteral("/usr/bin/pkexec"), QStringLiteral("/usr/bin/kdesudo") }) {
+            if (QFileInfo::exists(frontEnd))
+                m.ns << QStringLiteral("--hide") << frontEnd;
+        }
+        if (!system.isNull()) {
+            const QString file = base + QStringLiteral("/system-store");
+            BrivonTest::writeFile(file, system);
+            m.ns << QStringLiteral("--put") << systemStore() << file;
+        }
+        if (withRunner)
+            m.ns << QStringLiteral("--put") << hoistrun() << ProbeClient::hoistrunStandIn();
+        m.env << QStringLiteral("HOME=") + m.home << QStringLiteral("BRIVON_HOISTRUN_LOG=") + m.log;
+        return m;
+    }
+
+    static QByteArray frontEndCall(const QString &program, const QString &commandLine)
+    {
+        return "program=" + program.toUtf8() + "\nargc=1\narg=" + commandLine.toUtf8() + "\n";
+    }
+
+    static QString settingsValue(const QString &home)
+    {
+        return QSettings(home + QStringLiteral("/.halvora/tolvane.cfg"), QSettings::IniFormat)
+            .value(QStringLiteral("config/MachineEnvUuid"))
+            .toString();
+    }
+
+    static bool isUpperUuid(const QString &s)
+    {
+        return QRegularExpression(
+            QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$"))
+            .match(s)
+            .hasMatch();
+    }
+
+private Q_SLOTS:
+    void initialise_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QByteArray>("system");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QString>("expected"); // "<new>": a freshly made one
+        QTest::addColumn<bool>("systemCreated"); // the runner was asked to create the system store
+        QTest::addColumn<bool>("userCreated"); // ... and the user store
+
+        const QByteArray none;
+        QTest::newRow("lower case in the settings: upper case everywhere")
+            << QByteArray("[config]\nMachineEnvUuid={0f8fad5b-d9cb-469f-a165-70867728950e}\n")
+            << none << none << "{0F8FAD5B-D9CB-469F-A165-70867728950E}" << true << true;
+        QTest::newRow("system store only: copied to the settings and the user store")
+            << none << QByteArray("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}") << none
+            << "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}" << false << true;
+        QTest::newRow("trailing newline kept")
+            << none << QByteArray("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}\n") << none
+            << "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}\n"
+            << false << true;
+        QTest::newRow("user store only")
+            << QByteArray("[config]\nuserId=42\n") << none
+            << QByteArray("{a8098c1a-f86e-11da-bd1a-00112444be1e}")
+            << "{A8098C1A-F86E-11DA-BD1A-00112444BE1E}" << true << false;
+        QTest::newRow("settings before system before user")
+            << QByteArray("[config]\nMachineEnvUuid={11111111-1111-4111-8111-111111111111}\n")
+            << QByteArray("{22222222-2222-4222-8222-222222222222}")
+            << QByteArray("{33333333-3333-4333-8333-333333333333}")
+            << "{11111111-1111-4111-8111-111111111111}" << false << false;
+        QTest::newRow("fresh machine: a new one")
+            << none << none << none << "<new>" << true << true;
+        QTest::newRow("empty stores count as missing")
+            << QByteArray("[config]\nMachineEnvUuid=\n") << QByteArray("") << QByteArray("")
+            << "<new>" << false << false;
+    }
+    void initialise()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QByteArray, system);
+        QFETCH(QByteArray, user);
+        QFETCH(QString, expected);
+        QFETCH(bool, systemCreated);
+        QFETCH(bool, userCreated);
+        const Machine m = machine(settings, system, user);
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            m.ns, { QStringLiteral("initUuid"), QStringLiteral("file:") + systemStore() }, m.env);
+        PROBE_REQUIRE(r);
+        const QString uuid = r.text(0);
+        if (expected == QLatin1String("<new>"))
+            QVERIFY2(isUpperUuid(uuid), qPrintable(uuid));
+        else
+            QCOMPARE(uuid, expected);
+        QCOMPARE(settingsValue(m.home), uuid);
+        QCOMPARE(r.text(1), uuid);
+        QCOMPARE(QString::fromUtf8(
+                     BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config"))),
+            uuid);
+
+        // Each privileged command gets the whole command line as its single argument.
+        const QString userStore = m.home + QStringLiteral("/.brivon/.uuid_config");
+        QByteArray calls;
+        if (systemCreated)
+            calls += frontEndCall(hoistrun(), QStringLiteral("touch ") + systemStore())
+                + frontEndCall(hoistrun(), QStringLiteral("chmod 666 ") + systemStore());
+        if (userCreated)
+            calls += frontEndCall(hoistrun(), QStringLiteral("touch ") + userStore)
+                + frontEndCall(hoistrun(), QStringLiteral("chmod 666 ") + userStore);
+        QCOMPARE(BrivonTest::readFile(m.log), calls);
+    }
+
+    // A home whose path holds a blank is never pasted into a privileged command line;
+    // the user store is still written directly.
+    void homeWithBlankNotHandedToRunner()
+    {
+        const Machine m
+            = machine(QByteArray(), QByteArray(), QByteArray(), true, QStringLiteral("my home"));
+        const ProbeClient::Result r
+            = ProbeClient::runInNamespace(m.ns, { QStringLiteral("initUuid") }, m.env);
+        PROBE_REQUIRE(r);
+        QVERIFY(isUpperUuid(r.text(0)));
+        QCOMPARE(BrivonTest::readFile(m.log),
+            frontEndCall(hoistrun(), QStringLiteral("touch ") + systemStore())
+                + frontEndCall(hoistrun(), QStringLiteral("chmod 666 ") + systemStore()));
+        QCOMPARE(QString::fromUtf8(
+                     BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config"))),
+            r.text(0));
+    }
+
+    void cachedForTheProcess()
+    {
+        const Machine m = machine(
+            QByteArray("[config]\nMachineEnvUuid={0f8fad5b-d9cb-469f-a165-70867728950e}\n"),
+            QByteArray(), QByteArray());
+        const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns,
+            { QStringLiteral("cachedUuid"),
+                QStringLiteral("setUuid:{44444444-4444-4444-8444-444444444444}"),
+                QStringLiteral("cachedUuid"), QStringLiteral("storedUuid"),
+                QStringLiteral("initUuid") },
+            m.env);
+        PROBE_REQUIRE(r);
+        QCOMPARE(r.text(0), QStringLiteral("{0F8FAD5B-D9CB-469F-A165-70867728950E}"));
+        QCOMPARE(r.text(2), r.text(0));
+        QCOMPARE(r.text(3), QStringLiteral("{44444444-4444-4444-8444-444444444444}"));
+        QCOMPARE(r.text(4), r.text(3));
+    }
+
+    void settingEmptyTouchesOnlyTheSettings()
+    {
+        const Machine m = machine(
+            QByteArray("[config]\nMachineEnvUuid={0F8FAD5B-D9CB-469F-A165-70867728950E}\n"),
+            QByteArray("{SYSTEM}"), QByteArray("{USER}"));
+        const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns,
+            { QStringLiteral("setUuid:"), QStringLiteral("storedUuid"),
+                QStringLiteral("file:") + systemStore() },
+            m.env);
+        PROBE_REQUIRE(r);
+        QCOMPARE(settingsValue(m.home), QString());
+        QCOMPARE(r.text(1), QStringLiteral("{SYSTEM}"));
+        QCOMPARE(r.text(2), QStringLiteral("{SYSTEM}"));
+        QCOMPARE(BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config")),
+            QByteArray("{USER}"));
+        QCOMPARE(BrivonTest::readFile(m.log), QByteArray());
+    }
+
+    void makeIsLowerCaseAndRandom()
+    {
+        const ProbeClient::Result r
+            = ProbeClient::runPlain({ QStringLiteral("makeUuid"), QStringLiteral("makeUuid") });
+        PROBE_REQUIRE(r);
+        const QRegularExpression lower(
+            QStringLiteral("^\\{[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}\\}$"));
+        QVERIFY2(lower.match(r.text(0)).hasMatch(), qPrintable(r.text(0)));
+        QVERIFY(lower.match(r.text(1)).hasMatch());
+        QVERIFY(r.text(0) != r.text(1));
+        QCOMPARE(r.text(0).at(15), QLatin1Char('4')); // version 4
+    }
+
+    void frontEnd_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<bool>("ran");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("hoistrun first") << QStringList { hoistrun(), "/usr/bin/pkexec",
+            "/usr/bin/kdesudo" } << true << hoistrun();
+        QTest::newRow("then pkexec")
+            << QStringList { "/usr/bin/pkexec", "/usr/bin/kdesudo" } << true << "/usr/bin/pkexec";
+        QTest::newRow("then kdesudo")
+            << QStringList { "/usr/bin/kdesudo" } << true << "/usr/bin/kdesudo";
+        QTest::newRow("none") << QStringList() << false << "";
+    }
+    void frontEnd()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(bool, ran);
+        QFETCH(QString, used);
+        Machine m = machine(QByteArray(), QByteArray(), QByteArray(), false);
+        for (const QString &p : present)
+            m.ns << QStringLiteral("--put") << p << ProbeClient::hoistrunStandIn();
+        const QString marker = m.home + QStringLiteral("/ran as root");
+        const QString commandLine
+            = QStringLiteral("touch '%1' && echo \"$0\" >/dev/null").arg(marker);
+        m.env << QStringLiteral("BRIVON_HOISTRUN_EXEC=1");
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            m.ns, { QStringLiteral("execRoot:") + commandLine }, m.env);
+        PROBE_REQUIRE(r);
+        QCOMPARE(r.at(0).toBool(), ran);
+        QCOMPARE(BrivonTest::readFile(m.log), ran ? frontEndCall(used, commandLine) : QByteArray());
+        QCOMPARE(QFileInfo::exists(marker), ran);
+    }
+};
+
+BRIVON_TEST_MAIN(TestComputerInfoUuid)
+#include "tst_computerinfo_uuid.moc"
