@@ -175,6 +175,22 @@ private Q_SLOTS:
             QCOMPARE(eventName(files.at(i)), QString::number(i));
     }
 
+    void generatedNamesNeverRepeat()
+    {
+        const QString store = freshStore();
+        auto recorder = makeRecorder(store, false);
+        QString previous;
+        for (int i = 0; i < 200; ++i) {
+            const QString path = recorder->generateEventFileName();
+            const QFileInfo info(path);
+            QVERIFY(info.absoluteDir().exists());
+            QCOMPARE(info.absolutePath(), QDir(store).filePath(info.fileName().mid(6, 10)));
+            QCOMPARE(info.fileName().size(), int(sizeof("event-yyyy-MM-dd-hh-mm-ss-zzz")) - 1);
+            QVERIFY2(path > previous, qPrintable(path));
+            previous = path;
+        }
+    }
+
     void namesTakenByAnotherWriterAreSkipped()
     {
         const QString store = freshStore();
