@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 // The brivon-behavior program, run as a person would run it, in a home of its own.
 class TestUsrBehaviorHost : public QObject
@@ -26,6 +27,11 @@ class TestUsrBehaviorHost : public QObject
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_home);
+        // libxkbcommon-x11 reads past the end of a string it hands to strndup; that is
+        // the system library's, so the strict string check is off for the host.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(BRIVON_HOST_PATH), args);
         Result r;
@@ -116,6 +122,16 @@ private Q_SLOTS:
         QCOMPARE(o.value(QStringLiteral("brivonBigVersion")).toString(), QStringLiteral("3"));
         QCOMPARE(o.value(QStringLiteral("brivonSmallVersion")).toString(), QStringLiteral("3.2.1"));
         QCOMPARE(o.value(QStringLiteral("CPUID")).toString(), o.value(QStringLiteral("UUID")).toString());
+    }
+
+    void infoWithTheDisplay()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("no X server (scripts/test starts one)");
+        const Result r = host({QStringLiteral("--gui"), QStringLiteral("info")});
+        QCOMPARE(r.status, 0);
+        const QString size = QJsonDocument::fromJson(r.out).object().value(QStringLiteral("WindowSize")).toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^[1-9]\\d* x [1-9]\\d*$")).match(size).hasMatch(), qPrintable(size));
     }
 
     void commonSetAndGet()
