@@ -30,9 +30,7 @@ class EnvironmentOverride
 {
 public:
     EnvironmentOverride(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
     {
         qputenv(name, value);
     }
@@ -74,9 +72,9 @@ class TestMyTerminalCommand : public QObject
     {
         const QString bin = freshDir(QStringLiteral("logging-bin"));
         BrivonTest::writeFakeTool(QStringLiteral("chmod"),
-                                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done "
-                                  ">> \"$(dirname \"$0\")/log\"\n",
-                                  bin);
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done "
+            ">> \"$(dirname \"$0\")/log\"\n",
+            bin);
         return bin + QStringLiteral("/log");
     }
 
@@ -99,7 +97,8 @@ private Q_SLOTS:
         for (bool useMkdir : { false, true }) {
             const QByteArray f = useMkdir ? "mkdir " : "mkpath ";
             QTest::newRow((f + "relative, empty base").constData())
-                << useMkdir << QStringLiteral("a/b/c") << QString() << QStringLiteral("cwd/a/b/c") << true;
+                << useMkdir << QStringLiteral("a/b/c") << QString() << QStringLiteral("cwd/a/b/c")
+                << true;
             QTest::newRow((f + "relative in base").constData())
                 << useMkdir << QStringLiteral("x/y") << QStringLiteral("base")
                 << QStringLiteral("base/x/y") << true;
@@ -113,7 +112,8 @@ private Q_SLOTS:
                 << useMkdir << QStringLiteral("file/sub") << QStringLiteral("base") << QString()
                 << false;
             QTest::newRow((f + "empty names the base").constData())
-                << useMkdir << QString() << QStringLiteral("base") << QStringLiteral("base") << true;
+                << useMkdir << QString() << QStringLiteral("base") << QStringLiteral("base")
+                << true;
             QTest::newRow((f + "empty with missing base").constData())
                 << useMkdir << QString() << QStringLiteral("missing-base") << QString() << false;
         }
@@ -165,7 +165,7 @@ private Q_SLOTS:
         const QString marker = path(QStringLiteral("waited"));
         QCOMPARE(MyTerminalCommand::doCommand(
                      QStringLiteral("sh -c \"sleep 0.5; echo x > '%1'; exit 6\"").arg(marker)),
-                 6);
+            6);
         QVERIFY(QFileInfo::exists(marker));
     }
 
@@ -173,14 +173,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("lines") << QStringLiteral("printf \"one\\ntwo\\n\"") << QStringLiteral("one\ntwo\n");
+        QTest::newRow("lines") << QStringLiteral("printf \"one\\ntwo\\n\"")
+                               << QStringLiteral("one\ntwo\n");
         QTest::newRow("error output dropped")
             << QStringLiteral("sh -c \"echo out; echo err >&2; echo more\"")
             << QStringLiteral("out\nmore\n");
         QTest::newRow("utf-8") << QStringLiteral("printf \"\\303\\244\\342\\202\\254\"")
                                << QStringLiteral("\u00e4\u20ac");
-        QTest::newRow("bar is an argument") << QStringLiteral("echo a | tr a b")
-                                            << QStringLiteral("a | tr a b\n");
+        QTest::newRow("bar is an argument")
+            << QStringLiteral("echo a | tr a b") << QStringLiteral("a | tr a b\n");
         QTest::newRow("missing program") << QStringLiteral("no-such-program-here") << QString();
         QTest::newRow("empty") << QString() << QString();
     }
@@ -210,15 +211,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("pipeline") << QStringList { QStringLiteral("-c"), QStringLiteral("echo a | tr a b") }
+        QTest::newRow("pipeline") << QStringList { QStringLiteral("-c"),
+            QStringLiteral("echo a | tr a b") }
                                   << QStringLiteral("b\n");
-        QTest::newRow("arguments stay whole")
-            << QStringList { QStringLiteral("-c"), QStringLiteral("printf '[%s]' \"$0\" \"$1\""),
-                             QStringLiteral("x \"y\""), QStringLiteral("--z") }
-            << QStringLiteral("[x \"y\"][--z]");
-        QTest::newRow("bash features")
-            << QStringList { QStringLiteral("-c"), QStringLiteral("a=(p q); echo ${#a[@]} $BASH_VERSION | cut -c1") }
-            << QStringLiteral("2\n");
+        QTest::newRow("arguments stay whole") << QStringList { QStringLiteral("-c"),
+            QStringLiteral("printf '[%s]' \"$0\" \"$1\""), QStringLiteral("x \"y\""),
+            QStringLiteral("--z") } << QStringLiteral("[x \"y\"][--z]");
+        QTest::newRow("bash features") << QStringList { QStringLiteral("-c"),
+            QStringLiteral("a=(p q); echo ${#a[@]} $BASH_VERSION | cut -c1") }
+                                       << QStringLiteral("2\n");
         QTest::newRow("error output dropped")
             << QStringList { QStringLiteral("-c"), QStringLiteral("echo e >&2; echo o; exit 9") }
             << QStringLiteral("o\n");
@@ -239,19 +240,23 @@ private Q_SLOTS:
         QTest::addColumn<int>("after");
         // Files named like the pieces a split command line would make; untouched.
         QTest::addColumn<QStringList>("decoys");
-        QTest::newRow("octal") << QStringLiteral("plain") << QStringLiteral("0600") << 0644 << 0600 << QStringList();
-        QTest::newRow("+x") << QStringLiteral("plain") << QStringLiteral("+x") << 0644 << 0755 << QStringList();
-        QTest::newRow("-x") << QStringLiteral("plain") << QStringLiteral("-x") << 0755 << 0644 << QStringList();
-        QTest::newRow("-w") << QStringLiteral("plain") << QStringLiteral("-w") << 0644 << 0444 << QStringList();
+        QTest::newRow("octal") << QStringLiteral("plain") << QStringLiteral("0600") << 0644 << 0600
+                               << QStringList();
+        QTest::newRow("+x") << QStringLiteral("plain") << QStringLiteral("+x") << 0644 << 0755
+                            << QStringList();
+        QTest::newRow("-x") << QStringLiteral("plain") << QStringLiteral("-x") << 0755 << 0644
+                            << QStringList();
+        QTest::newRow("-w") << QStringLiteral("plain") << QStringLiteral("-w") << 0644 << 0444
+                            << QStringList();
         QTest::newRow("symbolic list") << QStringLiteral("plain") << QStringLiteral("u=rw,go=")
                                        << 0755 << 0600 << QStringList();
         QTest::newRow("blanks") << QStringLiteral("a b") << QStringLiteral("0600") << 0644 << 0600
                                 << QStringList { QStringLiteral("a"), QStringLiteral("b") };
         QTest::newRow("quotes") << QStringLiteral("x\" \"y") << QStringLiteral("+x") << 0644 << 0755
                                 << QStringList { QStringLiteral("x"), QStringLiteral("y"),
-                                                 QStringLiteral("x\""), QStringLiteral("\"y") };
-        QTest::newRow("leading dash, dash mode") << QStringLiteral("-w") << QStringLiteral("-x")
-                                                 << 0755 << 0644 << QStringList();
+                                       QStringLiteral("x\""), QStringLiteral("\"y") };
+        QTest::newRow("leading dash, dash mode")
+            << QStringLiteral("-w") << QStringLiteral("-x") << 0755 << 0644 << QStringList();
         QTest::newRow("looks like an option")
             << QStringLiteral("--reference=ref") << QStringLiteral("0640") << 0644 << 0640
             << QStringList { QStringLiteral("ref") };
@@ -281,7 +286,8 @@ private Q_SLOTS:
 
         QCOMPARE(QString::number(modeOf(target), 8), QString::number(after, 8));
         for (const QString &decoy : qAsConst(decoys))
-            QCOMPARE(QString::number(modeOf(base + QLatin1Char('/') + decoy), 8), QStringLiteral("664"));
+            QCOMPARE(
+                QString::number(modeOf(base + QLatin1Char('/') + decoy), 8), QStringLiteral("664"));
         const QStringList entries = QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QCOMPARE(entries.size(), decoys.size() + 1);
     }
@@ -291,15 +297,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name"); // "@" stands for the row's directory
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("changed"); // empty: nothing changes
-        QTest::newRow("relative in base") << QStringLiteral("f") << QStringLiteral("@/base")
-                                          << QStringLiteral("base/f");
+        QTest::newRow("relative in base")
+            << QStringLiteral("f") << QStringLiteral("@/base") << QStringLiteral("base/f");
         QTest::newRow("relative, empty base: current directory")
             << QStringLiteral("f") << QString() << QStringLiteral("cwd/f");
-        QTest::newRow("absolute ignores base") << QStringLiteral("@/other/f")
-                                               << QStringLiteral("@/base")
-                                               << QStringLiteral("other/f");
-        QTest::newRow("missing in base") << QStringLiteral("nothing-here") << QStringLiteral("@/base")
-                                         << QString();
+        QTest::newRow("absolute ignores base")
+            << QStringLiteral("@/other/f") << QStringLiteral("@/base") << QStringLiteral("other/f");
+        QTest::newRow("missing in base")
+            << QStringLiteral("nothing-here") << QStringLiteral("@/base") << QString();
         QTest::newRow("empty name") << QString() << QStringLiteral("@/base") << QString();
         QTest::newRow("empty name, empty base") << QString() << QString() << QString();
     }
@@ -309,15 +314,16 @@ private Q_SLOTS:
         QFETCH(QString, base);
         QFETCH(QString, changed);
         const QString root = freshDir(QStringLiteral("resolve"));
-        const QStringList all { QStringLiteral("base"), QStringLiteral("cwd"), QStringLiteral("other"),
-                                QStringLiteral("base/f"), QStringLiteral("cwd/f"),
-                                QStringLiteral("other/f") };
+        const QStringList all { QStringLiteral("base"), QStringLiteral("cwd"),
+            QStringLiteral("other"), QStringLiteral("base/f"), QStringLiteral("cwd/f"),
+            QStringLiteral("other/f") };
         for (const QString &entry : all) {
             if (entry.contains(QLatin1Char('/')))
                 QVERIFY(BrivonTest::writeFile(root + QLatin1Char('/') + entry, "x"));
             else
                 QVERIFY(QDir(root).mkpath(entry));
-            QVERIFY(setMode(root + QLatin1Char('/') + entry, entry.contains(QLatin1Char('/')) ? 0644 : 0755));
+            QVERIFY(setMode(
+                root + QLatin1Char('/') + entry, entry.contains(QLatin1Char('/')) ? 0644 : 0755));
         }
         QVERIFY(QDir::setCurrent(root + QStringLiteral("/cwd")));
         name.replace(QLatin1Char('@'), root);
@@ -342,15 +348,15 @@ private Q_SLOTS:
         QVERIFY(BrivonTest::writeFile(base + QStringLiteral("/one"), "1"));
         QVERIFY(BrivonTest::writeFile(base + QStringLiteral("/-two \"2\""), "2"));
         {
-            EnvironmentOverride path("PATH", QFile::encodeName(QFileInfo(log).absolutePath()) + ':'
-                                         + qgetenv("PATH"));
+            EnvironmentOverride path(
+                "PATH", QFile::encodeName(QFileInfo(log).absolutePath()) + ':' + qgetenv("PATH"));
             MyTerminalCommand::giveFileAthority(
-                QStringList { QStringLiteral("-two \"2\""), QStringLiteral("missing"),
-                              QString(), QStringLiteral("one") },
+                QStringList { QStringLiteral("-two \"2\""), QStringLiteral("missing"), QString(),
+                    QStringLiteral("one") },
                 QStringLiteral("-w"), base);
         }
         QCOMPARE(QString::fromUtf8(BrivonTest::readFile(log)),
-                 QStringLiteral("--\n-w\n%1/-two \"2\"\n--\n-w\n%1/one\n").arg(base));
+            QStringLiteral("--\n-w\n%1/-two \"2\"\n--\n-w\n%1/one\n").arg(base));
     }
 
     void giveFileAthorityListChangesEach()
@@ -361,8 +367,9 @@ private Q_SLOTS:
             QVERIFY(BrivonTest::writeFile(base + QLatin1Char('/') + n, "x"));
             QVERIFY(setMode(base + QLatin1Char('/') + n, 0600));
         }
-        MyTerminalCommand::giveFileAthority(QStringList { names.at(0), QStringLiteral("gone"), names.at(1) },
-                                            QStringLiteral("a+r"), base);
+        MyTerminalCommand::giveFileAthority(
+            QStringList { names.at(0), QStringLiteral("gone"), names.at(1) }, QStringLiteral("a+r"),
+            base);
         QCOMPARE(modeOf(base + QStringLiteral("/p")), 0644);
         QCOMPARE(modeOf(base + QStringLiteral("/q r")), 0644);
         QCOMPARE(modeOf(base + QStringLiteral("/s")), 0600);
@@ -379,12 +386,13 @@ private Q_SLOTS:
         QCOMPARE(env.value(QStringLiteral("BRIVON_LOCALE_CHECK")), QStringLiteral("kept"));
         QCOMPARE(env.value(QStringLiteral("PATH")), qEnvironmentVariable("PATH"));
 
-        const QString show = QStringLiteral("sh -c \"printf '%s %s' $LC_ALL $BRIVON_LOCALE_CHECK\"");
+        const QString show
+            = QStringLiteral("sh -c \"printf '%s %s' $LC_ALL $BRIVON_LOCALE_CHECK\"");
         QCOMPARE(BrivonCommand::getCommandOutputCLocale(show), QStringLiteral("C kept"));
         QCOMPARE(MyTerminalCommand::getCommandOutput(show), QStringLiteral("de_DE.UTF-8 kept"));
 
         const QStringList showEx { QStringLiteral("-c"),
-                                   QStringLiteral("printf '%s %s' \"$LC_ALL\" \"$BRIVON_LOCALE_CHECK\" | cat") };
+            QStringLiteral("printf '%s %s' \"$LC_ALL\" \"$BRIVON_LOCALE_CHECK\" | cat") };
         QCOMPARE(BrivonCommand::getCommandOutputExCLocale(showEx), QStringLiteral("C kept"));
         QCOMPARE(MyTerminalCommand::getCommandOutputEx(showEx), QStringLiteral("de_DE.UTF-8 kept"));
     }
@@ -393,9 +401,9 @@ private Q_SLOTS:
     {
         QCOMPARE(BrivonCommand::getCommandOutputCLocale(
                      QStringLiteral("sh -c \"echo one; echo two >&2; echo three\"")),
-                 QStringLiteral("one\nthree\n"));
+            QStringLiteral("one\nthree\n"));
         QCOMPARE(BrivonCommand::getCommandOutputCLocale(QStringLiteral("no-such-program-here")),
-                 QString());
+            QString());
         QCOMPARE(BrivonCommand::getCommandOutputExCLocale(QStringList()), QString());
     }
 };

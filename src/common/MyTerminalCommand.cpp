@@ -6,10 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-MyTerminalCommand::MyTerminalCommand(QObject *parent)
-    : QObject(parent)
-{
-}
+MyTerminalCommand::MyTerminalCommand(QObject *parent) : QObject(parent) { }
 
 bool MyTerminalCommand::mkpath(const QString &path, const QString &baseDir)
 {
@@ -32,9 +29,9 @@ int MyTerminalCommand::doCommand(QString cmdLine)
     OptCommand cmd;
     bool finished = false;
     QObject::connect(&cmd, &OptCommand::signalProcessFinished, &cmd,
-                     [&finished](int, QProcess::ExitStatus) { finished = true; });
-    cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED, cmdLine, false, OptCommand::COMPARE_NONE,
-                QString());
+        [&finished](int, QProcess::ExitStatus) { finished = true; });
+    cmd.prepare(
+        OptCommand::CMD_EXEC_WAIT_FINISHED, cmdLine, false, OptCommand::COMPARE_NONE, QString());
     cmd.run();
     // After a failed start QProcess reads 255; callers expect 0 when nothing ran.
     if (!finished)
@@ -72,9 +69,9 @@ void MyTerminalCommand::giveFileAthority(QString fileName, QString mode, QString
     // POSIXLY_CORRECT (where a "--" after the mode would be taken for a file).
     OptCommand cmd;
     cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED,
-                  { QStringLiteral("-c"), QStringLiteral("exec chmod -- \"$1\" \"$2\""),
-                    QStringLiteral("chmod"), mode, path },
-                  false, OptCommand::COMPARE_NONE, QString());
+        { QStringLiteral("-c"), QStringLiteral("exec chmod -- \"$1\" \"$2\""),
+            QStringLiteral("chmod"), mode, path },
+        false, OptCommand::COMPARE_NONE, QString());
     cmd.startEx();
 }
 

@@ -27,11 +27,52 @@ int timeoutEntryToMs(const QString &seconds)
     return static_cast<int>(qMin<qint64>(secs * 1000, INT_MAX));
 }
 
+// The runner's process object. It also keeps, per channel, the first bytes of a
+// UTF-8 sequence that the end of a read cut in two, for the next read to complete.
+class RunnerProcess : public QProcess
+{
+public:
+    QByteArray pendingStdOutput;
+    QByteArray pendingErrOutput;
+};
+
+// Length of a multi-byte UTF-8 sequence left incomplete at the end of data, or 0.
+int incompleteUtf8TailLength(const QByteArray &data)
+{
+    const int size = data.size();
+    for (int back = 1; back <= qMin(4, size); ++back) {
+        const uchar c = uchar(data.at(size - back));
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const int needed = (c & 0xE0) == 0xC0 ? 2
+            : (c & 0xF0) == 0xE0              ? 3
+            : (c & 0xF8) == 0xF0              ? 4
+                                              : 1;
+        return back < needed ? back : 0;
+    }
+    return 0;
+}
+
+// One read's text: UTF-8 up to the first NUL byte, as callers have always seen
+// it. Decoding each read on its own would turn a character split between two
+// reads into two replacement characters, so its first bytes wait for the next read.
+QString decodeRead(QByteArray &pending, const QByteArray &bytes)
+{
+    const QByteArray data = pending + bytes;
+    pending.clear();
+    const int nul = data.indexOf('\0');
+    if (nul >= 0)
+        return QString::fromUtf8(data.constData(), nul);
+    const int keep = incompleteUtf8TailLength(data);
+    pending = data.right(keep);
+    return QString::fromUtf8(data.constData(), data.size() - keep);
+}
+
 } // namespace
 
 OptCommand::OptCommand()
     : QObject(nullptr)
-    , m_process(new QProcess)
+    , m_process(new RunnerProcess)
     // An unprepared runner has a type that runs nothing and compares nothing.
     , m_cmdType(static_cast<CMD_TYPE>(0))
     , m_emitStdOutput(false)
@@ -55,18 +96,18 @@ OptCommand::~OptCommand()
     QProcess *process = m_process;
     // Output nobody reads any more is dropped rather than buffered without bound.
     QObject::connect(process, &QProcess::readyReadStandardOutput, process,
-                     [process]() { process->readAllStandardOutput(); });
+        [process]() { process->readAllStandardOutput(); });
     QObject::connect(process, &QProcess::readyReadStandardError, process,
-                     [process]() { process->readAllStandardError(); });
-    QObject::connect(process, &QProcess::stateChanged, process,
-                     [process](QProcess::ProcessState state) {
-                         if (state == QProcess::NotRunning)
-                             process->deleteLater();
-                     });
+        [process]() { process->readAllStandardError(); });
+    QObject::connect(
+        process, &QProcess::stateChanged, process, [process](QProcess::ProcessState state) {
+            if (state == QProcess::NotRunning)
+                process->deleteLater();
+        });
 }
 
 void OptCommand::prepare(CMD_TYPE cmdType, QVariant cmdParam, bool emitStdOutput,
-                         COMPARE_OUTPUT_MODE compareMode, QString compareText)
+    COMPARE_OUTPUT_MODE compareMode, QString compareText)
 {
     m_cmdType = cmdType;
     m_cmdParam = cmdParam;
@@ -76,7 +117,7 @@ void OptCommand::prepare(CMD_TYPE cmdType, QVariant cmdParam, bool emitStdOutput
 }
 
 void OptCommand::prepareEx(CMD_TYPE cmdType, QStringList cmdArgList, bool emitStdOutput,
-                           COMPARE_OUTPUT_MODE compareMode, QString compareText)
+    COMPARE_OUTPUT_MODE compareMode, QString compareText)
 {
     m_cmdType = cmdType;
     m_cmdArgList = cmdArgList;
@@ -100,6 +141,9 @@ void OptCommand::clearForStart()
     m_totalStdOutput.clear();
     m_totalErrOutput.clear();
     m_customResult = QVariant(false);
+    auto *process = static_cast<RunnerProcess *>(m_process);
+    process->pendingStdOutput.clear();
+    process->pendingErrOutput.clear();
 }
 
 void OptCommand::compareIfWanted()
@@ -240,11 +284,10 @@ QProcess::ProcessState OptCommand::getProcessState()
 void OptCommand::openConnections()
 {
     connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-            &OptCommand::signalProcessFinished);
-    connect(m_process, &QProcess::readyReadStandardError, this,
-            &OptCommand::onCmdProcessReadyRead);
-    connect(m_process, &QProcess::readyReadStandardOutput, this,
-            &OptCommand::onCmdProcessReadyRead);
+        &OptCommand::signalProcessFinished);
+    connect(m_process, &QProcess::readyReadStandardError, this, &OptCommand::onCmdProcessReadyRead);
+    connect(
+        m_process, &QProcess::readyReadStandardOutput, this, &OptCommand::onCmdProcessReadyRead);
     connect(m_process, &QProcess::started, this, &OptCommand::onCmdProcessStarted);
     connect(m_process, &QProcess::errorOccurred, this, &OptCommand::onCmdProcessErrorOccurred);
 }
@@ -257,11 +300,9 @@ void OptCommand::closeConnections()
 
 void OptCommand::onCmdProcessReadyRead()
 {
-    // Decoding stops at the first NUL byte, as callers have always seen it.
-    const QByteArray out = m_process->readAllStandardOutput();
-    m_lastStdOutput = QString::fromUtf8(out.constData());
-    const QByteArray err = m_process->readAllStandardError();
-    m_lastErrOutput = QString::fromUtf8(err.constData());
+    auto *process = static_cast<RunnerProcess *>(m_process);
+    m_lastStdOutput = decodeRead(process->pendingStdOutput, m_process->readAllStandardOutput());
+    m_lastErrOutput = decodeRead(process->pendingErrOutput, m_process->readAllStandardError());
 
     m_totalStdOutput += m_lastStdOutput;
     m_totalErrOutput += m_lastErrOutput;

@@ -46,9 +46,9 @@ public:
     ~OptCommand() override;
 
     void prepare(CMD_TYPE cmdType, QVariant cmdParam, bool emitStdOutput,
-                 COMPARE_OUTPUT_MODE compareMode, QString compareText);
+        COMPARE_OUTPUT_MODE compareMode, QString compareText);
     void prepareEx(CMD_TYPE cmdType, QStringList cmdArgList, bool emitStdOutput,
-                   COMPARE_OUTPUT_MODE compareMode, QString compareText);
+        COMPARE_OUTPUT_MODE compareMode, QString compareText);
     void setCompareCaseSensitivity(Qt::CaseSensitivity caseSensitivity);
 
     void start();

@@ -23,26 +23,24 @@ QString getCommandOutputExCLocale(const QStringList &bashArguments)
     return totalOutputOfBash(bashArguments, &environment);
 }
 
-QString totalOutputOfCommandLine(const QString &commandLine,
-                                 const QProcessEnvironment *environment)
+QString totalOutputOfCommandLine(const QString &commandLine, const QProcessEnvironment *environment)
 {
     OptCommand cmd;
     if (environment)
         cmd.setChildEnvironment(*environment);
     cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED, commandLine, false, OptCommand::COMPARE_NONE,
-                QString());
+        QString());
     cmd.start();
     return cmd.getTotalCmdStdOutput();
 }
 
-QString totalOutputOfBash(const QStringList &bashArguments,
-                          const QProcessEnvironment *environment)
+QString totalOutputOfBash(const QStringList &bashArguments, const QProcessEnvironment *environment)
 {
     OptCommand cmd;
     if (environment)
         cmd.setChildEnvironment(*environment);
     cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED, bashArguments, false,
-                  OptCommand::COMPARE_NONE, QString());
+        OptCommand::COMPARE_NONE, QString());
     cmd.startEx();
     return cmd.getTotalCmdStdOutput();
 }

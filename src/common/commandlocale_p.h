@@ -21,10 +21,9 @@ QString getCommandOutputExCLocale(const QStringList &bashArguments);
 
 // The whole standard output of a command line, or of /bin/bash with the given
 // arguments, waited for without time limit. A null environment keeps the caller's.
-QString totalOutputOfCommandLine(const QString &commandLine,
-                                 const QProcessEnvironment *environment);
-QString totalOutputOfBash(const QStringList &bashArguments,
-                          const QProcessEnvironment *environment);
+QString totalOutputOfCommandLine(
+    const QString &commandLine, const QProcessEnvironment *environment);
+QString totalOutputOfBash(const QStringList &bashArguments, const QProcessEnvironment *environment);
 
 } // namespace BrivonCommand
 

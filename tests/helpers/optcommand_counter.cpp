@@ -15,8 +15,8 @@ int main(int argc, char *argv[])
         std::fputc('\n', stdout);
         std::fflush(stdout);
     });
-    cmd.prepare(OptCommand::CMD_TEST_COUNTER, QVariant(), false, OptCommand::COMPARE_NONE,
-                QString());
+    cmd.prepare(
+        OptCommand::CMD_TEST_COUNTER, QVariant(), false, OptCommand::COMPARE_NONE, QString());
     cmd.start();
     return 0;
 }

@@ -11,9 +11,9 @@ int main(int argc, char *argv[])
 
     OptCommand cmd;
     cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED,
-                  { QStringLiteral("-c"), QStringLiteral("printf '%s' \"$0\" | tr a-z A-Z"),
-                    QStringLiteral("piped") },
-                  false, OptCommand::COMPARE_EQUAL, QStringLiteral("PIPED"));
+        { QStringLiteral("-c"), QStringLiteral("printf '%s' \"$0\" | tr a-z A-Z"),
+            QStringLiteral("piped") },
+        false, OptCommand::COMPARE_EQUAL, QStringLiteral("PIPED"));
     cmd.startEx();
 
     QTextStream(stdout) << out << cmd.getTotalCmdStdOutput() << ' '
