@@ -3,6 +3,7 @@
 #include "parse/blockdevice.h"
 #include "parse/commandpath.h"
 #include "parse/cpuinfo.h"
+#include "parse/netinterfaces.h"
 #include "parse/osrelease.h"
 #include "parse/userdirs.h"
 
@@ -570,6 +571,57 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QTEST(BrivonParse::isPlainCommandPath(path), "plain");
+    }
+
+    void machineAddresses_data()
+    {
+        // Interfaces separated by ";", each "flags|addresses|hardware address" with the
+        // flags U up, R running, L loopback and the addresses separated by ",".
+        QTest::addColumn<QString>("interfaces");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("mac");
+        QTest::newRow("loopback only") << "URL|127.0.0.1|00:00:00:00:00:00"
+                                       << "0.0.0.0"
+                                       << "";
+        QTest::newRow("up but not running") << "U|192.0.2.1|02:00:00:00:00:01"
+                                            << "0.0.0.0"
+                                            << "";
+        QTest::newRow("running but not up") << "R|192.0.2.1|02:00:00:00:00:01"
+                                            << "0.0.0.0"
+                                            << "";
+        QTest::newRow("first without address gives the MAC only")
+            << "URL|127.0.0.1|;UR||02:00:00:00:00:01;UR|192.0.2.2,192.0.2.3|02:00:00:00:00:02"
+            << "192.0.2.2"
+            << "02:00:00:00:00:01";
+        QTest::newRow("first active has no hardware address")
+            << "UR|192.0.2.9|;UR|192.0.2.1|02:00:00:00:00:01"
+            << "192.0.2.9"
+            << "";
+        QTest::newRow("IPv6 first") << "UR|2001:db8::1,192.0.2.1|02:00:00:00:00:01"
+                                    << "2001:db8::1"
+                                    << "02:00:00:00:00:01";
+        QTest::newRow("none") << ""
+                              << "0.0.0.0"
+                              << "";
+    }
+    void machineAddresses()
+    {
+        QFETCH(QString, interfaces);
+        QList<BrivonParse::InterfaceFacts> facts;
+        const QStringList specs = interfaces.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString &spec : specs) {
+            const QStringList parts = spec.split(QLatin1Char('|'));
+            QCOMPARE(parts.size(), 3);
+            BrivonParse::InterfaceFacts f;
+            f.up = parts.at(0).contains(QLatin1Char('U'));
+            f.running = parts.at(0).contains(QLatin1Char('R'));
+            f.loopback = parts.at(0).contains(QLatin1Char('L'));
+            f.addresses = parts.at(1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            f.hardwareAddress = parts.at(2);
+            facts.append(f);
+        }
+        QTEST(BrivonParse::machineIpAddress(facts), "ip");
+        QTEST(BrivonParse::machineHardwareAddress(facts), "mac");
     }
 };
 

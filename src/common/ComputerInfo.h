@@ -181,7 +181,13 @@ public:
 
     ComputerInfo();
 
-    // Operating system, kernel, desktop environment and user.
+    // Every answer marked "cached" below is computed on first use and kept for the
+    // life of the process; concurrent first calls from several threads wait for one
+    // another, so each cache is filled once and never seen half-filled.
+
+    // Operating system, kernel, desktop environment and user. The OS records are
+    // cached (also when no release file was found); the desktop kind is cached once a
+    // known session manager was seen; the rest is computed on every call.
     static void InitOsInfo();
     static OS_TYPE getOsType();
     static QString getOsName();
@@ -196,7 +202,8 @@ public:
     static bool isRootUser();
     static QString getSudoOperator();
 
-    // Processor.
+    // Processor; cached once non-empty (the architecture kind once known). The vendor
+    // falls back to the machine UUID, so it is never empty.
     static QString getCpuInfo();
     static QString getCpuModelName();
     static QString getCpuVendorId();
@@ -207,13 +214,21 @@ public:
     static bool isComputer_UOS_Kirin();
     static QStringList getMissedCpuFeatures();
 
-    // Block devices and the disk fingerprint.
+    // Block devices and the disk fingerprint, asked afresh on every call. Filter
+    // mask bits: 4 drops loop devices, 8 USB devices; 2 (removable) and 16 (partitions)
+    // test fields that udev does not fill, so they drop nothing; 0 filters nothing.
+    // Devices without MAJOR and MINOR are never listed.
+    // The fingerprint is the SHA-224 hex digest of the serials, each followed by a blank.
     static QStringList getBlockDeviceNames();
     static QStringList getBlockDeviceAllProperties(const QString &devicePath);
     static QList<BlockDevice> getBlockDeviceList(int filterMask);
     static QString getMachineIdentification_blockSerials();
 
-    // Machine UUID and network identity.
+    // Machine UUID, kept in ~/.halvora/tolvane.cfg, /opt/brivon/.brivon/.uuid_config
+    // and ~/.brivon/.uuid_config, read in that order; initMachineBrivonUuid writes it,
+    // upper case, to all three. execCmdByRoot hands the whole command line, unsplit, to
+    // the first privileged front end found. The network operations ignore their
+    // argument; the MAC address falls back to the machine UUID.
     static QString makeMachineBrivonEnvUuid();
     static QString getMachineBrivonEnvUuid();
     static void setMachineBrivonEnvUuid(QString uuid);

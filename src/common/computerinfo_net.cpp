@@ -1,45 +1,42 @@
 #include "ComputerInfo.h"
 
+#include "parse/netinterfaces.h"
+
 #include <QHostAddress>
 #include <QNetworkAddressEntry>
 #include <QNetworkInterface>
 
 namespace {
 
-bool isActiveExternal(const QNetworkInterface &interface)
+QList<BrivonParse::InterfaceFacts> interfaceFacts()
 {
-    const QNetworkInterface::InterfaceFlags flags = interface.flags();
-    return flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning)
-        && !flags.testFlag(QNetworkInterface::IsLoopBack);
+    QList<BrivonParse::InterfaceFacts> facts;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        BrivonParse::InterfaceFacts f;
+        const QNetworkInterface::InterfaceFlags flags = interface.flags();
+        f.up = flags.testFlag(QNetworkInterface::IsUp);
+        f.running = flags.testFlag(QNetworkInterface::IsRunning);
+        f.loopback = flags.testFlag(QNetworkInterface::IsLoopBack);
+        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
+        for (const QNetworkAddressEntry &entry : entries)
+            f.addresses.append(entry.ip().toString());
+        f.hardwareAddress = interface.hardwareAddress();
+        facts.append(f);
+    }
+    return facts;
 }
 
 } // namespace
 
 QString ComputerInfo::getNetInfo_ip(const int &)
 {
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        if (!isActiveExternal(interface))
-            continue;
-        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
-        if (!entries.isEmpty())
-            return entries.first().ip().toString();
-    }
-    return QStringLiteral("0.0.0.0");
+    return BrivonParse::machineIpAddress(interfaceFacts());
 }
 
 QString ComputerInfo::getNetInfo_macAddress(const int &)
 {
-    QString mac;
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        if (isActiveExternal(interface)) {
-            // The first active interface decides, even when it has no hardware address.
-            mac = interface.hardwareAddress();
-            break;
-        }
-    }
-    if (mac.isEmpty())
-        mac = getComputerMachineBrivonUuid();
-    return mac;
+    const QString mac = BrivonParse::machineHardwareAddress(interfaceFacts());
+    // The recorder needs a non-empty value; the machine UUID stands in.
+    return mac.isEmpty() ? getComputerMachineBrivonUuid() : mac;
 }
