@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 #include <signal.h>
@@ -138,9 +139,11 @@ private Q_SLOTS:
         QVERIFY(!BrivonTest::writeFakeTool(QStringLiteral("args"),
             "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n")
                      .isEmpty());
-        // gated PIDFILE GATE DONE FIRST SECOND ("-" prints nothing).
+        // gated PIDFILE GATE DONE FIRST SECOND ("-" prints nothing); PIDFILE.up
+        // appears once FIRST is written.
         QVERIFY(!BrivonTest::writeFakeTool(QStringLiteral("gated"),
             "#!/bin/sh\necho $$ > \"$1\"\n[ \"$4\" = - ] || printf '%s' \"$4\"\n"
+            "touch \"$1.up\"\n"
             "while [ ! -e \"$2\" ]; do sleep 0.02; done\n"
             "[ \"$5\" = - ] || printf '%s' \"$5\"\necho done > \"$3\"\n")
                      .isEmpty());
@@ -217,6 +220,11 @@ private Q_SLOTS:
         QTest::newRow("132") << int(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT)
                              << QVariant(QStringList { QStringLiteral("out \"a b\\n\" oops 3"),
                                     QStringLiteral("20") });
+        // Seconds whose milliseconds overflow an int still wait for the end.
+        QTest::newRow("132 huge count")
+            << int(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT)
+            << QVariant(QStringList {
+                   QStringLiteral("out \"a b\\n\" oops 3"), QStringLiteral("99999999") });
     }
     void finishingTypes()
     {
@@ -880,16 +888,22 @@ private Q_SLOTS:
     {
         const QString tag = QStringLiteral("replaced");
         OptCommand cmd;
-        cmd.prepare(OptCommand::CMD_EXEC_WAIT_STARTED, gatedLine(tag), false,
+        cmd.prepare(OptCommand::CMD_EXEC_WAIT_STARTED, gatedLine(tag, QStringLiteral("old")), false,
             OptCommand::COMPARE_NONE, QString());
         cmd.start();
-        QTRY_VERIFY(readPid(path(tag + QStringLiteral(".pid"))) > 0);
+        // Wait without processing events, so that "old" stays unread in the pipe.
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFileInfo::exists(path(tag + QStringLiteral(".pid.up"))) && timer.elapsed() < 10000)
+            QThread::msleep(10);
         const qint64 pid = readPid(path(tag + QStringLiteral(".pid")));
         QVERIFY(isLive(pid));
         cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED, QStringLiteral("out next"), false,
             OptCommand::COMPARE_NONE, QString());
         cmd.start();
+        // What the closed child left unread is not part of the new run.
         QCOMPARE(cmd.getTotalCmdStdOutput(), QStringLiteral("next"));
+        QCOMPARE(cmd.getLastCmdStdOutput(), QStringLiteral("next"));
         QVERIFY(!isLive(pid));
         openGate(tag);
         QTest::qWait(200);
@@ -979,6 +993,35 @@ private Q_SLOTS:
         openGate(tag);
         QTRY_VERIFY(isDone(tag));
         QTRY_VERIFY(!isLive(pid));
+        QTRY_COMPARE(trackedCount(), 0);
+    }
+
+    // A host may delete the runner from its own finished signal, once start has returned.
+    void runnerDeletedFromFinishedSignal_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("121") << int(OptCommand::CMD_EXEC_WAIT_STARTED);
+        QTest::newRow("132 timed out") << int(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT);
+    }
+    void runnerDeletedFromFinishedSignal()
+    {
+        QFETCH(int, type);
+        const QString line = QStringLiteral("sh -c \"sleep 0.3; printf handled; exit 7\"");
+        OptCommand *cmd = newTrackedRunner();
+        QString seen;
+        connect(cmd, &OptCommand::signalProcessFinished, this,
+            [cmd, &seen](int code, QProcess::ExitStatus) {
+                seen = cmd->getTotalCmdStdOutput() + QString::number(code);
+                delete cmd;
+            });
+        cmd->prepare(CmdType(type),
+            type == OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT
+                ? QVariant(QStringList { line, QStringLiteral("0") })
+                : QVariant(line),
+            false, OptCommand::COMPARE_NONE, QString());
+        cmd->start();
+        QCOMPARE(seen, QString());
+        QTRY_COMPARE(seen, QStringLiteral("handled7"));
         QTRY_COMPARE(trackedCount(), 0);
     }
 

@@ -34,6 +34,9 @@ class RunnerProcess : public QProcess
 public:
     QByteArray pendingStdOutput;
     QByteArray pendingErrOutput;
+    // Set while a child of an earlier start is closed, whose last output must
+    // not land in the totals of the start that closes it.
+    bool closingEarlierChild = false;
 };
 
 // Length of a multi-byte UTF-8 sequence left incomplete at the end of data, or 0.
@@ -87,7 +90,8 @@ OptCommand::~OptCommand()
 {
     // QProcess's own destructor kills a running child and waits for it. A child
     // that is still running is left to run to its end instead: the process object
-    // stays alive until it has seen the child end, then deletes itself.
+    // stays alive until its thread's event processing sees the child end, then
+    // deletes itself.
     m_process->disconnect(this);
     if (m_process->state() == QProcess::NotRunning) {
         delete m_process;
@@ -301,6 +305,11 @@ void OptCommand::closeConnections()
 void OptCommand::onCmdProcessReadyRead()
 {
     auto *process = static_cast<RunnerProcess *>(m_process);
+    if (process->closingEarlierChild) {
+        m_process->readAllStandardOutput();
+        m_process->readAllStandardError();
+        return;
+    }
     m_lastStdOutput = decodeRead(process->pendingStdOutput, m_process->readAllStandardOutput());
     m_lastErrOutput = decodeRead(process->pendingErrOutput, m_process->readAllStandardError());
 
@@ -322,8 +331,12 @@ void OptCommand::onCmdProcessErrorOccurred(QProcess::ProcessError error)
 
 bool OptCommand::releaseEarlierChild()
 {
-    if (m_process->state() != QProcess::NotRunning)
+    if (m_process->state() != QProcess::NotRunning) {
+        auto *process = static_cast<RunnerProcess *>(m_process);
+        process->closingEarlierChild = true;
         m_process->close();
+        process->closingEarlierChild = false;
+    }
     return m_process->state() == QProcess::NotRunning;
 }
 
