@@ -284,8 +284,8 @@ private Q_SLOTS:
         BrivonTest::writeFile(passwdFile, passwd);
         BrivonTest::writeFile(nsswitch, "passwd: files\ngroup: files\n");
         const ProbeClient::Result r = ProbeClient::runInNamespace(
-            { QStringLiteral("--bind"), passwdFile, QStringLiteral("/etc/passwd"),
-                QStringLiteral("--bind"), nsswitch, QStringLiteral("/etc/nsswitch.conf") },
+            { QStringLiteral("--put"), QStringLiteral("/etc/passwd"), passwdFile,
+                QStringLiteral("--put"), QStringLiteral("/etc/nsswitch.conf"), nsswitch },
             { QStringLiteral("linuxUserName"), QStringLiteral("root") });
         PROBE_REQUIRE(r);
         QTEST(r.text(0), "expected");

@@ -608,9 +608,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, interfaces);
         QList<BrivonParse::InterfaceFacts> facts;
-        const QStringList specs = interfaces.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (const QString &spec : specs) {
-            const QStringList parts = spec.split(QLatin1Char('|'));
+        const QStringList rows = interfaces.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString &row : rows) {
+            const QStringList parts = row.split(QLatin1Char('|'));
             QCOMPARE(parts.size(), 3);
             BrivonParse::InterfaceFacts f;
             f.up = parts.at(0).contains(QLatin1Char('U'));
