@@ -1,0 +1,12 @@
+#ifndef BRIVON_COMMONINFOCOLLECT_P_H
+#define BRIVON_COMMONINFOCOLLECT_P_H
+
+#include "BrivonUserBehavior.h"
+
+class BrivonCommonSetting;
+
+// Gathers the common facts of the user and the machine; runs external commands
+// through ComputerInfo and may take a noticeable time.
+UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting);
+
+#endif

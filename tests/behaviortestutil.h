@@ -1,0 +1,128 @@
+#ifndef BRIVON_BEHAVIORTESTUTIL_H
+#define BRIVON_BEHAVIORTESTUTIL_H
+
+// Events and store helpers shared by the recorder tests and their child program.
+
+#include "UserBehaviorManager.h"
+
+#include <QAtomicInt>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
+#include <QStringList>
+#include <QThread>
+
+namespace BehaviorTest {
+
+// What the test learns about its events from the recorder thread.
+struct Probe
+{
+    QAtomicInt destroyed;
+    QMutex mutex;
+    QStringList destroyedNames;
+    QSemaphore entered;       // released when a blocking event starts its toJsonObject()
+    QSemaphore release;       // the blocking event waits for this
+    bool stopSeenInHand = false;
+    // When set, a blocking event waits for its thread's stop request instead of release.
+    bool blockUntilStop = false;
+};
+
+class TestEvent : public UsrBehv_Event
+{
+public:
+    TestEvent(const QString &name, Probe *probe, bool blocking = false, int payloadSize = 0)
+        : m_name(name)
+        , m_probe(probe)
+        , m_blocking(blocking)
+        , m_payloadSize(payloadSize)
+    {
+        m_eventName = name;
+    }
+
+    ~TestEvent() override
+    {
+        if (!m_probe)
+            return;
+        {
+            QMutexLocker locker(&m_probe->mutex);
+            m_probe->destroyedNames.append(m_name);
+        }
+        m_probe->destroyed.ref();
+    }
+
+    QJsonObject toJsonObject() const override
+    {
+        if (m_blocking && m_probe) {
+            m_probe->entered.release();
+            if (m_probe->blockUntilStop) {
+                while (!QThread::currentThread()->isInterruptionRequested())
+                    QThread::msleep(5);
+            } else {
+                m_probe->release.acquire();
+            }
+            m_probe->stopSeenInHand = QThread::currentThread()->isInterruptionRequested();
+        }
+        QJsonObject object;
+        object.insert(QStringLiteral("name"), m_name);
+        object.insert(QStringLiteral("payload"), QString(m_payloadSize, QLatin1Char('x')));
+        object.insert(QStringLiteral("payloadSize"), m_payloadSize);
+        return object;
+    }
+
+    bool fromJsonObject(const QJsonObject &object) override
+    {
+        m_name = object.value(QStringLiteral("name")).toString();
+        return !m_name.isEmpty();
+    }
+
+private:
+    QString m_name;
+    Probe *m_probe;
+    bool m_blocking;
+    int m_payloadSize;
+};
+
+// Every "event-" file of the store, in name order, as absolute paths.
+inline QStringList eventFiles(const QString &storeDir)
+{
+    QStringList result;
+    const QStringList days = QDir(storeDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &day : days) {
+        const QDir dayDir(QDir(storeDir).filePath(day));
+        const QStringList files = dayDir.entryList({QStringLiteral("event-*")}, QDir::Files, QDir::Name);
+        for (const QString &f : files)
+            result.append(dayDir.filePath(f));
+    }
+    return result;
+}
+
+// Every dot-prefixed entry in the store and its day directories.
+inline QStringList hiddenEntries(const QString &storeDir)
+{
+    QStringList result;
+    const QDir::Filters filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList top = QDir(storeDir).entryList({QStringLiteral(".*")}, filter);
+    for (const QString &f : top)
+        result.append(QDir(storeDir).filePath(f));
+    const QStringList days = QDir(storeDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &day : days) {
+        const QDir dayDir(QDir(storeDir).filePath(day));
+        for (const QString &f : dayDir.entryList({QStringLiteral(".*")}, filter))
+            result.append(dayDir.filePath(f));
+    }
+    return result;
+}
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace BehaviorTest
+
+#endif

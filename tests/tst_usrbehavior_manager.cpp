@@ -1,0 +1,286 @@
+#include "testharness.h"
+
+#include "behaviortestutil.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <signal.h>
+
+// The manager and the recorder's life in whole processes: every case runs the
+// child program, a fresh process with a fresh manager, in a home of its own.
+class TestUsrBehaviorManager : public QObject
+{
+    Q_OBJECT
+
+    int m_homeCount = 0;
+
+    QString freshHome()
+    {
+        const QString home = BrivonTest::homeDir() + QStringLiteral("/child-%1").arg(++m_homeCount);
+        QDir().mkpath(home);
+        return home;
+    }
+
+    static QString storeOf(const QString &home)
+    {
+        return home + QStringLiteral("/.halvora/brivon-clUsrBhv");
+    }
+
+    static QStringList child(const QString &home, const QStringList &args, int *status = nullptr,
+                             const QStringList &env = QStringList())
+    {
+        int rc = -1;
+        const QByteArray out = BrivonTest::runChild(QStringLiteral(BRIVON_CHILD_PATH), args, &rc,
+                                                    QStringList{QStringLiteral("HOME=") + home} + env);
+        if (status)
+            *status = rc;
+        return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    static QJsonObject info(const QString &home, const QStringList &extra = QStringList(),
+                            const QStringList &env = QStringList())
+    {
+        int rc = -1;
+        const QStringList lines = child(home, QStringList{QStringLiteral("info")} + extra, &rc, env);
+        if (rc != 0 || lines.isEmpty())
+            return QJsonObject();
+        return QJsonDocument::fromJson(lines.last().toUtf8()).object();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        BRIVON_REQUIRE_NAMESPACE();
+    }
+
+    void singleInstance()
+    {
+        int rc = -1;
+        QCOMPARE(child(freshHome(), {QStringLiteral("instance")}, &rc),
+                 QStringList({"null-before 1", "equal-after 1", "same-again 1", "no-parent 1",
+                              "class UserBehaviorManager"}));
+        QCOMPARE(rc, 0);
+    }
+
+    void commonInterfaceThenInterface()
+    {
+        int rc = -1;
+        QCOMPARE(child(freshHome(), {QStringLiteral("common-then-interface")}, &rc),
+                 QStringList({"running-after-common 0", "same 1", "running-after-interface 1",
+                              "same-again 1"}));
+        QCOMPARE(rc, 0);
+    }
+
+    void concurrentFirstCalls()
+    {
+        const QString home = freshHome();
+        int rc = -1;
+        QCOMPARE(child(home, {QStringLiteral("concurrent-first")}, &rc),
+                 QStringList({"same 1", "running 1"}));
+        QCOMPARE(rc, 0);
+        QCOMPARE(BehaviorTest::readAll(storeOf(home) + QStringLiteral("/CommonInfo")), QByteArray("userName="));
+    }
+
+    void queuedEventsOfAnUnstartedRecorderAreDiscarded()
+    {
+        const QString home = freshHome();
+        int rc = -1;
+        QCOMPARE(child(home, {QStringLiteral("queued-unstarted")}, &rc),
+                 QStringList({"destroyed-before-exit 0", "destroyed A", "destroyed B", "destroyed C"}));
+        QCOMPARE(rc, 0);
+        QVERIFY(QFileInfo(storeOf(home)).isDir());
+        QVERIFY(BehaviorTest::eventFiles(storeOf(home)).isEmpty());
+    }
+
+    void queuedEventsWrittenOnceStarted()
+    {
+        const QString home = freshHome();
+        int rc = -1;
+        QCOMPARE(child(home, {QStringLiteral("queued-then-started")}, &rc),
+                 QStringList({"destroyed-unstarted 0", "destroyed-started 3"}));
+        QCOMPARE(rc, 0);
+        const QStringList files = BehaviorTest::eventFiles(storeOf(home));
+        QCOMPARE(files.size(), 3);
+        QStringList names;
+        for (const QString &f : files)
+            names.append(QJsonDocument::fromJson(BehaviorTest::readAll(f)).object().value(QStringLiteral("name")).toString());
+        QCOMPARE(names, QStringList({"A", "B", "C"}));
+    }
+
+    void exitFinishesTheEventInHand()
+    {
+        const QString home = freshHome();
+        int rc = -1;
+        QCOMPARE(child(home, {QStringLiteral("exit-in-hand")}, &rc),
+                 QStringList({"leaving main", "destroyed A", "destroyed B", "destroyed C"}));
+        QCOMPARE(rc, 0);
+        const QStringList files = BehaviorTest::eventFiles(storeOf(home));
+        QCOMPARE(files.size(), 1);
+        const QJsonObject a = QJsonDocument::fromJson(BehaviorTest::readAll(files.first())).object();
+        QCOMPARE(a.value(QStringLiteral("name")).toString(), QStringLiteral("A"));
+        QCOMPARE(a.value(QStringLiteral("payload")).toString().size(), 100000);
+    }
+
+    void commonInfoResetOnEveryCreation()
+    {
+        const QString home = freshHome();
+        const QString file = storeOf(home) + QStringLiteral("/CommonInfo");
+        QVERIFY(BrivonTest::writeFile(file, "userName=bob\nk=v\n"));
+        int rc = -1;
+        child(home, {QStringLiteral("prepare")}, &rc);
+        QCOMPARE(rc, 0);
+        QCOMPARE(BehaviorTest::readAll(file), QByteArray("userName="));
+    }
+
+    void killedWriterLeavesNoPartialEvent()
+    {
+        const QString home = freshHome();
+        const QString store = storeOf(home);
+        const int payload = 300000;
+        int seenBefore = 0;
+        for (int round = 0; round < 12; ++round) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), home);
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(BRIVON_CHILD_PATH), {QStringLiteral("record-forever"), QString::number(payload)});
+            QVERIFY(p.waitForStarted());
+            while (!p.readAllStandardOutput().contains("recording") && p.state() == QProcess::Running)
+                p.waitForReadyRead(1000);
+            QThread::msleep(QRandomGenerator::global()->bounded(5, 60));
+            ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+            QVERIFY(p.waitForFinished(20000));
+            QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+
+            const QStringList files = BehaviorTest::eventFiles(store);
+            QVERIFY(files.size() > seenBefore);
+            seenBefore = files.size();
+            for (const QString &f : files) {
+                QJsonParseError error;
+                const QJsonObject o = QJsonDocument::fromJson(BehaviorTest::readAll(f), &error).object();
+                QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(f));
+                QCOMPARE(o.value(QStringLiteral("payload")).toString().size(), payload);
+            }
+        }
+        // A recorder that prepares the store again removes what the killed ones left.
+        int rc = -1;
+        child(home, {QStringLiteral("prepare")}, &rc);
+        QCOMPARE(rc, 0);
+        QCOMPARE(BehaviorTest::hiddenEntries(store), QStringList());
+    }
+
+    void installVersionFields_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("big");
+        QTest::addColumn<QString>("small");
+        QTest::addColumn<QString>("userid");
+        QTest::newRow("3.2.1") << QByteArray("[config]\nBrivonInstallVersion=3.2.1\nuserId=u-42\n")
+                               << "3" << "3.2.1" << "u-42";
+        QTest::newRow("7") << QByteArray("[config]\nBrivonInstallVersion=7\n") << "7" << "7" << "";
+        QTest::newRow("no file") << QByteArray() << "1" << "1.0" << "";
+    }
+
+    void installVersionFields()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, big);
+        QFETCH(QString, small);
+        QFETCH(QString, userid);
+        const QString home = freshHome();
+        if (!settings.isNull())
+            QVERIFY(BrivonTest::writeFile(home + QStringLiteral("/.halvora/tolvane.cfg"), settings));
+        const QJsonObject o = info(home);
+        QCOMPARE(o.size(), 25);
+        QCOMPARE(o.value(QStringLiteral("brivonBigVersion")).toString(), big);
+        QCOMPARE(o.value(QStringLiteral("brivonSmallVersion")).toString(), small);
+        QCOMPARE(o.value(QStringLiteral("userid")).toString(), userid);
+    }
+
+    void collectedFields()
+    {
+        const QString home = freshHome();
+        const QJsonObject o = info(home);
+        QCOMPARE(o.size(), 25);
+        for (auto it = o.constBegin(); it != o.constEnd(); ++it)
+            QVERIFY2(it.value().isString(), qPrintable(it.key()));
+        const QString uuid = o.value(QStringLiteral("UUID")).toString();
+        QVERIFY(!uuid.isEmpty());
+        QCOMPARE(o.value(QStringLiteral("CPUID")).toString(), uuid);
+        QCOMPARE(o.value(QStringLiteral("mainboard")).toString(), uuid);
+        // The persistent machine UUID, as kept in the user's store.
+        QCOMPARE(QString::fromUtf8(BehaviorTest::readAll(home + QStringLiteral("/.brivon/.uuid_config"))).trimmed().toUpper(),
+                 uuid.toUpper());
+        for (const char *key : {"username", "oems", "oemsType", "memory", "operators", "networkType",
+                                "country", "province", "city", "WindowSize"})
+            QCOMPARE(o.value(QLatin1String(key)).toString(), QString());
+    }
+
+    void fieldsFromTheMachine()
+    {
+        // A made-up machine: processor, distribution and graphics adapter from fixtures.
+        BrivonTest::writeFakeTool(QStringLiteral("lspci"),
+                                  "#!/bin/sh\ncat '" + QFile::encodeName(BrivonTest::fixturePath(QStringLiteral("usrbehavior/lspci"))) + "'\n");
+        BrivonTest::writeFakeTool(QStringLiteral("lscpu"),
+                                  "#!/bin/sh\ncat '" + QFile::encodeName(BrivonTest::fixturePath(QStringLiteral("usrbehavior/lscpu"))) + "'\n");
+        const QString home = freshHome();
+        int rc = -1;
+        const QByteArray out = BrivonTest::runChild(
+            BrivonTest::nsrunPath(),
+            {QStringLiteral("--bind"), BrivonTest::fixturePath(QStringLiteral("usrbehavior/cpuinfo")), QStringLiteral("/proc/cpuinfo"),
+             QStringLiteral("--put"), QStringLiteral("/etc/os-release"), BrivonTest::fixturePath(QStringLiteral("usrbehavior/os-release")),
+             QStringLiteral("--hide"), QStringLiteral("/etc/lsb-release"),
+             QStringLiteral("--"), QStringLiteral(BRIVON_CHILD_PATH), QStringLiteral("info")},
+            &rc, {QStringLiteral("HOME=") + home});
+        QCOMPARE(rc, 0);
+        const QJsonObject o = QJsonDocument::fromJson(out.trimmed()).object();
+        QCOMPARE(o.size(), 25);
+        QCOMPARE(o.value(QStringLiteral("cpu")).toString(), QStringLiteral("FixtureVendorId"));
+        QCOMPARE(o.value(QStringLiteral("cpuType")).toString(), QStringLiteral("Fixture Model 9000 @ 2.00GHz"));
+        QCOMPARE(o.value(QStringLiteral("os")).toString(), QStringLiteral("Fixture Linux"));
+        QCOMPARE(o.value(QStringLiteral("osVersion")).toString(), QStringLiteral("42.7"));
+        QVERIFY2(o.value(QStringLiteral("gpuType")).toString().contains(QStringLiteral("Fixture Graphics FX-1")),
+                 qPrintable(o.value(QStringLiteral("gpuType")).toString()));
+    }
+
+    void windowSizeOnAnXServer()
+    {
+        // An X server of its own, with a screen size nobody else uses.
+        int display = 0;
+        for (display = 620; display < 700; ++display) {
+            if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))
+                && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+                break;
+        }
+        QProcess xvfb;
+        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"),
+                                            QStringLiteral("0"), QStringLiteral("1234x777x24"),
+                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!xvfb.waitForStarted())
+            QSKIP("Xvfb is not installed");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)), 20000);
+        QStringList env{QStringLiteral("DISPLAY=:%1").arg(display), QStringLiteral("QT_QPA_PLATFORM=xcb")};
+        // libxkbcommon-x11 reads past the end of a string it hands to strndup; that is
+        // the system library's, so the strict string check is off for this child only.
+        if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
+            env.append(QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS")
+                       + QStringLiteral(":strict_string_checks=0"));
+
+        const QJsonObject withGui = info(freshHome(), {QStringLiteral("--gui")}, env);
+        const QJsonObject withoutGui = info(freshHome(), {}, env);
+        xvfb.terminate();
+        xvfb.waitForFinished(10000);
+        QCOMPARE(withGui.value(QStringLiteral("WindowSize")).toString(), QStringLiteral("1234 x 777"));
+        QCOMPARE(withoutGui.size(), 25);
+        QCOMPARE(withoutGui.value(QStringLiteral("WindowSize")).toString(), QString());
+    }
+};
+
+BRIVON_TEST_MAIN(TestUsrBehaviorManager)
+#include "tst_usrbehavior_manager.moc"

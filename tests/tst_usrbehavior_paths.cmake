@@ -1,0 +1,1 @@
+brivon_add_test(tst_usrbehavior_paths NO_DEFAULT SCENARIOS defaults moved late settings)

@@ -1,0 +1,537 @@
+#include "testharness.h"
+
+#include "behaviortestutil.h"
+
+#include "DeployPathSet.h"
+#include "UserBehaviorManager.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using BehaviorTest::Probe;
+using BehaviorTest::TestEvent;
+
+namespace {
+
+const int g_writeTimeoutMs = 120 * 1000;
+
+// Redirects the process's standard output into a file while it lives.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        m_file.open();
+        std::fflush(stdout);
+        m_saved = ::dup(1);
+        ::dup2(m_file.handle(), 1);
+    }
+    ~StdoutCapture() { finish(); }
+    QByteArray finish()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stdout);
+            ::dup2(m_saved, 1);
+            ::close(m_saved);
+            m_saved = -1;
+            m_file.seek(0);
+            m_text = m_file.readAll();
+        }
+        return m_text;
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+    QByteArray m_text;
+};
+
+int fileMode(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return st.st_mode & 07777;
+}
+
+QString eventName(const QString &path)
+{
+    return QJsonDocument::fromJson(BehaviorTest::readAll(path)).object().value(QStringLiteral("name")).toString();
+}
+
+QString dayOf(qint64 msecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+// The recorder thread, its queue, its event files and its common-info file, on
+// recorders made directly in this process, each on a store directory of its own.
+class TestUsrBehaviorRecorder : public QObject
+{
+    Q_OBJECT
+
+    int m_storeCount = 0;
+
+    QString freshStore()
+    {
+        return BrivonTest::homeDir() + QStringLiteral("/stores/store-%1").arg(++m_storeCount);
+    }
+
+    std::unique_ptr<UserBehaviorInterface> makeRecorder(const QString &store, bool start = true)
+    {
+        std::unique_ptr<UserBehaviorInterface> recorder(new UserBehaviorInterface());
+        recorder->setStoreDirPath(store);
+        if (start)
+            recorder->start();
+        return recorder;
+    }
+
+private Q_SLOTS:
+    void defaultStoreDirectory()
+    {
+        UserBehaviorInterface recorder;
+        const QString store = BrivonTest::homeDir() + QStringLiteral("/.halvora/brivon-clUsrBhv");
+        QCOMPARE(recorder.getStoreDataDir(), store);
+        QVERIFY(QFileInfo(store).isDir());
+        QCOMPARE(fileMode(store), 01777);
+        QCOMPARE(BehaviorTest::readAll(store + QStringLiteral("/CommonInfo")), QByteArray("userName="));
+        QCOMPARE(fileMode(store + QStringLiteral("/CommonInfo")), 0666);
+        QVERIFY(recorder.getUserBehavior());
+        QCOMPARE(recorder.getUserBehavior()->toJsonDocument().object().size(), 25);
+    }
+
+    void execFilePath()
+    {
+        UserBehaviorInterface recorder;
+        QString &first = recorder.getClUsrBhvExecFilePath();
+        QCOMPARE(first, QStringLiteral("/opt/brivon/usr/bin/brivon-clUsrBhv"));
+        QCOMPARE(first, DeployPathSet::brivonAppInstallPath() + QStringLiteral("/usr/bin/brivon-clUsrBhv"));
+        QCOMPARE(&recorder.getClUsrBhvExecFilePath(), &first);
+    }
+
+    void eventsWrittenInPushOrder()
+    {
+        const QString store = freshStore();
+        Probe probe;
+        auto recorder = makeRecorder(store);
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        recorder->pushEvent(new TestEvent(QStringLiteral("A"), &probe));
+        recorder->pushEvent(nullptr);
+        recorder->pushEvent(new TestEvent(QStringLiteral("B"), &probe));
+        recorder->pushEvent(new TestEvent(QStringLiteral("C"), &probe));
+        QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 3, g_writeTimeoutMs);
+        const qint64 after = QDateTime::currentMSecsSinceEpoch();
+
+        const QStringList files = BehaviorTest::eventFiles(store);
+        QCOMPARE(files.size(), 3);
+        const QRegularExpression form(
+            QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d)/event-(\\1-\\d\\d-\\d\\d-\\d\\d-\\d{3})$"));
+        QStringList names;
+        for (const QString &path : files) {
+            const QString rel = QDir(store).relativeFilePath(path);
+            const QRegularExpressionMatch m = form.match(rel);
+            QVERIFY2(m.hasMatch(), qPrintable(rel));
+            const QDateTime when = QDateTime::fromString(m.captured(2), QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz"));
+            QVERIFY(when.isValid());
+            QVERIFY(when.toMSecsSinceEpoch() >= before - 1);
+            QVERIFY(when.toMSecsSinceEpoch() <= after + 10);
+            QCOMPARE(fileMode(path), 0666);
+            names.append(eventName(path));
+            // The file holds exactly the indented JSON text of the event.
+            const TestEvent same(eventName(path), nullptr);
+            QCOMPARE(BehaviorTest::readAll(path), QJsonDocument(same.toJsonObject()).toJson(QJsonDocument::Indented));
+        }
+        QCOMPARE(names, QStringList({"A", "B", "C"}));
+        QVERIFY(BehaviorTest::hiddenEntries(store).isEmpty());
+    }
+
+    void eventsOfTheSameMillisecondAreAllKept()
+    {
+        const QString store = freshStore();
+        Probe probe;
+        auto recorder = makeRecorder(store, false);
+        const int count = 300;
+        for (int i = 0; i < count; ++i)
+            recorder->pushEvent(new TestEvent(QString::number(i), &probe));
+        recorder->start();
+        QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), count, g_writeTimeoutMs);
+        const QStringList files = BehaviorTest::eventFiles(store);
+        QCOMPARE(files.size(), count);
+        // Name order is write order, which is push order.
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(eventName(files.at(i)), QString::number(i));
+    }
+
+    void generatedNamesNeverRepeat()
+    {
+        const QString store = freshStore();
+        auto recorder = makeRecorder(store, false);
+        QString previous;
+        for (int i = 0; i < 200; ++i) {
+            const QString path = recorder->generateEventFileName();
+            const QFileInfo info(path);
+            QVERIFY(info.absoluteDir().exists());
+            QCOMPARE(info.absolutePath(), QDir(store).filePath(info.fileName().mid(6, 10)));
+            QCOMPARE(info.fileName().size(), int(sizeof("event-yyyy-MM-dd-hh-mm-ss-zzz")) - 1);
+            QVERIFY2(path > previous, qPrintable(path));
+            previous = path;
+        }
+    }
+
+    void namesTakenByAnotherWriterAreSkipped()
+    {
+        const QString store = freshStore();
+        Probe probe;
+        auto recorder = makeRecorder(store);
+        // Another writer of the store holds the names of the next 300 milliseconds.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        QSet<QString> planted;
+        for (qint64 t = now; t < now + 300; ++t) {
+            const QDateTime when = QDateTime::fromMSecsSinceEpoch(t);
+            const QString path = QDir(store).filePath(
+                dayOf(t) + QStringLiteral("/event-") + when.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
+            QVERIFY(BrivonTest::writeFile(path, "planted"));
+            planted.insert(path);
+        }
+        recorder->pushEvent(new TestEvent(QStringLiteral("mine"), &probe));
+        QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 1, g_writeTimeoutMs);
+        const QStringList files = BehaviorTest::eventFiles(store);
+        QCOMPARE(files.size(), 301);
+        int mine = 0;
+        for (const QString &path : files) {
+            if (planted.contains(path)) {
+                QCOMPARE(BehaviorTest::readAll(path), QByteArray("planted"));
+            } else {
+                QCOMPARE(eventName(path), QStringLiteral("mine"));
+                ++mine;
+            }
+        }
+        QCOMPARE(mine, 1);
+    }
+
+    void stopFinishesTheEventInHandOnly()
+    {
+        const QString store = freshStore();
+        Probe probe;
+        auto recorder = makeRecorder(store);
+        recorder->pushEvent(new TestEvent(QStringLiteral("A"), &probe, true, 4096));
+        QVERIFY(probe.entered.tryAcquire(1, g_writeTimeoutMs));
+
+        // While A is being written, pushing does not wait for the disk.
+        std::unique_ptr<QThread> pusher(QThread::create([&] {
+            recorder->pushEvent(new TestEvent(QStringLiteral("B"), &probe));
+            recorder->pushEvent(new TestEvent(QStringLiteral("C"), &probe));
+        }));
+        pusher->start();
+        const bool pushed = pusher->wait(20000);
+        if (!pushed)
+            probe.release.release();
+        QVERIFY2(pushed, "pushEvent waited for the event being written");
+
+        UserBehaviorInterface *raw = recorder.release();
+        std::unique_ptr<QThread> deleter(QThread::create([raw] { delete raw; }));
+        deleter->start();
+        QTRY_VERIFY_WITH_TIMEOUT(raw->isInterruptionRequested() || deleter->isFinished(), 20000);
+        QVERIFY(!deleter->isFinished());
+        probe.release.release();
+        QVERIFY(deleter->wait(g_writeTimeoutMs));
+
+        QVERIFY(probe.stopSeenInHand);
+        QCOMPARE(probe.destroyed.loadAcquire(), 3);
+        const QStringList files = BehaviorTest::eventFiles(store);
+        QCOMPARE(files.size(), 1);
+        const QJsonObject a = QJsonDocument::fromJson(BehaviorTest::readAll(files.first())).object();
+        QCOMPARE(a.value(QStringLiteral("name")).toString(), QStringLiteral("A"));
+        QCOMPARE(a.value(QStringLiteral("payload")).toString().size(), 4096);
+        QVERIFY(BehaviorTest::hiddenEntries(store).isEmpty());
+    }
+
+    void destructionWhileWaitingReturns()
+    {
+        auto recorder = makeRecorder(freshStore());
+        QTRY_VERIFY(recorder->isRunning());
+        QThread::msleep(50); // let the thread reach its wait
+        UserBehaviorInterface *raw = recorder.release();
+        std::unique_ptr<QThread> deleter(QThread::create([raw] { delete raw; }));
+        deleter->start();
+        QVERIFY(deleter->wait(20000));
+    }
+
+    void queuedEventsWithoutThreadAreDiscarded()
+    {
+        const QString store = freshStore();
+        Probe probe;
+        {
+            auto recorder = makeRecorder(store, false);
+            for (int i = 0; i < 5; ++i)
+                recorder->pushEvent(new TestEvent(QString::number(i), &probe));
+            QThread::msleep(100);
+            QCOMPARE(probe.destroyed.loadAcquire(), 0);
+            QVERIFY(BehaviorTest::eventFiles(store).isEmpty());
+        }
+        QCOMPARE(probe.destroyed.loadAcquire(), 5);
+        QVERIFY(BehaviorTest::eventFiles(store).isEmpty());
+    }
+
+    void eventsFromFourThreads()
+    {
+        const QString store = freshStore();
+        Probe probe;
+        auto recorder = makeRecorder(store);
+        const int perThread = 500;
+        QList<QThread *> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.append(QThread::create([&recorder, &probe, t, perThread] {
+                for (int i = 0; i < perThread; ++i)
+                    recorder->pushEvent(new TestEvent(QStringLiteral("%1-%2").arg(t).arg(i), &probe));
+            }));
+        }
+        for (QThread *t : threads)
+            t->start();
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(g_writeTimeoutMs));
+            delete t;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 4 * perThread, g_writeTimeoutMs);
+        const QStringList files = BehaviorTest::eventFiles(store);
+        QCOMPARE(files.size(), 4 * perThread);
+        QSet<QString> names;
+        int last[4] = {-1, -1, -1, -1};
+        for (const QString &path : files) {
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(BehaviorTest::readAll(path), &error);
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(path));
+            const QString name = doc.object().value(QStringLiteral("name")).toString();
+            names.insert(name);
+            // Each thread's events keep their order.
+            const int t = name.section(QLatin1Char('-'), 0, 0).toInt();
+            const int i = name.section(QLatin1Char('-'), 1, 1).toInt();
+            QVERIFY(i > last[t]);
+            last[t] = i;
+        }
+        QCOMPARE(names.size(), 4 * perThread);
+    }
+
+    void storeThatCannotBeMade()
+    {
+        // A plain file where the store's parent directory should be.
+        const QString blocker = BrivonTest::homeDir() + QStringLiteral("/blocked");
+        QVERIFY(BrivonTest::writeFile(blocker, "a file"));
+        Probe probe;
+        StdoutCapture capture;
+        auto recorder = makeRecorder(blocker + QStringLiteral("/store"), true);
+        const QByteArray printed = capture.finish();
+        QCOMPARE(printed, QByteArray("Warning: Brivon User behavior directory can not be accessed!"));
+
+        recorder->pushEvent(new TestEvent(QStringLiteral("lost"), &probe));
+        recorder->pushEvent(new TestEvent(QStringLiteral("lost too"), &probe));
+        QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 2, g_writeTimeoutMs);
+        QVERIFY(recorder->isRunning());
+        QCOMPARE(BehaviorTest::readAll(blocker), QByteArray("a file"));
+
+        // Recording goes on once the store can be used.
+        const QString store = freshStore();
+        recorder->setStoreDirPath(store);
+        recorder->pushEvent(new TestEvent(QStringLiteral("kept"), &probe));
+        QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 3, g_writeTimeoutMs);
+        const QStringList files = BehaviorTest::eventFiles(store);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(eventName(files.first()), QStringLiteral("kept"));
+    }
+
+    void commonInfoFile_data()
+    {
+        QTest::addColumn<QByteArray>("initial"); // null: as the recorder left it
+        QTest::addColumn<QStringList>("sets");   // key, value, key, value, ...
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("reads");  // key, expected value, ...
+
+        QTest::newRow("fresh") << QByteArray() << QStringList() << QByteArray("userName=")
+                               << QStringList{"userName", "", "other", ""};
+        QTest::newRow("set userName") << QByteArray() << QStringList{"userName", "bob"}
+                                      << QByteArray("userName=bob\n") << QStringList{"userName", "bob"};
+        QTest::newRow("two keys") << QByteArray() << QStringList{"a", "1", "b", "2"}
+                                  << QByteArray("userName=\na=1\nb=2\n")
+                                  << QStringList{"a", "1", "b", "2", "userName", ""};
+        QTest::newRow("equals in value") << QByteArray() << QStringList{"k", "a=b"}
+                                         << QByteArray("userName=\nk=a=b\n") << QStringList{"k", "a"};
+        QTest::newRow("blanks and quotes") << QByteArray() << QStringList{"k", "  \"v\"  "}
+                                           << QByteArray("userName=\nk=  \"v\"  \n") << QStringList{"k", "v"};
+        QTest::newRow("hand-written") << QByteArray("\"user\" = \"bob  smith\"\n") << QStringList()
+                                      << QByteArray("\"user\" = \"bob  smith\"\n")
+                                      << QStringList{"user", "bob  smith", "\"user\"", ""};
+        QTest::newRow("duplicate keys") << QByteArray("k=1\nx=0\nk=2\n") << QStringList()
+                                        << QByteArray("k=1\nx=0\nk=2\n") << QStringList{"k", "1"};
+        QTest::newRow("duplicates rewritten") << QByteArray("k=1\nx=0\nk=2\n") << QStringList{"k", "3"}
+                                              << QByteArray("k=3\nx=0\nk=3\n") << QStringList{"k", "3", "x", "0"};
+        QTest::newRow("case-sensitive") << QByteArray() << QStringList{"Key", "up"}
+                                        << QByteArray("userName=\nKey=up\n") << QStringList{"key", "", "Key", "up"};
+        QTest::newRow("missing file") << QByteArray("<remove>") << QStringList{"n", "v"}
+                                      << QByteArray("n=v\n") << QStringList{"n", "v"};
+    }
+
+    void commonInfoFile()
+    {
+        QFETCH(QByteArray, initial);
+        QFETCH(QStringList, sets);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, reads);
+        auto recorder = makeRecorder(freshStore(), false);
+        const QString file = recorder->getCommonInfoFileName();
+        QCOMPARE(file, recorder->getStoreDataDir() + QStringLiteral("/CommonInfo"));
+        if (initial == "<remove>") {
+            QVERIFY(QFile::remove(file));
+            QCOMPARE(recorder->getCommonInfo(QStringLiteral("n")), QString());
+        } else if (!initial.isNull()) {
+            QVERIFY(BrivonTest::writeFile(file, initial));
+        }
+        for (int i = 0; i + 1 < sets.size(); i += 2)
+            recorder->setCommonInfo(sets.at(i), sets.at(i + 1));
+        QCOMPARE(BehaviorTest::readAll(file), content);
+        if (!sets.isEmpty())
+            QCOMPARE(fileMode(file), 0666);
+        for (int i = 0; i + 1 < reads.size(); i += 2)
+            QCOMPARE(recorder->getCommonInfo(reads.at(i)), reads.at(i + 1));
+        // A new recorder on the store resets the file.
+        recorder->touchCommonInfoFile();
+        QCOMPARE(BehaviorTest::readAll(file), QByteArray("userName="));
+    }
+
+    void commonInfoFromManyThreads()
+    {
+        auto recorder = makeRecorder(freshStore(), false);
+        QList<QThread *> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.append(QThread::create([&recorder, t] {
+                for (int i = 0; i < 25; ++i)
+                    recorder->setCommonInfo(QStringLiteral("key%1").arg(t), QString::number(i));
+            }));
+        }
+        for (QThread *t : threads)
+            t->start();
+        for (QThread *t : threads) {
+            QVERIFY(t->wait(g_writeTimeoutMs));
+            delete t;
+        }
+        for (int t = 0; t < 4; ++t)
+            QCOMPARE(recorder->getCommonInfo(QStringLiteral("key%1").arg(t)), QStringLiteral("24"));
+    }
+
+    void plantedCommonInfoLink()
+    {
+        const QString store = freshStore();
+        const QString outside = BrivonTest::homeDir() + QStringLiteral("/outside-commoninfo");
+        QVERIFY(BrivonTest::writeFile(outside, "userName=victim\n"));
+        // Planted before the recorder prepares the store, and again afterwards.
+        QVERIFY(QDir().mkpath(store));
+        QVERIFY(QFile::link(outside, store + QStringLiteral("/CommonInfo")));
+        auto recorder = makeRecorder(store, false);
+        const QString file = recorder->getCommonInfoFileName();
+        QVERIFY(!QFileInfo(file).isSymLink());
+        QCOMPARE(BehaviorTest::readAll(file), QByteArray("userName="));
+
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::link(outside, file));
+        QCOMPARE(recorder->getCommonInfo(QStringLiteral("userName")), QString());
+        recorder->setCommonInfo(QStringLiteral("k"), QStringLiteral("v"));
+        QVERIFY(!QFileInfo(file).isSymLink());
+        QCOMPARE(BehaviorTest::readAll(file), QByteArray("k=v\n"));
+        QCOMPARE(BehaviorTest::readAll(outside), QByteArray("userName=victim\n"));
+    }
+
+    void plantedDayDirectoryLink()
+    {
+        const QString store = freshStore();
+        Probe probe;
+        auto recorder = makeRecorder(store);
+        const QString outsideDir = BrivonTest::homeDir() + QStringLiteral("/outside-day");
+        QVERIFY(QDir().mkpath(outsideDir));
+        const QString outsideFile = outsideDir + QStringLiteral("/keep");
+        QVERIFY(BrivonTest::writeFile(outsideFile, "unchanged"));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (const qint64 t : {now, now + 24 * 3600 * 1000LL})
+            QVERIFY(QFile::link(outsideDir, QDir(store).filePath(dayOf(t))));
+        recorder->pushEvent(new TestEvent(QStringLiteral("real"), &probe));
+        QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 1, g_writeTimeoutMs);
+        const QStringList files = BehaviorTest::eventFiles(store);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(!QFileInfo(QFileInfo(files.first()).absolutePath()).isSymLink());
+        QCOMPARE(eventName(files.first()), QStringLiteral("real"));
+        QCOMPARE(QDir(outsideDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"keep"});
+        QCOMPARE(BehaviorTest::readAll(outsideFile), QByteArray("unchanged"));
+    }
+
+    void foreignEntriesAreNotUsed()
+    {
+        if (::geteuid() != 0)
+            QSKIP("making entries of another user needs root");
+        const uid_t other = 65534;
+        const QString store = freshStore();
+        Probe probe;
+        auto recorder = makeRecorder(store);
+        const QString file = recorder->getCommonInfoFileName();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(BrivonTest::writeFile(file, "userName=theirs\n"));
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), other, other), 0);
+        QCOMPARE(recorder->getCommonInfo(QStringLiteral("userName")), QString());
+        recorder->setCommonInfo(QStringLiteral("userName"), QStringLiteral("mine"));
+        QFileInfo info(file);
+        QCOMPARE(info.ownerId(), ::geteuid());
+        QCOMPARE(BehaviorTest::readAll(file), QByteArray("userName=mine\n"));
+
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (const qint64 t : {now, now + 24 * 3600 * 1000LL}) {
+            const QString day = QDir(store).filePath(dayOf(t));
+            QVERIFY(QDir().mkpath(day));
+            QCOMPARE(::chown(QFile::encodeName(day).constData(), other, other), 0);
+        }
+        recorder->pushEvent(new TestEvent(QStringLiteral("mine"), &probe));
+        QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 1, g_writeTimeoutMs);
+        const QStringList files = BehaviorTest::eventFiles(store);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(QFileInfo(QFileInfo(files.first()).absolutePath()).ownerId(), ::geteuid());
+    }
+
+    void leftoverTemporariesRemovedOnPrepare()
+    {
+        const QString store = freshStore();
+        const QString day = QDir(store).filePath(QStringLiteral("2024-03-05"));
+        QVERIFY(QDir().mkpath(day));
+        const QString staleTop = store + QStringLiteral("/.partial-AAAAAAAAAA");
+        const QString staleDay = day + QStringLiteral("/.partial-BBBBBBBBBB");
+        const QString busy = day + QStringLiteral("/.partial-CCCCCCCCCC");
+        const QString other = day + QStringLiteral("/.keep-me");
+        const QString event = day + QStringLiteral("/event-2024-03-05-14-07-09-042");
+        for (const QString &p : {staleTop, staleDay, busy, other, event})
+            QVERIFY(BrivonTest::writeFile(p, "{}"));
+        // A writer that is still alive holds a lock on its temporary.
+        const int fd = ::open(QFile::encodeName(busy).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::flock(fd, LOCK_EX), 0);
+
+        auto recorder = makeRecorder(store, false);
+        ::close(fd);
+        QVERIFY(!QFileInfo::exists(staleTop));
+        QVERIFY(!QFileInfo::exists(staleDay));
+        QVERIFY(QFileInfo::exists(busy));
+        QVERIFY(QFileInfo::exists(other));
+        QVERIFY(QFileInfo::exists(event));
+    }
+};
+
+BRIVON_TEST_MAIN(TestUsrBehaviorRecorder)
+#include "tst_usrbehavior_recorder.moc"
