@@ -4,6 +4,7 @@
 #include "OptCommand.h"
 #include "TemporaryDirEx.h"
 #include "common_functions.h"
+#include "programrun_p.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,18 +17,11 @@ const char COLLECTOR_RESOURCE[] = ":script/collect-bug-info";
 const char COLLECTOR_FILE_NAME[] = "collect-bug-info";
 const char BOOT_LOG_EMPTY_MARK[] = "(Nothing has been logged yet.)";
 
-// Runs a program with its arguments, each one word whatever blanks or quotes it
-// holds: bash execs "$@" unchanged. Waits without time limit; returns the exit code.
-int runArguments(const QStringList &programAndArguments)
+// Whether the program ran with these arguments, each one word, and exited with 0.
+bool runSucceeds(const QString &program, const QStringList &arguments)
 {
-    QStringList bashArguments { QStringLiteral("-c"), QStringLiteral("exec \"$@\""),
-        QString::fromLatin1(COLLECTOR_FILE_NAME) };
-    bashArguments += programAndArguments;
-    OptCommand cmd;
-    cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED, bashArguments, false,
-        OptCommand::COMPARE_NONE, QString());
-    cmd.startEx();
-    return cmd.getCmdProcessExitCode();
+    int exitCode = -1;
+    return BrivonCommand::runProgram(program, arguments, &exitCode) && exitCode == 0;
 }
 
 // Total standard output of a command line given at most five seconds.
@@ -61,7 +55,7 @@ QString ComputerInfo::generateReportFile()
     TemporaryDirEx workDir;
 
     // Whether the script wrote the archive is the script's business.
-    if (runArguments({ scriptPath, workDir.path(), archivePath }) == 0)
+    if (runSucceeds(scriptPath, { workDir.path(), archivePath }))
         return archivePath;
 
     const int answer = myQuestionDialog(nullptr,
@@ -79,7 +73,7 @@ QString ComputerInfo::generateReportFile()
             false);
         return QString();
     }
-    if (runArguments({ frontEnd, scriptPath, workDir.path(), archivePath }) == 0)
+    if (runSucceeds(frontEnd, { scriptPath, workDir.path(), archivePath }))
         return archivePath;
 
     myWarningDialog(nullptr, QObject::tr("Reporting program execution error!"), false);

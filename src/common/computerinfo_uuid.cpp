@@ -2,10 +2,10 @@
 
 #include "FileUtils.h"
 #include "parse/commandpath.h"
+#include "programrun_p.h"
 
 #include <QDir>
 #include <QMutex>
-#include <QProcess>
 #include <QSettings>
 #include <QUuid>
 
@@ -89,10 +89,8 @@ bool ComputerInfo::execCmdByRoot(QString commandLine)
             break;
         }
     }
-    // The runner gets the whole command line as its one argument, unsplit.
-    QProcess process;
-    process.start(program, { commandLine }, QIODevice::ReadWrite);
-    return process.waitForFinished(-1);
+    // The front end gets the whole command line as its one argument, unsplit.
+    return BrivonCommand::runProgram(program, { commandLine });
 }
 
 QString ComputerInfo::initMachineBrivonUuid()

@@ -4,11 +4,10 @@
 #include "OptCommand.h"
 #include "TemporaryDirEx.h"
 #include "common_functions.h"
+#include "programrun_p.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -18,31 +17,6 @@ QString scriptFileNameFor(const QString &given)
         return given;
     return QStringLiteral("tempCommandScript-%1.sh")
         .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
-}
-
-bool canStart(const QString &program)
-{
-    if (program.startsWith(QLatin1Char('/'))) {
-        // A directory carries x bits too, but cannot be run.
-        const QFileInfo info(program);
-        return info.isFile() && info.isExecutable();
-    }
-    return !QStandardPaths::findExecutable(program).isEmpty();
-}
-
-// The program and its arguments reach the child as separate words: bash execs
-// "$@" unchanged, so blanks or quotes in a path can neither split it nor add
-// arguments, and the script still runs under its own "#!" interpreter.
-int runProgram(const QString &program, const QStringList &arguments)
-{
-    QStringList bashArguments { QStringLiteral("-c"), QStringLiteral("exec \"$@\""),
-        QStringLiteral("sh"), program };
-    bashArguments += arguments;
-    OptCommand cmd;
-    cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED, bashArguments, false,
-        OptCommand::COMPARE_NONE, QString());
-    cmd.startEx();
-    return cmd.getCmdProcessExitCode();
 }
 
 enum class ScriptRights { Caller, Administrator };
@@ -74,7 +48,8 @@ bool runTemporaryScript(const QString &commands, const QString &scriptFileName, 
         }
     }
     // A program that cannot be started counts as exit code 0.
-    const int exitCode = canStart(program) ? runProgram(program, arguments) : 0;
+    int exitCode = 0;
+    BrivonCommand::runProgram(program, arguments, &exitCode);
     QFile::remove(scriptPath);
     // Callers take true to mean that the script reported a failure.
     return exitCode != 0;
