@@ -963,6 +963,9 @@ private Q_SLOTS:
         QTest::newRow("ordinary tree")
             << QStringList { "a/f", "a/s/g", "a/s/t/", "a/z" } << "a" << QStringList();
         QTest::newRow("trailing slash") << QStringList { "a/f", "a/s/g" } << "a/" << QStringList();
+        // One slash is left after the path rule; the directory it names still goes.
+        QTest::newRow("two trailing slashes")
+            << QStringList { "a/f", "a/s/g" } << "a//" << QStringList();
         QTest::newRow("hidden entry keeps its directories") << QStringList { "a/f", "a/s/.h",
             "a/t/g" } << "a" << QStringList { "a/", "a/s/", "a/s/.h" };
         QTest::newRow("link to an outside directory") << QStringList { "a/f", "a/out -> ../outside",

@@ -119,8 +119,9 @@ void FileUtils::delDir(QFileInfo entry)
         if (!isDotOrDotDot(child))
             delDir(child);
     }
-    // Fails, unreported, while hidden entries are left inside.
-    entry.dir().rmdir(entry.fileName());
+    // Fails, unreported, while hidden entries are left inside. By its whole path, as
+    // an entry named with a trailing slash has no file name of its own.
+    QDir().rmdir(entry.absoluteFilePath());
 }
 
 void FileUtils::rmPath(const QString &path)
