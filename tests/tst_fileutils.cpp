@@ -111,6 +111,13 @@ void collectMessages(QtMsgType, const QMessageLogContext &context, const QString
         g_messages.append(message);
 }
 
+QStringList g_allMessages;
+
+void collectAllMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_allMessages.append(message);
+}
+
 // Runs the test body in a working directory of its own.
 class CurrentDir
 {
@@ -286,6 +293,67 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(&utils, "exists", Qt::DirectConnection,
             Q_RETURN_ARG(bool, invoked), Q_ARG(QString, name)));
         QCOMPARE(invoked, exists);
+    }
+
+    void emptyPathsPrintNothing_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("result");
+        // The root resolves to an empty path; writeData and readAllTextFullPath take
+        // the empty name as it comes.
+        QTest::newRow("makeDir") << "makeDir"
+                                 << "/" << false;
+        QTest::newRow("makePath") << "makePath"
+                                  << "/" << false;
+        QTest::newRow("writeText") << "writeText"
+                                   << "/" << false;
+        QTest::newRow("writeText lines") << "writeText lines"
+                                         << "/" << false;
+        QTest::newRow("writeData") << "writeData"
+                                   << "" << false;
+        QTest::newRow("saveFile") << "saveFile"
+                                  << "/" << false;
+        QTest::newRow("readLocalFile") << "readLocalFile"
+                                       << "/" << false;
+        QTest::newRow("readAllTextFullPath") << "readAllTextFullPath"
+                                             << "" << false;
+        // exists("/") resolves twice and so finds the program's directory: rmFile
+        // goes on to remove the empty path, which fails.
+        QTest::newRow("rmFile") << "rmFile"
+                                << "/" << false;
+    }
+
+    void emptyPathsPrintNothing()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, name);
+        QFETCH(bool, result);
+        const QByteArray data("x");
+        g_allMessages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectAllMessages);
+        bool actual = !result;
+        if (operation == QLatin1String("makeDir"))
+            actual = FileUtils::makeDir(name);
+        else if (operation == QLatin1String("makePath"))
+            actual = FileUtils::makePath(name);
+        else if (operation == QLatin1String("writeText"))
+            actual = FileUtils::writeText(name, QStringLiteral("x"));
+        else if (operation == QLatin1String("writeText lines"))
+            actual = FileUtils::writeText(name, QStringList { "x" });
+        else if (operation == QLatin1String("writeData"))
+            actual = FileUtils::writeData(name, data);
+        else if (operation == QLatin1String("saveFile"))
+            actual = FileUtils::saveFile(&data, name, true);
+        else if (operation == QLatin1String("readLocalFile"))
+            actual = !FileUtils::readLocalFile(name).isNull();
+        else if (operation == QLatin1String("readAllTextFullPath"))
+            actual = !FileUtils::readAllTextFullPath(name).isEmpty();
+        else if (operation == QLatin1String("rmFile"))
+            actual = FileUtils::rmFile(name);
+        qInstallMessageHandler(previous);
+        QCOMPARE(actual, result);
+        QCOMPARE(g_allMessages, QStringList());
     }
 
     void metaObjectData()
