@@ -1,4 +1,5 @@
 #include "FileUtils.h"
+#include "quietfile_p.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,15 +9,7 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-// QFile complains on the console about an empty name; such a name opens nothing, quietly.
-bool openNamed(QFile &file, QIODevice::OpenMode mode)
-{
-    return !file.fileName().isEmpty() && file.open(mode);
-}
-
-} // namespace
+using BrivonFile::openNamed;
 
 FileUtils::FileUtils() : QObject(nullptr) { }
 
