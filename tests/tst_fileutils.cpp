@@ -1042,6 +1042,10 @@ private Q_SLOTS:
             << QStringList { "a/f", "a/g" } << "a/f" << QStringList { "a/", "a/g" };
         QTest::newRow("link to a file")
             << QStringList { "a/f", "a/l -> f" } << "a/l" << QStringList { "a/", "a/f" };
+        // "out/" would name the directory behind the link; the link itself goes.
+        QTest::newRow("link to a directory, two trailing slashes")
+            << QStringList { "a/f", "a/out -> ../outside" } << "a/out//"
+            << QStringList { "a/", "a/f" };
         QTest::newRow("missing") << QStringList { "a/f" } << "b" << QStringList { "a/", "a/f" };
     }
 

@@ -104,6 +104,13 @@ QStringList pathsBelow(const QString &dir, QSet<QString> &visited)
 
 void FileUtils::delDir(QFileInfo entry)
 {
+    // "link/" names the directory behind the link, which must not be emptied: the entry
+    // is taken without trailing slashes, so a link is seen as a link. The root stays "/".
+    QString path = entry.filePath();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path.size() != entry.filePath().size())
+        entry = QFileInfo(path);
     if (entry.isSymLink() && entry.isDir()) {
         entry.dir().remove(entry.fileName());
         return;
