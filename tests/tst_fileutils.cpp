@@ -1088,8 +1088,11 @@ private Q_SLOTS:
         QTest::newRow("cycle back to the top")
             << QStringList { "a/f", "a/s/g", "a/s/up -> .." } << "a" << 2;
         QTest::newRow("cycle to itself") << QStringList { "a/f", "a/self -> ." } << "a" << 1;
+        // Each link is followed until it would lead back to a directory further up.
         QTest::newRow("two links into each other")
-            << QStringList { "a/x/f", "a/x/to-y -> ../y", "a/y/g", "a/y/to-x -> ../x" } << "a" << 2;
+            << QStringList { "a/x/f", "a/x/to-y -> ../y", "a/y/g", "a/y/to-x -> ../x" } << "a" << 4;
+        QTest::newRow("link beside the directory it leads to")
+            << QStringList { "a/x/f", "a/lnk -> x" } << "a" << 2;
     }
 
     void fileCount()
@@ -1207,12 +1210,14 @@ private Q_SLOTS:
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/copypath-XXXXXX"));
         QVERIFY(makeTree(dir.path(),
-            { "s/f", "s/sub/g", "s/sub/up -> ..", "s/out -> ../o", "o/x", "s/lf -> f" }));
+            { "s/f", "s/sub/g", "s/sub/up -> ..", "s/out -> ../o", "o/x", "s/lf -> f",
+                "s/alias -> sub" }));
         QVERIFY(FileUtils::copyPath(
             dir.filePath(QStringLiteral("s")), dir.filePath(QStringLiteral("t")), false));
-        // The outside directory is copied as a directory, the link back into the tree is not.
+        // The outside directory is copied as a directory, the link back into the tree is
+        // not; a link to a directory beside it is copied as a directory, and so is that one.
         QCOMPARE(treeOf(dir.filePath(QStringLiteral("t"))),
-            (QStringList { "f", "lf", "out/", "out/x", "sub/", "sub/g" }));
+            (QStringList { "alias/", "alias/g", "f", "lf", "out/", "out/x", "sub/", "sub/g" }));
         QCOMPARE(BrivonTest::readFile(dir.filePath(QStringLiteral("t/lf"))), QByteArray("s/f"));
     }
 
@@ -1233,6 +1238,9 @@ private Q_SLOTS:
             "o/x" } << "a" << QStringList { "a/f", "a/o/x", "a/o", "a" };
         QTest::newRow("cycle") << QStringList { "a/f", "a/s/up -> ..", "a/s/g" } << "a"
                                << QStringList { "a/f", "a/s/g", "a/s", "a" };
+        QTest::newRow("link beside the directory it leads to")
+            << QStringList { "a/x/f", "a/lnk -> x" } << "a"
+            << QStringList { "a/lnk/f", "a/lnk", "a/x/f", "a/x", "a" };
         QTest::newRow("file") << QStringList { "a/f" } << "a/f" << QStringList();
         QTest::newRow("missing") << QStringList { "a/f" } << "b" << QStringList();
     }
