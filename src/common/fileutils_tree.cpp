@@ -147,8 +147,7 @@ void FileUtils::delDir(QFileInfo entry)
         if (!isDotOrDotDot(child))
             delDir(child);
     }
-    // Fails, unreported, while hidden entries are left inside. By its whole path, as
-    // an entry named with a trailing slash has no file name of its own.
+    // Fails, unreported, while hidden entries are left inside.
     QDir().rmdir(entry.absoluteFilePath());
 }
 
