@@ -9,6 +9,17 @@
 
 #include <sys/stat.h>
 
+namespace {
+
+QStringList g_messages;
+
+void collectMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_messages.append(message);
+}
+
+} // namespace
+
 // The value helpers and the line-oriented file helpers of common_functions, with
 // real files in the test's temporary home.
 class TestCommonFunctions : public QObject
@@ -540,6 +551,50 @@ private Q_SLOTS:
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/write-XXXXXX"));
         QVERIFY(!::writeText(dir.filePath(QStringLiteral("missing/file")), QStringLiteral("x")));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
+    }
+
+    void emptyPathPrintsNothing_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("createNewFile") << "createNewFile" << "nothing";
+        QTest::newRow("appendToFile") << "appendToFile" << "nothing";
+        QTest::newRow("fileString") << "fileString" << "null";
+        QTest::newRow("fileLineStringList") << "fileLineStringList" << "empty";
+        QTest::newRow("getValueOfKeyFromFileLines") << "getValueOfKeyFromFileLines" << "null";
+        QTest::newRow("writeText") << "writeText" << "false";
+    }
+
+    void emptyPathPrintsNothing()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, result);
+        const QString path;
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+        QString actual;
+        if (operation == QLatin1String("createNewFile")) {
+            ::createNewFile(path);
+            actual = QStringLiteral("nothing");
+        } else if (operation == QLatin1String("appendToFile")) {
+            ::appendToFile(path, QStringLiteral("x"));
+            actual = QStringLiteral("nothing");
+        } else if (operation == QLatin1String("fileString")) {
+            actual = ::fileString(path).isNull() ? QStringLiteral("null") : QStringLiteral("text");
+        } else if (operation == QLatin1String("fileLineStringList")) {
+            actual = ::fileLineStringList(path, QStringList()).isEmpty() ? QStringLiteral("empty")
+                                                                         : QStringLiteral("lines");
+        } else if (operation == QLatin1String("getValueOfKeyFromFileLines")) {
+            actual = ::getValueOfKeyFromFileLines(path, "a", "=", "#", Qt::CaseInsensitive).isNull()
+                ? QStringLiteral("null")
+                : QStringLiteral("value");
+        } else if (operation == QLatin1String("writeText")) {
+            actual = ::writeText(path, QStringLiteral("x")) ? QStringLiteral("true")
+                                                            : QStringLiteral("false");
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(actual, result);
+        QCOMPARE(g_messages, QStringList());
     }
 };
 

@@ -111,6 +111,13 @@ void collectMessages(QtMsgType, const QMessageLogContext &context, const QString
         g_messages.append(message);
 }
 
+QStringList g_allMessages;
+
+void collectAllMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_allMessages.append(message);
+}
+
 // Runs the test body in a working directory of its own.
 class CurrentDir
 {
@@ -286,6 +293,67 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(&utils, "exists", Qt::DirectConnection,
             Q_RETURN_ARG(bool, invoked), Q_ARG(QString, name)));
         QCOMPARE(invoked, exists);
+    }
+
+    void emptyPathsPrintNothing_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("result");
+        // The root resolves to an empty path; writeData and readAllTextFullPath take
+        // the empty name as it comes.
+        QTest::newRow("makeDir") << "makeDir"
+                                 << "/" << false;
+        QTest::newRow("makePath") << "makePath"
+                                  << "/" << false;
+        QTest::newRow("writeText") << "writeText"
+                                   << "/" << false;
+        QTest::newRow("writeText lines") << "writeText lines"
+                                         << "/" << false;
+        QTest::newRow("writeData") << "writeData"
+                                   << "" << false;
+        QTest::newRow("saveFile") << "saveFile"
+                                  << "/" << false;
+        QTest::newRow("readLocalFile") << "readLocalFile"
+                                       << "/" << false;
+        QTest::newRow("readAllTextFullPath") << "readAllTextFullPath"
+                                             << "" << false;
+        // exists("/") resolves twice and so finds the program's directory: rmFile
+        // goes on to remove the empty path, which fails.
+        QTest::newRow("rmFile") << "rmFile"
+                                << "/" << false;
+    }
+
+    void emptyPathsPrintNothing()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, name);
+        QFETCH(bool, result);
+        const QByteArray data("x");
+        g_allMessages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectAllMessages);
+        bool actual = !result;
+        if (operation == QLatin1String("makeDir"))
+            actual = FileUtils::makeDir(name);
+        else if (operation == QLatin1String("makePath"))
+            actual = FileUtils::makePath(name);
+        else if (operation == QLatin1String("writeText"))
+            actual = FileUtils::writeText(name, QStringLiteral("x"));
+        else if (operation == QLatin1String("writeText lines"))
+            actual = FileUtils::writeText(name, QStringList { "x" });
+        else if (operation == QLatin1String("writeData"))
+            actual = FileUtils::writeData(name, data);
+        else if (operation == QLatin1String("saveFile"))
+            actual = FileUtils::saveFile(&data, name, true);
+        else if (operation == QLatin1String("readLocalFile"))
+            actual = !FileUtils::readLocalFile(name).isNull();
+        else if (operation == QLatin1String("readAllTextFullPath"))
+            actual = !FileUtils::readAllTextFullPath(name).isEmpty();
+        else if (operation == QLatin1String("rmFile"))
+            actual = FileUtils::rmFile(name);
+        qInstallMessageHandler(previous);
+        QCOMPARE(actual, result);
+        QCOMPARE(g_allMessages, QStringList());
     }
 
     void metaObjectData()
@@ -963,6 +1031,9 @@ private Q_SLOTS:
         QTest::newRow("ordinary tree")
             << QStringList { "a/f", "a/s/g", "a/s/t/", "a/z" } << "a" << QStringList();
         QTest::newRow("trailing slash") << QStringList { "a/f", "a/s/g" } << "a/" << QStringList();
+        // One slash is left after the path rule; the directory it names still goes.
+        QTest::newRow("two trailing slashes")
+            << QStringList { "a/f", "a/s/g" } << "a//" << QStringList();
         QTest::newRow("hidden entry keeps its directories") << QStringList { "a/f", "a/s/.h",
             "a/t/g" } << "a" << QStringList { "a/", "a/s/", "a/s/.h" };
         QTest::newRow("link to an outside directory") << QStringList { "a/f", "a/out -> ../outside",
@@ -971,6 +1042,10 @@ private Q_SLOTS:
             << QStringList { "a/f", "a/g" } << "a/f" << QStringList { "a/", "a/g" };
         QTest::newRow("link to a file")
             << QStringList { "a/f", "a/l -> f" } << "a/l" << QStringList { "a/", "a/f" };
+        // "out/" would name the directory behind the link; the link itself goes.
+        QTest::newRow("link to a directory, two trailing slashes")
+            << QStringList { "a/f", "a/out -> ../outside" } << "a/out//"
+            << QStringList { "a/", "a/f" };
         QTest::newRow("missing") << QStringList { "a/f" } << "b" << QStringList { "a/", "a/f" };
     }
 
@@ -1013,8 +1088,11 @@ private Q_SLOTS:
         QTest::newRow("cycle back to the top")
             << QStringList { "a/f", "a/s/g", "a/s/up -> .." } << "a" << 2;
         QTest::newRow("cycle to itself") << QStringList { "a/f", "a/self -> ." } << "a" << 1;
+        // Each link is followed until it would lead back to a directory further up.
         QTest::newRow("two links into each other")
-            << QStringList { "a/x/f", "a/x/to-y -> ../y", "a/y/g", "a/y/to-x -> ../x" } << "a" << 2;
+            << QStringList { "a/x/f", "a/x/to-y -> ../y", "a/y/g", "a/y/to-x -> ../x" } << "a" << 4;
+        QTest::newRow("link beside the directory it leads to")
+            << QStringList { "a/x/f", "a/lnk -> x" } << "a" << 2;
     }
 
     void fileCount()
@@ -1132,12 +1210,14 @@ private Q_SLOTS:
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/copypath-XXXXXX"));
         QVERIFY(makeTree(dir.path(),
-            { "s/f", "s/sub/g", "s/sub/up -> ..", "s/out -> ../o", "o/x", "s/lf -> f" }));
+            { "s/f", "s/sub/g", "s/sub/up -> ..", "s/out -> ../o", "o/x", "s/lf -> f",
+                "s/alias -> sub" }));
         QVERIFY(FileUtils::copyPath(
             dir.filePath(QStringLiteral("s")), dir.filePath(QStringLiteral("t")), false));
-        // The outside directory is copied as a directory, the link back into the tree is not.
+        // The outside directory is copied as a directory, the link back into the tree is
+        // not; a link to a directory beside it is copied as a directory, and so is that one.
         QCOMPARE(treeOf(dir.filePath(QStringLiteral("t"))),
-            (QStringList { "f", "lf", "out/", "out/x", "sub/", "sub/g" }));
+            (QStringList { "alias/", "alias/g", "f", "lf", "out/", "out/x", "sub/", "sub/g" }));
         QCOMPARE(BrivonTest::readFile(dir.filePath(QStringLiteral("t/lf"))), QByteArray("s/f"));
     }
 
@@ -1158,6 +1238,9 @@ private Q_SLOTS:
             "o/x" } << "a" << QStringList { "a/f", "a/o/x", "a/o", "a" };
         QTest::newRow("cycle") << QStringList { "a/f", "a/s/up -> ..", "a/s/g" } << "a"
                                << QStringList { "a/f", "a/s/g", "a/s", "a" };
+        QTest::newRow("link beside the directory it leads to")
+            << QStringList { "a/x/f", "a/lnk -> x" } << "a"
+            << QStringList { "a/lnk/f", "a/lnk", "a/x/f", "a/x", "a" };
         QTest::newRow("file") << QStringList { "a/f" } << "a/f" << QStringList();
         QTest::newRow("missing") << QStringList { "a/f" } << "b" << QStringList();
     }

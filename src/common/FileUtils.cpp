@@ -1,4 +1,5 @@
 #include "FileUtils.h"
+#include "quietfile_p.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QTextStream>
 
 #include <sys/stat.h>
+
+using BrivonFile::openNamed;
 
 FileUtils::FileUtils() : QObject(nullptr) { }
 
@@ -54,7 +57,8 @@ bool FileUtils::makeDir(const QString &dir)
     const QString path = getFullPath(dir);
     if (QFileInfo::exists(path))
         return true;
-    return QDir().mkdir(path);
+    // The root resolves to an empty path, which QDir would complain about.
+    return !path.isEmpty() && QDir().mkdir(path);
 }
 
 bool FileUtils::makePath(const QString &dir)
@@ -62,7 +66,7 @@ bool FileUtils::makePath(const QString &dir)
     const QString path = getFullPath(dir);
     if (QFileInfo::exists(path))
         return true;
-    return QDir().mkpath(path);
+    return !path.isEmpty() && QDir().mkpath(path);
 }
 
 bool FileUtils::readAllText(const QString &name, QStringList &lines)
@@ -93,7 +97,7 @@ QString FileUtils::readAllText(const QString &name)
 QString FileUtils::readAllTextFullPath(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openNamed(file, QIODevice::ReadOnly))
         return QString();
     QTextStream in(&file);
     in.setCodec("UTF-8");
@@ -105,7 +109,7 @@ QString FileUtils::readAllTextFullPath(const QString &path)
 QByteArray FileUtils::readLocalFile(const QString &name)
 {
     QFile file(getFullPath(name));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!openNamed(file, QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
 }
@@ -117,7 +121,7 @@ namespace {
 template<typename Writer> bool writeUtf8File(const QString &path, Writer write)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+    if (!openNamed(file, QIODevice::ReadWrite | QIODevice::Truncate))
         return false;
     {
         QTextStream out(&file);
@@ -150,7 +154,7 @@ bool FileUtils::writeData(const QString &name, const QByteArray &data)
 {
     // Unlike the rest of the class, relative to the working directory.
     QFile file(QFileInfo(name).absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly))
+    if (!openNamed(file, QIODevice::WriteOnly))
         return false;
     const qint64 written = file.write(data);
     file.close();
@@ -168,7 +172,7 @@ bool FileUtils::saveFile(const QByteArray *data, const QString &name, bool overw
     if (!overwrite && QFile::exists(path))
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!openNamed(file, QIODevice::WriteOnly))
         return false;
     // A short write still counts as saved; only a reported error fails.
     const qint64 written = file.write(*data);

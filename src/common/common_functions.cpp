@@ -1,4 +1,5 @@
 #include "common_functions.h"
+#include "quietfile_p.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+using BrivonFile::openNamed;
 
 QString prependChar(QString text, char pad, int length)
 {
@@ -162,14 +165,14 @@ QStringList fileLineStringList(QString path, QStringList skipPrefixes)
 void createNewFile(QString path)
 {
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (openNamed(file, QIODevice::WriteOnly | QIODevice::Truncate))
         file.close();
 }
 
 void appendToFile(QString path, QString text)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    if (!openNamed(file, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
     QTextStream out(&file);
     out << text << '\n';
@@ -194,7 +197,7 @@ QString getValueOfKeyFromFileLines(QString path, QString key, QString separator,
     QString commentMarker, Qt::CaseSensitivity keyCase)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!openNamed(file, QIODevice::ReadOnly | QIODevice::Text))
         return QString();
     const QString wanted = key.trimmed();
     QString value;
@@ -221,7 +224,7 @@ QString getValueOfKeyFromFileLines(QString path, QString key, QString separator,
 bool writeText(QString const &path, QString const &text)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+    if (!openNamed(file, QIODevice::ReadWrite | QIODevice::Truncate))
         return false;
     {
         QTextStream out(&file);

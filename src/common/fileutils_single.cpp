@@ -37,7 +37,10 @@ bool FileUtils::rmFile(const QString &name)
 {
     if (!exists(name))
         return true;
-    return QFile::remove(getFullPath(name));
+    // exists("/") finds the program's directory, yet "/" resolves to an empty path,
+    // which QFile would complain about.
+    const QString path = getFullPath(name);
+    return !path.isEmpty() && QFile::remove(path);
 }
 
 qint64 FileUtils::getFileSize(const QString &name)

@@ -17,18 +17,35 @@ namespace {
 // QT_LOGGING_RULES="brivon.fileutils.warning=true".
 Q_LOGGING_CATEGORY(lcFileUtils, "brivon.fileutils", QtCriticalMsg)
 
-// The walks that follow links to directories enter each directory once, by its
-// canonical path, so a link leading back into the tree cannot make them run for ever.
-bool firstVisit(const QString &dir, QSet<QString> &visited)
+// The walks that follow links to directories do not enter a directory that is open
+// further up the same walk, by its canonical path: a link leading back up cannot make
+// them run for ever, while a directory met twice otherwise (a link beside it leads
+// there too) is walked both times, as it stands in the tree twice.
+class OpenDirectory
 {
-    const QString canonical = QFileInfo(dir).canonicalFilePath();
-    if (canonical.isEmpty())
-        return true;
-    if (visited.contains(canonical))
-        return false;
-    visited.insert(canonical);
-    return true;
-}
+public:
+    OpenDirectory(const QString &dir, QSet<QString> &open)
+        : m_open(open), m_canonical(QFileInfo(dir).canonicalFilePath())
+    {
+        m_entered = m_canonical.isEmpty() || !m_open.contains(m_canonical);
+        if (m_entered && !m_canonical.isEmpty())
+            m_open.insert(m_canonical);
+    }
+    ~OpenDirectory()
+    {
+        if (m_entered && !m_canonical.isEmpty())
+            m_open.remove(m_canonical);
+    }
+    OpenDirectory(const OpenDirectory &) = delete;
+    OpenDirectory &operator=(const OpenDirectory &) = delete;
+
+    bool entered() const { return m_entered; }
+
+private:
+    QSet<QString> &m_open;
+    const QString m_canonical;
+    bool m_entered = false;
+};
 
 bool isDotOrDotDot(const QFileInfo &entry)
 {
@@ -36,7 +53,7 @@ bool isDotOrDotDot(const QFileInfo &entry)
     return name == QLatin1String(".") || name == QLatin1String("..");
 }
 
-void countFiles(const QString &path, int *counter, QSet<QString> &visited)
+void countFiles(const QString &path, int *counter, QSet<QString> &open)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -46,18 +63,20 @@ void countFiles(const QString &path, int *counter, QSet<QString> &visited)
             ++*counter;
         return;
     }
-    if (!firstVisit(path, visited))
+    const OpenDirectory guard(path, open);
+    if (!guard.entered())
         return;
     const QFileInfoList entries = QDir(path).entryInfoList();
     for (const QFileInfo &entry : entries) {
         if (!isDotOrDotDot(entry))
-            countFiles(entry.filePath(), counter, visited);
+            countFiles(entry.filePath(), counter, open);
     }
 }
 
-bool copyTree(const QString &source, const QString &target, bool overwrite, QSet<QString> &visited)
+bool copyTree(const QString &source, const QString &target, bool overwrite, QSet<QString> &open)
 {
-    if (!firstVisit(source, visited))
+    const OpenDirectory guard(source, open);
+    if (!guard.entered())
         return true;
     QDir to(target);
     if (!to.exists() && !to.mkpath(to.absolutePath()))
@@ -68,7 +87,7 @@ bool copyTree(const QString &source, const QString &target, bool overwrite, QSet
             continue;
         const QString copy = to.filePath(entry.fileName());
         if (entry.isDir()) {
-            if (!copyTree(entry.absoluteFilePath(), copy, overwrite, visited))
+            if (!copyTree(entry.absoluteFilePath(), copy, overwrite, open))
                 return false;
             continue;
         }
@@ -80,11 +99,13 @@ bool copyTree(const QString &source, const QString &target, bool overwrite, QSet
     return true;
 }
 
-QStringList pathsBelow(const QString &dir, QSet<QString> &visited)
+QStringList pathsBelow(const QString &dir, QSet<QString> &open)
 {
     QStringList paths;
-    const QFileInfo info(dir);
-    if (!info.isDir() || !firstVisit(dir, visited))
+    if (!QFileInfo(dir).isDir())
+        return paths;
+    const OpenDirectory guard(dir, open);
+    if (!guard.entered())
         return paths;
     const QDir d(dir);
     const QFileInfoList files
@@ -94,7 +115,7 @@ QStringList pathsBelow(const QString &dir, QSet<QString> &visited)
     const QFileInfoList dirs
         = d.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &sub : dirs)
-        paths.append(pathsBelow(sub.absoluteFilePath(), visited));
+        paths.append(pathsBelow(sub.absoluteFilePath(), open));
     // Each directory after its content, so the list can be removed in order.
     paths.append(d.absolutePath());
     return paths;
@@ -104,6 +125,13 @@ QStringList pathsBelow(const QString &dir, QSet<QString> &visited)
 
 void FileUtils::delDir(QFileInfo entry)
 {
+    // "link/" names the directory behind the link, which must not be emptied: the entry
+    // is taken without trailing slashes, so a link is seen as a link. The root stays "/".
+    QString path = entry.filePath();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    if (path.size() != entry.filePath().size())
+        entry = QFileInfo(path);
     if (entry.isSymLink() && entry.isDir()) {
         entry.dir().remove(entry.fileName());
         return;
@@ -120,7 +148,7 @@ void FileUtils::delDir(QFileInfo entry)
             delDir(child);
     }
     // Fails, unreported, while hidden entries are left inside.
-    entry.dir().rmdir(entry.fileName());
+    QDir().rmdir(entry.absoluteFilePath());
 }
 
 void FileUtils::rmPath(const QString &path)
@@ -133,8 +161,8 @@ void FileUtils::rmPath(const QString &path)
 
 void FileUtils::fileCounter(const QString &path, int *counter)
 {
-    QSet<QString> visited;
-    countFiles(path, counter, visited);
+    QSet<QString> open;
+    countFiles(path, counter, open);
 }
 
 int FileUtils::fileCount(const QString &path)
@@ -166,14 +194,14 @@ void FileUtils::enumFiles(const QString &dir, const QStringList &suffixes, QStri
 
 bool FileUtils::copyPath(const QString &source, const QString &target, bool overwrite)
 {
-    QSet<QString> visited;
-    return copyTree(source, target, overwrite, visited);
+    QSet<QString> open;
+    return copyTree(source, target, overwrite, open);
 }
 
 QStringList FileUtils::getPathListInDirRecursively(const QString &dir)
 {
-    QSet<QString> visited;
-    return pathsBelow(dir, visited);
+    QSet<QString> open;
+    return pathsBelow(dir, open);
 }
 
 bool FileUtils::removeFilesInDir(const QString &dir, bool ignoreErrors)
