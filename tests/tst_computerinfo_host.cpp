@@ -77,6 +77,17 @@ private Q_SLOTS:
             QCOMPARE((QList<int> { k.m_major, k.m_minor, k.m_patch }), (QList<int> { 0, 0, 0 }));
     }
 
+    // The version text and the kernel record are the caches themselves, not copies;
+    // hosts may bind them to plain references.
+    void cachedAnswersAreTheCaches()
+    {
+        QString &version = ComputerInfo::getOsVersion();
+        LinuxKernelInfo &kernel = ComputerInfo::getLinuxKernelInfo();
+        QCOMPARE(&ComputerInfo::getOsVersion(), &version);
+        QCOMPARE(&ComputerInfo::getLinuxKernelInfo(), &kernel);
+        QCOMPARE(kernel.m_kernelRelease, shell(QStringLiteral("uname -r")));
+    }
+
     void userMatchesId()
     {
         // A user id without a password entry has no name: id fails and prints nothing.

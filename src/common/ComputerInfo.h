@@ -191,8 +191,8 @@ public:
     static void InitOsInfo();
     static OS_TYPE getOsType();
     static QString getOsName();
-    static const QString &getOsVersion();
-    static const LinuxKernelInfo &getLinuxKernelInfo();
+    static QString &getOsVersion();
+    static LinuxKernelInfo &getLinuxKernelInfo();
     static DESKTOP_TYPE getDesktopType();
     static QString getDesktopPath();
     static QStringList getDefaultBrowsers();
@@ -234,7 +234,7 @@ public:
     static void setMachineBrivonEnvUuid(QString uuid);
     static bool execCmdByRoot(QString commandLine);
     static QString initMachineBrivonUuid();
-    static const QString &getComputerMachineBrivonUuid();
+    static QString &getComputerMachineBrivonUuid();
     static QString getNetInfo_ip(const int &unused);
     static QString getNetInfo_macAddress(const int &unused);
 

@@ -167,6 +167,12 @@ QJsonValue answer(const QString &query)
         return ComputerInfo::initMachineBrivonUuid();
     if (name == QLatin1String("cachedUuid"))
         return ComputerInfo::getComputerMachineBrivonUuid();
+    if (name == QLatin1String("uuidIsTheCache")) {
+        // Hosts may bind the answer to a plain reference: it is the cache itself.
+        QString &first = ComputerInfo::getComputerMachineBrivonUuid();
+        QString &again = ComputerInfo::getComputerMachineBrivonUuid();
+        return &first == &again && !first.isEmpty();
+    }
     if (name == QLatin1String("execRoot"))
         return ComputerInfo::execCmdByRoot(arg);
     if (name == QLatin1String("ip"))
