@@ -88,6 +88,27 @@ private Q_SLOTS:
         QCOMPARE(kernel.m_kernelRelease, shell(QStringLiteral("uname -r")));
     }
 
+    // Before any call every cache holds its load-time value; the operations fill the
+    // very members that hosts may read.
+    void cachesBeforeAndAfterFirstUse()
+    {
+        const ProbeClient::Result r = ProbeClient::runPlain({ QStringLiteral("caches"),
+            QStringLiteral("osType"), QStringLiteral("archType"), QStringLiteral("caches") });
+        PROBE_REQUIRE(r);
+        const QJsonObject emptyKernel { { "major", 0 }, { "minor", 0 }, { "patch", 0 },
+            { "version", "" }, { "release", "" }, { "name", "" }, { "full", "" } };
+        const QJsonObject initial { { "osName", "" }, { "osVersion", "" }, { "osType", 10000 },
+            { "kernel", emptyKernel }, { "desktop", 9 }, { "cpuInfo", "" }, { "model", "" },
+            { "implementer", 0 }, { "revision", 0 }, { "vendor", "" }, { "archName", "" },
+            { "archType", 6 }, { "manufacturer", "" }, { "uuid", "" } };
+        QCOMPARE(r.at(0).toObject(), initial);
+        const QJsonObject after = r.at(3).toObject();
+        QCOMPARE(after.value("osType").toInt(), r.at(1).toInt());
+        QVERIFY(after.value("osType").toInt() != 10000);
+        QCOMPARE(after.value("archType").toInt(), r.at(2).toInt());
+        QCOMPARE(after.value("archName").toString(), shell(QStringLiteral("uname -m")));
+    }
+
     void userMatchesId()
     {
         // A user id without a password entry has no name: id fails and prints nothing.
