@@ -54,12 +54,17 @@ private Q_SLOTS:
         }
         QVERIFY(!name.isEmpty());
         QCOMPARE(ComputerInfo::getOsName(), name);
-        QCOMPARE(ComputerInfo::getOsVersion(), version);
+        // The version text is the cache itself, not a copy; hosts may bind it as it is.
+        QString &kept = ComputerInfo::getOsVersion();
+        QCOMPARE(kept, version);
+        QCOMPARE(&ComputerInfo::getOsVersion(), &kept);
     }
 
     void kernelMatchesUname()
     {
-        const LinuxKernelInfo &k = ComputerInfo::getLinuxKernelInfo();
+        // The process-wide record itself, not a copy.
+        LinuxKernelInfo &k = ComputerInfo::getLinuxKernelInfo();
+        QCOMPARE(&ComputerInfo::getLinuxKernelInfo(), &k);
         const QString release = shell(QStringLiteral("uname -r"));
         QCOMPARE(k.m_kernelRelease, release);
         QCOMPARE(k.m_fullVersion, release);
@@ -75,17 +80,6 @@ private Q_SLOTS:
         QCOMPARE(got, numbers);
         if (numbers.isEmpty())
             QCOMPARE((QList<int> { k.m_major, k.m_minor, k.m_patch }), (QList<int> { 0, 0, 0 }));
-    }
-
-    // The version text and the kernel record are the caches themselves, not copies;
-    // hosts may bind them to plain references.
-    void cachedAnswersAreTheCaches()
-    {
-        QString &version = ComputerInfo::getOsVersion();
-        LinuxKernelInfo &kernel = ComputerInfo::getLinuxKernelInfo();
-        QCOMPARE(&ComputerInfo::getOsVersion(), &version);
-        QCOMPARE(&ComputerInfo::getLinuxKernelInfo(), &kernel);
-        QCOMPARE(kernel.m_kernelRelease, shell(QStringLiteral("uname -r")));
     }
 
     // Before any call every cache holds its load-time value; the operations fill the
