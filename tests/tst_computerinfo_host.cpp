@@ -54,12 +54,17 @@ private Q_SLOTS:
         }
         QVERIFY(!name.isEmpty());
         QCOMPARE(ComputerInfo::getOsName(), name);
-        QCOMPARE(ComputerInfo::getOsVersion(), version);
+        // The version text is the cache itself, not a copy; hosts may bind it as it is.
+        QString &kept = ComputerInfo::getOsVersion();
+        QCOMPARE(kept, version);
+        QCOMPARE(&ComputerInfo::getOsVersion(), &kept);
     }
 
     void kernelMatchesUname()
     {
-        const LinuxKernelInfo &k = ComputerInfo::getLinuxKernelInfo();
+        // The process-wide record itself, not a copy.
+        LinuxKernelInfo &k = ComputerInfo::getLinuxKernelInfo();
+        QCOMPARE(&ComputerInfo::getLinuxKernelInfo(), &k);
         const QString release = shell(QStringLiteral("uname -r"));
         QCOMPARE(k.m_kernelRelease, release);
         QCOMPARE(k.m_fullVersion, release);
@@ -75,6 +80,27 @@ private Q_SLOTS:
         QCOMPARE(got, numbers);
         if (numbers.isEmpty())
             QCOMPARE((QList<int> { k.m_major, k.m_minor, k.m_patch }), (QList<int> { 0, 0, 0 }));
+    }
+
+    // Before any call every cache holds its load-time value; the operations fill the
+    // very members that hosts may read.
+    void cachesBeforeAndAfterFirstUse()
+    {
+        const ProbeClient::Result r = ProbeClient::runPlain({ QStringLiteral("caches"),
+            QStringLiteral("osType"), QStringLiteral("archType"), QStringLiteral("caches") });
+        PROBE_REQUIRE(r);
+        const QJsonObject emptyKernel { { "major", 0 }, { "minor", 0 }, { "patch", 0 },
+            { "version", "" }, { "release", "" }, { "name", "" }, { "full", "" } };
+        const QJsonObject initial { { "osName", "" }, { "osVersion", "" }, { "osType", 10000 },
+            { "kernel", emptyKernel }, { "desktop", 9 }, { "cpuInfo", "" }, { "model", "" },
+            { "implementer", 0 }, { "revision", 0 }, { "vendor", "" }, { "archName", "" },
+            { "archType", 6 }, { "manufacturer", "" }, { "uuid", "" } };
+        QCOMPARE(r.at(0).toObject(), initial);
+        const QJsonObject after = r.at(3).toObject();
+        QCOMPARE(after.value("osType").toInt(), r.at(1).toInt());
+        QVERIFY(after.value("osType").toInt() != 10000);
+        QCOMPARE(after.value("archType").toInt(), r.at(2).toInt());
+        QCOMPARE(after.value("archName").toString(), shell(QStringLiteral("uname -m")));
     }
 
     void userMatchesId()

@@ -188,13 +188,14 @@ private Q_SLOTS:
             { QStringLiteral("cachedUuid"),
                 QStringLiteral("setUuid:{44444444-4444-4444-8444-444444444444}"),
                 QStringLiteral("cachedUuid"), QStringLiteral("storedUuid"),
-                QStringLiteral("initUuid") },
+                QStringLiteral("initUuid"), QStringLiteral("uuidIsTheCache") },
             m.env);
         PROBE_REQUIRE(r);
         QCOMPARE(r.text(0), QStringLiteral("{0F8FAD5B-D9CB-469F-A165-70867728950E}"));
         QCOMPARE(r.text(2), r.text(0));
         QCOMPARE(r.text(3), QStringLiteral("{44444444-4444-4444-8444-444444444444}"));
         QCOMPARE(r.text(4), r.text(3));
+        QCOMPARE(r.at(5).toBool(), true);
     }
 
     void settingEmptyTouchesOnlyTheSettings()

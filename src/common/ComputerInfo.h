@@ -191,8 +191,8 @@ public:
     static void InitOsInfo();
     static OS_TYPE getOsType();
     static QString getOsName();
-    static const QString &getOsVersion();
-    static const LinuxKernelInfo &getLinuxKernelInfo();
+    static QString &getOsVersion();
+    static LinuxKernelInfo &getLinuxKernelInfo();
     static DESKTOP_TYPE getDesktopType();
     static QString getDesktopPath();
     static QStringList getDefaultBrowsers();
@@ -234,12 +234,13 @@ public:
     static void setMachineBrivonEnvUuid(QString uuid);
     static bool execCmdByRoot(QString commandLine);
     static QString initMachineBrivonUuid();
-    static const QString &getComputerMachineBrivonUuid();
+    static QString &getComputerMachineBrivonUuid();
     static QString getNetInfo_ip(const int &unused);
     static QString getNetInfo_macAddress(const int &unused);
 
-private:
-    // Process-wide caches, filled on first use under a lock of their own.
+    // Process-wide caches with their load-time values (empty, OS_NOT_DETECTED,
+    // DESKTOP_UNKNOWN, CPU_ARCH_UNKNOWN, 0), filled on first use by the operations
+    // above under a lock of their own; read them through those operations.
     static QString m_osName;
     static QString m_osVersion;
     static OS_TYPE m_osType;
@@ -254,8 +255,6 @@ private:
     static CPU_ARCH_TYPE m_cpuArchitecture;
     static QString m_manufacturer;
     static QString m_strMachineBrivonUuid;
-
-public:
     // ---- end [machine-info-1] ----
 
 

@@ -82,15 +82,15 @@ QString ComputerInfo::getOsName()
     return m_osName;
 }
 
-// The OS caches are complete once InitOsInfo has returned and are never written
-// again, so handing out references to them is safe in every thread.
-const QString &ComputerInfo::getOsVersion()
+// Callers get the cached objects themselves, not copies. The library never writes
+// them again once InitOsInfo has returned, so the references are safe in every thread.
+QString &ComputerInfo::getOsVersion()
 {
     InitOsInfo();
     return m_osVersion;
 }
 
-const LinuxKernelInfo &ComputerInfo::getLinuxKernelInfo()
+LinuxKernelInfo &ComputerInfo::getLinuxKernelInfo()
 {
     InitOsInfo();
     return m_linuxKernelInfo;

@@ -105,9 +105,9 @@ QString ComputerInfo::initMachineBrivonUuid()
     return uuid;
 }
 
-// Once filled the cache is never written again, so the reference stays valid and
-// unchanged in every thread.
-const QString &ComputerInfo::getComputerMachineBrivonUuid()
+// Callers get the cache itself, not a copy. Once filled the library never writes it
+// again, so the reference stays valid and unchanged in every thread.
+QString &ComputerInfo::getComputerMachineBrivonUuid()
 {
     QMutexLocker locker(&s_uuidMutex);
     if (m_strMachineBrivonUuid.isEmpty())

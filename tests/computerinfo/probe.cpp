@@ -99,6 +99,25 @@ QJsonArray concurrentFirstCalls(int count)
     return out;
 }
 
+// The caches as they stand, read directly.
+QJsonObject cacheObject()
+{
+    return QJsonObject { { QStringLiteral("osName"), ComputerInfo::m_osName },
+        { QStringLiteral("osVersion"), ComputerInfo::m_osVersion },
+        { QStringLiteral("osType"), ComputerInfo::m_osType },
+        { QStringLiteral("kernel"), kernelObject(ComputerInfo::m_linuxKernelInfo) },
+        { QStringLiteral("desktop"), ComputerInfo::m_desktopType },
+        { QStringLiteral("cpuInfo"), ComputerInfo::m_cpuInfo },
+        { QStringLiteral("model"), ComputerInfo::m_cpuModuleName },
+        { QStringLiteral("implementer"), ComputerInfo::m_cpuImplementer },
+        { QStringLiteral("revision"), ComputerInfo::m_cpuRevision },
+        { QStringLiteral("vendor"), ComputerInfo::m_cpuVendorId },
+        { QStringLiteral("archName"), ComputerInfo::m_cpuArchitectureName },
+        { QStringLiteral("archType"), ComputerInfo::m_cpuArchitecture },
+        { QStringLiteral("manufacturer"), ComputerInfo::m_manufacturer },
+        { QStringLiteral("uuid"), ComputerInfo::m_strMachineBrivonUuid } };
+}
+
 QJsonValue answer(const QString &query)
 {
     const QString name = query.section(QLatin1Char(':'), 0, 0);
@@ -167,6 +186,12 @@ QJsonValue answer(const QString &query)
         return ComputerInfo::initMachineBrivonUuid();
     if (name == QLatin1String("cachedUuid"))
         return ComputerInfo::getComputerMachineBrivonUuid();
+    if (name == QLatin1String("uuidIsTheCache")) {
+        // Hosts may bind the answer to a plain reference: it is the cache itself.
+        QString &first = ComputerInfo::getComputerMachineBrivonUuid();
+        QString &again = ComputerInfo::getComputerMachineBrivonUuid();
+        return &first == &again && !first.isEmpty();
+    }
     if (name == QLatin1String("execRoot"))
         return ComputerInfo::execCmdByRoot(arg);
     if (name == QLatin1String("ip"))
@@ -179,6 +204,8 @@ QJsonValue answer(const QString &query)
             return QJsonValue();
         return QString::fromUtf8(f.readAll());
     }
+    if (name == QLatin1String("caches"))
+        return cacheObject();
     if (name == QLatin1String("threads"))
         return concurrentFirstCalls(arg.toInt());
     return QStringLiteral("unknown query");
