@@ -996,6 +996,35 @@ private Q_SLOTS:
         QTRY_COMPARE(trackedCount(), 0);
     }
 
+    // A host may delete the runner from its own finished signal, once start has returned.
+    void runnerDeletedFromFinishedSignal_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("121") << int(OptCommand::CMD_EXEC_WAIT_STARTED);
+        QTest::newRow("132 timed out") << int(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT);
+    }
+    void runnerDeletedFromFinishedSignal()
+    {
+        QFETCH(int, type);
+        const QString line = QStringLiteral("sh -c \"sleep 0.3; printf handled; exit 7\"");
+        OptCommand *cmd = newTrackedRunner();
+        QString seen;
+        connect(cmd, &OptCommand::signalProcessFinished, this,
+            [cmd, &seen](int code, QProcess::ExitStatus) {
+                seen = cmd->getTotalCmdStdOutput() + QString::number(code);
+                delete cmd;
+            });
+        cmd->prepare(CmdType(type),
+            type == OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT
+                ? QVariant(QStringList { line, QStringLiteral("0") })
+                : QVariant(line),
+            false, OptCommand::COMPARE_NONE, QString());
+        cmd->start();
+        QCOMPARE(seen, QString());
+        QTRY_COMPARE(seen, QStringLiteral("handled7"));
+        QTRY_COMPARE(trackedCount(), 0);
+    }
+
     void counterTypeEmitsEvery800Ms()
     {
         QProcess child;

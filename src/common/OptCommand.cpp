@@ -93,7 +93,8 @@ OptCommand::~OptCommand()
 {
     // QProcess's own destructor kills a running child and waits for it. A child
     // that is still running is left to run to its end instead: the process object
-    // stays alive until it has seen the child end, then deletes itself.
+    // stays alive until its thread's event processing sees the child end, then
+    // deletes itself.
     m_process->disconnect(this);
     if (m_process->state() == QProcess::NotRunning) {
         delete m_process;
