@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QSet>
 #include <QSignalSpy>
@@ -1090,6 +1091,38 @@ private Q_SLOTS:
         QCOMPARE(cmd.getCustomResult(), QVariant(!toErrorOutput));
         QCOMPARE(stdSignalled, toErrorOutput ? QString() : expected);
         QCOMPARE(errSignalled, toErrorOutput ? expected : QString());
+    }
+
+    // Hosts connect by these signatures and may look the methods up by index.
+    void metaObjectData()
+    {
+        struct Method
+        {
+            QMetaMethod::MethodType type;
+            QByteArray signature;
+            QList<QByteArray> names;
+        };
+        const QList<Method> expected {
+            { QMetaMethod::Signal, "signalStdOutput(QString)", { QByteArray() } },
+            { QMetaMethod::Signal, "signalStdError(QString)", { QByteArray() } },
+            { QMetaMethod::Signal, "signalProcessFinished(int,QProcess::ExitStatus)",
+                { "exitCode", "exitStatus" } },
+            { QMetaMethod::Slot, "onCmdProcessReadyRead()", {} },
+            { QMetaMethod::Slot, "onCmdProcessStarted()", {} },
+            { QMetaMethod::Slot, "onCmdProcessErrorOccurred(QProcess::ProcessError)", { "error" } },
+        };
+        const QMetaObject &meta = OptCommand::staticMetaObject;
+        QCOMPARE(meta.methodCount() - meta.methodOffset(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const QMetaMethod method = meta.method(meta.methodOffset() + i);
+            QCOMPARE(method.methodSignature(), expected.at(i).signature);
+            QCOMPARE(method.methodType(), expected.at(i).type);
+            QCOMPARE(method.access(), QMetaMethod::Public);
+            QCOMPARE(method.parameterNames(), expected.at(i).names);
+        }
+        QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 0);
+        QCOMPARE(meta.enumeratorCount() - meta.enumeratorOffset(), 0);
+        QCOMPARE(meta.constructorCount(), 0);
     }
 };
 

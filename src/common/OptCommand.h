@@ -70,8 +70,8 @@ public:
     Q_DECL_HIDDEN void setChildEnvironment(const QProcessEnvironment &environment);
 
 signals:
-    void signalStdOutput(QString output);
-    void signalStdError(QString output);
+    void signalStdOutput(QString);
+    void signalStdError(QString);
     void signalProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
 public slots:
