@@ -359,6 +359,42 @@ private Q_SLOTS:
         QCOMPARE(widget.size(), QSize(200, 100));
     }
 
+    // The request goes to the clients that watch the root window's children
+    // (redirect or notify), and to no one who selects other events there.
+    void moveRequestEventMask_data()
+    {
+        QTest::addColumn<long>("listenerMask");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("substructure notify") << long(SubstructureNotifyMask) << 1;
+        QTest::newRow("property changes only") << long(PropertyChangeMask) << 0;
+        QTest::newRow("structure notify only") << long(StructureNotifyMask) << 0;
+    }
+    void moveRequestEventMask()
+    {
+        QFETCH(long, listenerMask);
+        QFETCH(int, expected);
+        RootRedirect wm;
+        QString error;
+        QVERIFY2(wm.start(&error), qPrintable(error));
+        RootRedirect listener;
+        QVERIFY(listener.display());
+        XSelectInput(listener.display(), listener.root(), listenerMask);
+        XSync(listener.display(), False);
+        QWidget widget;
+        widget.resize(200, 100);
+        DesktopOperation::moveWidgetByX11(&widget, QPoint(7, 9));
+        const Window window = static_cast<Window>(widget.winId());
+        const Atom moveResize = XInternAtom(wm.display(), "_NET_WM_MOVERESIZE", False);
+        QCOMPARE(wm.clientMessages(moveResize, window, 5000).size(), 1);
+        // The window manager has it, so a listener has had its chance as well.
+        const QList<XClientMessageEvent> heard
+            = listener.clientMessages(XInternAtom(listener.display(), "_NET_WM_MOVERESIZE", False),
+                window, expected ? 5000 : 200);
+        QCOMPARE(heard.size(), expected);
+        if (expected)
+            QCOMPARE(heard.first().data.l[0], 7L);
+    }
+
     void moveRequestReleasesPointerGrab()
     {
         QWidget widget;

@@ -397,7 +397,11 @@ private Q_SLOTS:
         QVERIFY(answered);
         QCOMPARE(title, QStringLiteral("Pick a folder"));
         QCOMPARE(startDir, expectedStart);
-        QCOMPARE(mode, QFileDialog::Directory);
+        // The directories-only mode, kept by Qt 5 under a deprecated name.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QCOMPARE(mode, QFileDialog::DirectoryOnly);
+        QT_WARNING_POP
         QCOMPARE(seenOptions, given | QFileDialog::ShowDirsOnly);
         QVERIFY(filesFiltered);
         QVERIFY(buttons.contains(QStringLiteral("Open")));

@@ -224,6 +224,15 @@ private Q_SLOTS:
             << QStringList { QStringLiteral("-c"), QStringLiteral("echo e >&2; echo o; exit 9") }
             << QStringLiteral("o\n");
         QTest::newRow("empty list") << QStringList() << QString();
+        QTest::newRow("UTF-8 decoded")
+            << QStringList { QStringLiteral("-c"), QStringLiteral("printf 'caf\\303\\251'") }
+            << QStringLiteral("caf\u00e9");
+        // A byte that starts a sequence the output never completes still shows.
+        QTest::newRow("cut sequence at the end") << QStringList { QStringLiteral("-c"),
+            QStringLiteral("printf 'caf\\351'") } << QStringLiteral("caf\ufffd");
+        QTest::newRow("cut sequence at the end of error output, output kept") << QStringList {
+            QStringLiteral("-c"), QStringLiteral("printf 'ok'; printf '\\342\\202' >&2")
+        } << QStringLiteral("ok");
     }
     void getCommandOutputEx()
     {

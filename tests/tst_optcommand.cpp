@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QMutex>
 #include <QSet>
 #include <QSignalSpy>
@@ -735,7 +736,7 @@ private Q_SLOTS:
         QTest::newRow("nul") << QStringLiteral("ab\\000cd") << QStringLiteral("ab");
         QTest::newRow("invalid byte") << QStringLiteral("a\\377b") << QStringLiteral("a\ufffdb");
         QTest::newRow("sequence cut off at the end")
-            << QStringLiteral("a\\303\\251\\342\\202") << QStringLiteral("a\u00e9");
+            << QStringLiteral("a\\303\\251\\342\\202") << QStringLiteral("a\u00e9\ufffd\ufffd");
     }
 
     // The child writes the first part, and the rest only after the runner has read it.
@@ -1050,6 +1051,78 @@ private Q_SLOTS:
         for (int i = 0; i < arrivals.size(); ++i)
             QVERIFY2(arrivals.at(i) >= 800 * (i + 1),
                 qPrintable(QStringLiteral("emission %1 after %2 ms").arg(i).arg(arrivals.at(i))));
+    }
+
+    // Bytes that begin a character the child's output never completes are decoded
+    // once it has ended: they end the last read, the totals and the signals' texts.
+    void cutSequenceAtTheEndOfOutput_data()
+    {
+        QTest::addColumn<bool>("toErrorOutput");
+        QTest::newRow("standard output") << false;
+        QTest::newRow("error output") << true;
+    }
+    void cutSequenceAtTheEndOfOutput()
+    {
+        QFETCH(bool, toErrorOutput);
+        const QString expected = QStringLiteral("caf\ufffd");
+        OptCommand cmd;
+        QString stdSignalled;
+        QString errSignalled;
+        QString totalAtFinish;
+        connect(&cmd, &OptCommand::signalStdOutput, this,
+            [&stdSignalled](const QString &text) { stdSignalled += text; });
+        connect(&cmd, &OptCommand::signalStdError, this,
+            [&errSignalled](const QString &text) { errSignalled += text; });
+        connect(&cmd, &OptCommand::signalProcessFinished, this,
+            [&cmd, &totalAtFinish, toErrorOutput](int, QProcess::ExitStatus) {
+                totalAtFinish
+                    = toErrorOutput ? cmd.getTotalCmdErrOutput() : cmd.getTotalCmdStdOutput();
+            });
+        cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED,
+            { QStringLiteral("-c"),
+                toErrorOutput ? QStringLiteral("printf 'caf\\351' >&2")
+                              : QStringLiteral("printf 'caf\\351'") },
+            true, OptCommand::COMPARE_EQUAL, expected);
+        cmd.startEx();
+        QCOMPARE(totalAtFinish, expected);
+        QCOMPARE(cmd.getTotalCmdStdOutput(), toErrorOutput ? QString() : expected);
+        QCOMPARE(cmd.getTotalCmdErrOutput(), toErrorOutput ? expected : QString());
+        QCOMPARE(cmd.getLastCmdStdOutput(), toErrorOutput ? QString() : expected);
+        QCOMPARE(cmd.getCustomResult(), QVariant(!toErrorOutput));
+        QCOMPARE(stdSignalled, toErrorOutput ? QString() : expected);
+        QCOMPARE(errSignalled, toErrorOutput ? expected : QString());
+    }
+
+    // Hosts connect by these signatures and may look the methods up by index.
+    void metaObjectData()
+    {
+        struct Method
+        {
+            QMetaMethod::MethodType type;
+            QByteArray signature;
+            QList<QByteArray> names;
+        };
+        const QList<Method> expected {
+            { QMetaMethod::Signal, "signalStdOutput(QString)", { QByteArray() } },
+            { QMetaMethod::Signal, "signalStdError(QString)", { QByteArray() } },
+            { QMetaMethod::Signal, "signalProcessFinished(int,QProcess::ExitStatus)",
+                { "exitCode", "exitStatus" } },
+            { QMetaMethod::Slot, "onCmdProcessReadyRead()", {} },
+            { QMetaMethod::Slot, "onCmdProcessStarted()", {} },
+            { QMetaMethod::Slot, "onCmdProcessErrorOccurred(QProcess::ProcessError)", { "error" } },
+        };
+        const QMetaObject &meta = OptCommand::staticMetaObject;
+        QCOMPARE(meta.methodCount() - meta.methodOffset(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const QMetaMethod method = meta.method(meta.methodOffset() + i);
+            QCOMPARE(method.methodSignature(), expected.at(i).signature);
+            QCOMPARE(method.methodType(), expected.at(i).type);
+            QCOMPARE(method.access(), QMetaMethod::Public);
+            QCOMPARE(method.parameterNames(), expected.at(i).names);
+        }
+        QCOMPARE(meta.propertyCount() - meta.propertyOffset(), 0);
+        QCOMPARE(meta.enumeratorCount() - meta.enumeratorOffset(), 0);
+        QCOMPARE(meta.constructorCount(), 0);
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -126,6 +127,12 @@ QString fakeDmesg()
     return BrivonTest::writeFakeTool(QStringLiteral("dmesg"),
         "#!/bin/sh\n"
         "if [ -n \"$PRIVILEGED_BY\" ]; then printf 'privileged ring\\n'; exit 0; fi\n"
+        "if [ -n \"$BRIVON_DMESG_GATE\" ]; then\n"
+        "    printf 'early\\n'\n"
+        "    i=0; while [ ! -e \"$BRIVON_DMESG_GATE\" ] && [ $i -lt 600 ]; do sleep 0.05; "
+        "i=$((i+1)); done\n"
+        "    printf 'late\\n'; touch \"$BRIVON_DMESG_GATE.done\"; exit 0\n"
+        "fi\n"
         "if [ \"$BRIVON_DMESG_REFUSE\" = 1 ]; then\n"
         "    printf 'partial\\n'\n"
         "    echo 'dmesg: read kernel buffer failed: Operation not permitted' >&2\n"
@@ -410,6 +417,28 @@ private Q_SLOTS:
         QCOMPARE(texts,
             QStringList({ QStringLiteral("<ComputerInfo|%1>").arg(NEED_ADMIN),
                 QStringLiteral("<QObject|%1>").arg(UNABLE_TO_CREATE) }));
+    }
+
+    void kernelLogRunsGetFiveSeconds()
+    {
+        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        // dmesg prints a line, then hangs until the gate opens (or for 30 s).
+        const Places places = makePlaces(QStringLiteral("slowdmesg"), false);
+        const QString gate = places.home + QStringLiteral("/gate");
+        EnvironmentOverride hang("BRIVON_DMESG_GATE", gate);
+        ModalAnswerer answers({ QStringLiteral("Yes") });
+        QElapsedTimer clock;
+        clock.start();
+        const QString log = ComputerInfo::getLinuxDmesgLog();
+        const qint64 elapsed = clock.elapsed();
+        BrivonTest::writeFile(gate, "open");
+        // The child outlives the wait and ends on its own, unread.
+        QTRY_VERIFY(QFileInfo::exists(gate + QStringLiteral(".done")));
+        QTest::qWait(100);
+        QCOMPARE(log, QStringLiteral("early\n"));
+        QVERIFY2(elapsed >= 4900 && elapsed < 20000, qPrintable(QString::number(elapsed)));
+        // A run still going has no exit code to refuse with.
+        QCOMPARE(answers.seen.size(), 0);
     }
 };
 

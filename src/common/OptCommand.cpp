@@ -83,6 +83,9 @@ OptCommand::OptCommand()
     , m_compareMode(COMPARE_NONE)
     , m_compareCaseSensitivity(Qt::CaseInsensitive)
 {
+    // Ahead of the relay of finished(), so that its receivers see the whole output.
+    connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+        [this]() { completeCutSequences(); });
     openConnections();
 }
 
@@ -320,6 +323,32 @@ void OptCommand::onCmdProcessReadyRead()
         emit signalStdOutput(m_lastStdOutput);
     if (m_emitErrOutput)
         emit signalStdError(m_lastErrOutput);
+}
+
+// A read keeps back the first bytes of a character that the next read completes.
+// Once the child has ended nothing completes them: they count as the end of the
+// last read, decoded as they are.
+void OptCommand::completeCutSequences()
+{
+    auto *process = static_cast<RunnerProcess *>(m_process);
+    if (process->closingEarlierChild)
+        return;
+    const QString stdText = QString::fromUtf8(process->pendingStdOutput);
+    const QString errText = QString::fromUtf8(process->pendingErrOutput);
+    process->pendingStdOutput.clear();
+    process->pendingErrOutput.clear();
+    if (!stdText.isEmpty()) {
+        m_lastStdOutput += stdText;
+        m_totalStdOutput += stdText;
+        if (m_emitStdOutput)
+            emit signalStdOutput(stdText);
+    }
+    if (!errText.isEmpty()) {
+        m_lastErrOutput += errText;
+        m_totalErrOutput += errText;
+        if (m_emitErrOutput)
+            emit signalStdError(errText);
+    }
 }
 
 void OptCommand::onCmdProcessStarted() { }

@@ -70,8 +70,8 @@ public:
     Q_DECL_HIDDEN void setChildEnvironment(const QProcessEnvironment &environment);
 
 signals:
-    void signalStdOutput(QString output);
-    void signalStdError(QString output);
+    void signalStdOutput(QString);
+    void signalStdError(QString);
     void signalProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
 public slots:
@@ -88,6 +88,8 @@ private:
     Q_DECL_HIDDEN bool releaseEarlierChild();
     Q_DECL_HIDDEN void clearForStart();
     Q_DECL_HIDDEN void compareIfWanted();
+    // Decodes what a read kept back of a sequence the child's output never completed.
+    Q_DECL_HIDDEN void completeCutSequences();
 
     QProcess *m_process;
     QString m_lastStdOutput;

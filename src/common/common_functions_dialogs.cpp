@@ -86,7 +86,12 @@ QString myGetExistingDirectory(
     QWidget *parent, const QString &title, const QString &directory, QFileDialog::Options options)
 {
     QFileDialog dialog(parent, QString(), QString(), QString());
-    dialog.setFileMode(QFileDialog::Directory);
+    // Qt 5 keeps the directories-only mode under a deprecated name; it also sets
+    // the option that shows directories only.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    dialog.setFileMode(QFileDialog::DirectoryOnly);
+    QT_WARNING_POP
     prepareFileDialog(dialog, title, directory);
     dialog.setOptions(options | QFileDialog::ShowDirsOnly);
     labelFileDialogButtons(dialog);
