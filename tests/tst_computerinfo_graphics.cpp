@@ -59,12 +59,13 @@ bool buildDrmTree(const QString &root, const QList<int> &devices, const QStringL
     return true;
 }
 
-// A tool that counts its runs in HOME/<name>-calls and prints HOME/<name>-output.
+// A tool that logs each run with its arguments in HOME/<name>-calls and prints
+// HOME/<name>-output.
 void writeCountingTool(const QString &name)
 {
     BrivonTest::writeFakeTool(name,
         "#!/bin/sh\n"
-        "echo run >> \"$HOME/"
+        "echo \"run [$*]\" >> \"$HOME/"
             + name.toUtf8()
             + "-calls\"\n"
               "cat \"$HOME/"
@@ -82,6 +83,19 @@ int toolCalls(const QString &name)
     return BrivonTest::readFile(
         BrivonTest::homeDir() + QLatin1Char('/') + name + QStringLiteral("-calls"))
         .count('\n');
+}
+
+// True when every logged run of the tool had no argument.
+bool ranWithoutArguments(const QString &name)
+{
+    const QList<QByteArray> runs = BrivonTest::readFile(
+        BrivonTest::homeDir() + QLatin1Char('/') + name + QStringLiteral("-calls"))
+                                       .split('\n');
+    for (const QByteArray &run : runs) {
+        if (!run.isEmpty() && run != "run []")
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -247,6 +261,7 @@ private Q_SLOTS:
         QCOMPARE(ComputerInfo::getGpuInfo(), gpu);
         QCOMPARE(ComputerInfo::getGpuInfo(), gpu);
         QCOMPARE(toolCalls(QStringLiteral("lspci")), 2);
+        QVERIFY(ranWithoutArguments(QStringLiteral("lspci")));
     }
 
     void toolOutputIsCachedOnceNotEmpty_data()
@@ -275,6 +290,7 @@ private Q_SLOTS:
         setToolOutput(tool, "second output\n");
         QCOMPARE(read(), QLatin1String("first ") + tool + QLatin1String(" output"));
         QCOMPARE(toolCalls(tool), 2);
+        QVERIFY(ranWithoutArguments(tool));
     }
 
     void screensWithoutGuiApplication()

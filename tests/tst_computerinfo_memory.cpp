@@ -163,6 +163,25 @@ private Q_SLOTS:
         QCOMPARE(figuresOf(info), fixtureFigures);
     }
 
+    void memoryInfoKeepsFiguresOfMissingLines()
+    {
+        BRIVON_REQUIRE_SCENARIO("partial");
+        BRIVON_REQUIRE_NAMESPACE();
+        // No MemAvailable, Active or SwapFree line: a fresh record has 0 there.
+        const QList<quint64> fromFile = { 4017624, 301220, 0, 0, 1330068, 0, 0 };
+        QCOMPARE(figuresOf(ComputerInfo::getMemoryInfo()), fromFile);
+
+        // Reading again sets only the fields whose line is there.
+        ComputerInfo::MemoryInfo info;
+        info.memTotal = 1;
+        info.memAvailable = 2;
+        info.active = 3;
+        info.swapTotal = 4;
+        info.swapFree = 5;
+        info.init();
+        QCOMPARE(figuresOf(info), (QList<quint64> { 4017624, 301220, 2, 3, 1330068, 0, 5 }));
+    }
+
     void parseDfTable_data()
     {
         QTest::addColumn<QString>("text");

@@ -7,11 +7,29 @@
 #include <QScreen>
 #include <QX11Info>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+namespace {
+
+// Sets the work area that a desktop's panels leave free, as a window manager does, on
+// the root window of the application's X screen.
+void setWorkArea(const QRect &area)
+{
+    Display *display = QX11Info::display();
+    long value[4] = { area.x(), area.y(), area.width(), area.height() };
+    XChangeProperty(display, QX11Info::appRootWindow(),
+        XInternAtom(display, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char *>(value), 4);
+    XFlush(display);
+}
+
+} // namespace
 
 // Screen and taskbar geometry: the arithmetic for layouts Xvfb cannot show (two
 // screens, panels on each side), and the operations on the X server's one screen,
-// checked against what Xlib itself reports.
+// checked against what Xlib itself reports; under an X server of its own, panels made
+// by setting the root window's work area.
 class TestComputerInfoScreen : public QObject
 {
     Q_OBJECT
@@ -103,6 +121,46 @@ private Q_SLOTS:
             QCOMPARE(
                 ComputerInfo::getTaskBarGeometry(), BrivonParse::taskBarGeometry(root, available));
         }
+    }
+
+    void panelsOnTheXServer_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QRect>("taskBar");
+
+        // The private X server's screen is 1280 by 1024.
+        QTest::newRow("panel at the bottom")
+            << QRect(0, 0, 1280, 984) << 1 << QRect(0, 984, 1280, 40);
+        QTest::newRow("panel on the left")
+            << QRect(40, 0, 1240, 1024) << 2 << QRect(0, 0, 40, 1024);
+        QTest::newRow("panel at the top") << QRect(0, 32, 1280, 992) << 0 << QRect(0, 0, 1280, 32);
+        QTest::newRow("panel on the right")
+            << QRect(0, 0, 1220, 1024) << 3 << QRect(1220, 0, 60, 1024);
+    }
+
+    void panelsOnTheXServer()
+    {
+        BRIVON_REQUIRE_SCENARIO("workarea");
+        QFETCH(QRect, available);
+        QFETCH(int, orientation);
+        QFETCH(QRect, taskBar);
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        QVERIFY(screen);
+        const QRect root(0, 0, 1280, 1024);
+        QCOMPARE(screen->geometry(), root);
+
+        // Both rectangles are taken once, before any panel, and kept.
+        QCOMPARE(ComputerInfo::getPrimaryScreenGeometry(), root);
+        QCOMPARE(ComputerInfo::getAvailableScreenGeometry(), root);
+
+        setWorkArea(available);
+        QTRY_COMPARE(screen->availableGeometry(), available);
+        QCOMPARE(ComputerInfo::getTaskBarOrientation(), orientation);
+        QCOMPARE(ComputerInfo::getTaskBarGeometry(), taskBar);
+        QCOMPARE(ComputerInfo::getTotalScreenGeometry(), root);
+        QCOMPARE(ComputerInfo::getAvailableScreenGeometry(), root);
+        QCOMPARE(ComputerInfo::getPrimaryScreenGeometry(), root);
     }
 };
 

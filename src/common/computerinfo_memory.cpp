@@ -14,8 +14,17 @@ ComputerInfo::MemoryInfo::MemoryInfo()
 
 void ComputerInfo::MemoryInfo::init()
 {
-    const BrivonParse::MemInfoFigures figures
-        = BrivonParse::parseMemInfo(FileUtils::readAllText(QStringLiteral("/proc/meminfo")));
+    // A line that is missing, or a file that cannot be read, leaves its field as it was.
+    BrivonParse::MemInfoFigures figures;
+    figures.memTotal = memTotal;
+    figures.memFree = memFree;
+    figures.memAvailable = memAvailable;
+    figures.active = active;
+    figures.inactive = inactive;
+    figures.swapTotal = swapTotal;
+    figures.swapFree = swapFree;
+    figures = BrivonParse::parseMemInfo(
+        FileUtils::readAllText(QStringLiteral("/proc/meminfo")), figures);
     memTotal = figures.memTotal;
     memFree = figures.memFree;
     memAvailable = figures.memAvailable;

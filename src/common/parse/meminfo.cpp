@@ -4,9 +4,8 @@
 
 namespace BrivonParse {
 
-MemInfoFigures parseMemInfo(const QString &text)
+MemInfoFigures parseMemInfo(const QString &text, MemInfoFigures figures)
 {
-    MemInfoFigures figures;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         const QString key = line.section(QLatin1Char(':'), 0, 0).trimmed();

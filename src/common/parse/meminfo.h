@@ -18,8 +18,9 @@ struct MemInfoFigures
     quint64 swapFree = 0;
 };
 
-// Reads "Key:   value kB" lines; only exact key names count, a missing line gives 0.
-MemInfoFigures parseMemInfo(const QString &text);
+// Reads "Key:   value kB" lines into `figures`; only exact key names count, and a
+// field whose line is missing keeps its value in `figures` (0 by default).
+MemInfoFigures parseMemInfo(const QString &text, MemInfoFigures figures = MemInfoFigures());
 
 } // namespace BrivonParse
 
