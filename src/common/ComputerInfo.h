@@ -296,7 +296,7 @@ public:
     static QRect getTaskBarGeometry();
     static int getTaskBarOrientation();
 
-private:
+    // Caches, filled on first use and kept for the process.
     static QString m_hardwareInfo_lshw;
     static QString m_hardwareInfo_lspci;
     static QString m_glxInfo;
@@ -304,7 +304,6 @@ private:
     static QRect m_availableScreenGeometry;
     static QList<AudioDevice> m_audioDeviceList;
 
-public:
     // ---- end [machine-info-2] ----
 
 
