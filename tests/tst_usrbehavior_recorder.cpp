@@ -12,7 +12,9 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -70,6 +72,25 @@ QString eventName(const QString &path)
     return QJsonDocument::fromJson(BehaviorTest::readAll(path)).object().value(QStringLiteral("name")).toString();
 }
 
+// The vtable slot a virtual member function occupies, from its member pointer
+// (Itanium C++ ABI; the ARM variants keep the virtual flag in the adjustment).
+template<typename Member>
+int vtableSlot(Member member)
+{
+    struct Representation
+    {
+        std::ptrdiff_t ptr;
+        std::ptrdiff_t adj;
+    } rep;
+    static_assert(sizeof(Member) == sizeof(Representation), "unexpected member pointer size");
+    std::memcpy(&rep, &member, sizeof rep);
+#if defined(__arm__) || defined(__aarch64__)
+    return (rep.adj & 1) ? int(rep.ptr / std::ptrdiff_t(sizeof(void *))) : -1;
+#else
+    return (rep.ptr & 1) ? int((rep.ptr - 1) / std::ptrdiff_t(sizeof(void *))) : -1;
+#endif
+}
+
 QString dayOf(qint64 msecs)
 {
     return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd"));
@@ -100,6 +121,29 @@ class TestUsrBehaviorRecorder : public QObject
     }
 
 private Q_SLOTS:
+    // Hosts built against the library call through these slots; a destructor takes two.
+    void virtualSlotOrder_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("event toJsonObject") << vtableSlot(&UsrBehv_Event::toJsonObject) << 0;
+        QTest::newRow("event second operation") << vtableSlot(&UsrBehv_Event::fromJsonObject) << 1;
+        QTest::newRow("interface pushEvent") << vtableSlot(&IUserBehaviorInterface::pushEvent) << 2;
+        QTest::newRow("interface getStoreDataDir") << vtableSlot(&IUserBehaviorInterface::getStoreDataDir) << 3;
+        QTest::newRow("interface getClUsrBhvExecFilePath")
+            << vtableSlot(&IUserBehaviorInterface::getClUsrBhvExecFilePath) << 4;
+        QTest::newRow("interface getUserBehavior") << vtableSlot(&IUserBehaviorInterface::getUserBehavior) << 5;
+        QTest::newRow("recorder pushEvent") << vtableSlot(&UserBehaviorInterface::pushEvent) << 2;
+        QTest::newRow("recorder getUserBehavior") << vtableSlot(&UserBehaviorInterface::getUserBehavior) << 5;
+    }
+
+    void virtualSlotOrder()
+    {
+        QFETCH(int, slot);
+        QFETCH(int, expected);
+        QCOMPARE(slot, expected);
+    }
+
     void defaultStoreDirectory()
     {
         UserBehaviorInterface recorder;
