@@ -91,6 +91,32 @@ int vtableSlot(Member member)
 #endif
 }
 
+// The data of the recorder classes as hosts see it: exactly the documented members.
+struct DocumentedRecorder : IUserBehaviorInterface, QThread
+{
+    QList<UsrBehv_Event *> m_eventList;
+    bool m_bQuit;
+    QMutex m_queueMutex;
+    QWaitCondition m_queueCondition;
+    QString m_storeDataDir;
+    QString m_clUsrBhvExecFilePath;
+    BrivonCommonSetting m_commonSetting;
+    BrivonUserBehavior *m_pUserBehavior;
+};
+
+struct DocumentedManager : QObject
+{
+    UserBehaviorInterface *m_pInterface;
+};
+
+struct DocumentedEvent
+{
+    virtual ~DocumentedEvent() = default;
+    QString m_one;
+    QString m_two;
+    QString m_three;
+};
+
 QString dayOf(qint64 msecs)
 {
     return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd"));
@@ -142,6 +168,26 @@ private Q_SLOTS:
         QFETCH(int, slot);
         QFETCH(int, expected);
         QCOMPARE(slot, expected);
+    }
+
+    void classSizes_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("UserBehaviorInterface") << int(sizeof(UserBehaviorInterface)) << int(sizeof(DocumentedRecorder));
+        QTest::newRow("UserBehaviorManager") << int(sizeof(UserBehaviorManager)) << int(sizeof(DocumentedManager));
+        QTest::newRow("IUserBehaviorInterface") << int(sizeof(IUserBehaviorInterface)) << int(sizeof(void *));
+        QTest::newRow("UsrBehv_Event") << int(sizeof(UsrBehv_Event)) << int(sizeof(DocumentedEvent));
+        QTest::newRow("UsrBehv_CommonInfo") << int(sizeof(UsrBehv_CommonInfo)) << int(25 * sizeof(QString));
+        QTest::newRow("BrivonUserBehavior") << int(sizeof(BrivonUserBehavior)) << int(sizeof(UsrBehv_CommonInfo));
+        QTest::newRow("BrivonCommonSetting") << int(sizeof(BrivonCommonSetting)) << int(sizeof(void *));
+    }
+
+    void classSizes()
+    {
+        QFETCH(int, size);
+        QFETCH(int, expected);
+        QCOMPARE(size, expected);
     }
 
     void defaultStoreDirectory()

@@ -88,14 +88,6 @@ private:
     QString m_clUsrBhvExecFilePath;
     BrivonCommonSetting m_commonSetting;
     BrivonUserBehavior *m_pUserBehavior;
-
-    // Guards m_clUsrBhvExecFilePath's first computation.
-    QMutex m_execPathMutex;
-    // Serialises the read-modify-write of the common-info file.
-    QMutex m_commonInfoMutex;
-    // Guards m_lastEventTime, the time in the name of the last event file written.
-    QMutex m_nameMutex;
-    qint64 m_lastEventTime;
 };
 
 // The process-wide owner of the one recorder.
