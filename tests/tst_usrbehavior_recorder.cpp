@@ -117,6 +117,14 @@ struct DocumentedEvent
     QString m_three;
 };
 
+// A host's recorder that keeps its events somewhere else.
+class RedirectedRecorder : public UserBehaviorInterface
+{
+public:
+    QString &getStoreDataDir() override { return m_redirected; }
+    QString m_redirected;
+};
+
 QString dayOf(qint64 msecs)
 {
     return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd"));
@@ -246,6 +254,25 @@ private Q_SLOTS:
         }
         QCOMPARE(names, QStringList({"A", "B", "C"}));
         QVERIFY(BehaviorTest::hiddenEntries(store).isEmpty());
+    }
+
+    void storeDirectoryAsTheHostOverridesIt()
+    {
+        const QString store = freshStore();
+        const QString redirected = freshStore();
+        Probe probe;
+        RedirectedRecorder recorder;
+        recorder.setStoreDirPath(store);
+        recorder.m_redirected = redirected;
+        const QFileInfo name(recorder.generateEventFileName());
+        QCOMPARE(name.absolutePath(), QDir(redirected).filePath(name.fileName().mid(6, 10)));
+        recorder.start();
+        recorder.pushEvent(new TestEvent(QStringLiteral("moved"), &probe));
+        QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 1, g_writeTimeoutMs);
+        const QStringList files = BehaviorTest::eventFiles(redirected);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(eventName(files.first()), QStringLiteral("moved"));
+        QVERIFY(BehaviorTest::eventFiles(store).isEmpty());
     }
 
     void eventsOfTheSameMillisecondAreAllKept()

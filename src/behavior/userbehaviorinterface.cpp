@@ -125,8 +125,9 @@ QString UserBehaviorInterface::generateEventFileName()
 {
     QString storeDir;
     {
+        // Through the virtual getter, so that a host's subclass can move its events.
         QMutexLocker locker(&m_queueMutex);
-        storeDir = m_storeDataDir;
+        storeDir = getStoreDataDir();
     }
     return eventFileNameIn(storeDir);
 }
@@ -180,7 +181,7 @@ void UserBehaviorInterface::run()
             if (m_bQuit && isInterruptionRequested())
                 return;
             event = m_eventList.takeFirst();
-            storeDir = m_storeDataDir;
+            storeDir = getStoreDataDir();
         }
         // Written outside the lock: pushEvent never waits for the disk, and a stop
         // request is seen before the next event is taken.
