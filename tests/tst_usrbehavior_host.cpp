@@ -22,11 +22,13 @@ class TestUsrBehaviorHost : public QObject
 
     QString m_home;
 
-    Result host(const QStringList &args)
+    Result host(const QStringList &args, const QStringList &unset = QStringList())
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_home);
+        for (const QString &name : unset)
+            env.remove(name);
         // libxkbcommon-x11 reads past the end of a string it hands to strndup; that is
         // the system library's, so the strict string check is off for the host.
         if (env.contains(QStringLiteral("ASAN_OPTIONS")))
@@ -191,6 +193,66 @@ private Q_SLOTS:
         QCOMPARE(r.out, QByteArray("brivon-behavior 1.0.0\n"));
     }
 
+    // With a plain file where ~/.halvora should be, the library warns on standard
+    // output without a line end; the program's own output still starts a line.
+    void unusableStore_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("warnings");
+        QTest::addColumn<QByteArray>("body"); // the rest of standard output; "<json>": the record
+        QTest::newRow("info") << QStringList{"info"} << 0 << 1 << QByteArray("<json>");
+        QTest::newRow("paths") << QStringList{"paths"} << 0 << 1
+                               << QByteArray("install: /opt/brivon\nlog: /opt/brivon/usr/log/\n"
+                                             "bin: /opt/brivon/usr/bin\n"
+                                             "explorer: /opt/brivon/usr/bin/brivon-explorer\n"
+                                             "ui: /opt/brivon/usr/bin/BrivonUI\n");
+        QTest::newRow("events") << QStringList{"events"} << 0 << 1 << QByteArray();
+        QTest::newRow("common get") << QStringList{"common", "get", "userName"} << 0 << 1 << QByteArray("\n");
+        // The store and then the day directory.
+        QTest::newRow("record") << QStringList{"record", "lost"} << 1 << 2 << QByteArray();
+    }
+
+    void unusableStore()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(int, warnings);
+        QFETCH(QByteArray, body);
+        QVERIFY(BrivonTest::writeFile(m_home + QStringLiteral("/.halvora"), "not a directory"));
+        const Result r = host(args);
+        QCOMPARE(r.status, status);
+        QByteArray rest = r.out;
+        for (int i = 0; i < warnings; ++i) {
+            const QByteArray line("Warning: Brivon User behavior directory can not be accessed!\n");
+            QVERIFY2(rest.startsWith(line), r.out.constData());
+            rest = rest.mid(line.size());
+        }
+        if (body == "<json>") {
+            QJsonParseError error;
+            QCOMPARE(QJsonDocument::fromJson(rest, &error).object().size(), 25);
+            QCOMPARE(error.error, QJsonParseError::NoError);
+        } else if (args.first() == QLatin1String("paths")) {
+            QVERIFY2(rest.startsWith(body), rest.constData());
+            QVERIFY(rest.contains("\nstore: " + QFile::encodeName(store()) + '\n'));
+        } else {
+            QCOMPARE(rest, body);
+        }
+        QCOMPARE(r.err.count('\n'), status == 0 ? 0 : 1);
+    }
+
+    void guiWithoutDisplay()
+    {
+        const Result r = host({QStringLiteral("--gui"), QStringLiteral("info")},
+                              {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                               QStringLiteral("QT_QPA_PLATFORM")});
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(r.err.startsWith("brivon-behavior: "));
+        QCOMPARE(r.err.count('\n'), 1);
+        QVERIFY(!QFileInfo::exists(store()));
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -209,6 +271,7 @@ private Q_SLOTS:
         QTest::newRow("common set key with equals") << QStringList{"common", "set", "a=b", "v"};
         QTest::newRow("info extra") << QStringList{"info", "x"};
         QTest::newRow("paths extra") << QStringList{"paths", "x"};
+        QTest::newRow("version extra") << QStringList{"--version", "x"};
     }
 
     void usageErrors()

@@ -6,6 +6,23 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <type_traits>
+
+// Hosts link against these exact signatures: the map and JSON forms are non-const members.
+static_assert(std::is_same<decltype(&UsrBehv_CommonInfo::toMap),
+                           QMap<QString, QString> (UsrBehv_CommonInfo::*)()>::value,
+              "UsrBehv_CommonInfo::toMap() is not const");
+static_assert(std::is_same<decltype(&UsrBehv_CommonInfo::toJsonObject),
+                           QJsonObject (UsrBehv_CommonInfo::*)()>::value,
+              "UsrBehv_CommonInfo::toJsonObject() is not const");
+static_assert(std::is_same<decltype(&BrivonUserBehavior::toJsonDocument),
+                           QJsonDocument (BrivonUserBehavior::*)()>::value,
+              "BrivonUserBehavior::toJsonDocument() is not const");
+static_assert(!std::is_polymorphic<UsrBehv_CommonInfo>::value
+                  && !std::is_polymorphic<BrivonUserBehavior>::value
+                  && std::is_copy_constructible<UsrBehv_CommonInfo>::value,
+              "the common-info record and its holder are plain values");
+
 // The common-info record, its map and JSON forms, and the key=value lines of the
 // common-info file.
 class TestUsrBehaviorJson : public QObject
@@ -61,7 +78,7 @@ private Q_SLOTS:
 
     void everyFieldUnderItsOwnKey()
     {
-        const UsrBehv_CommonInfo record = markedRecord();
+        UsrBehv_CommonInfo record = markedRecord();
         const QMap<QString, QString> map = record.toMap();
         const QJsonObject object = record.toJsonObject();
         QCOMPARE(map.size(), 25);
@@ -87,7 +104,7 @@ private Q_SLOTS:
         UsrBehv_CommonInfo record;
         record.brivonBigVersion = value;
         record.city = value;
-        const BrivonUserBehavior behavior(record);
+        BrivonUserBehavior behavior(record);
         const QByteArray text = behavior.toJsonDocument().toJson(QJsonDocument::Indented);
         QJsonParseError error;
         const QJsonDocument back = QJsonDocument::fromJson(text, &error);
@@ -101,7 +118,7 @@ private Q_SLOTS:
 
     void documentIsTheRecordsObject()
     {
-        const UsrBehv_CommonInfo record = markedRecord();
+        UsrBehv_CommonInfo record = markedRecord();
         BrivonUserBehavior behavior(record);
         behavior.resetEvents();
         QCOMPARE(behavior.toJsonDocument().object(), record.toJsonObject());
@@ -135,7 +152,7 @@ private Q_SLOTS:
     }
 
 private:
-    static QByteArray text(const BrivonUserBehavior &behavior)
+    static QByteArray text(BrivonUserBehavior &behavior)
     {
         return behavior.toJsonDocument().toJson(QJsonDocument::Indented);
     }

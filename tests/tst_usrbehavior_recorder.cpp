@@ -12,7 +12,9 @@
 #include <QSet>
 #include <QTemporaryFile>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -70,6 +72,59 @@ QString eventName(const QString &path)
     return QJsonDocument::fromJson(BehaviorTest::readAll(path)).object().value(QStringLiteral("name")).toString();
 }
 
+// The vtable slot a virtual member function occupies, from its member pointer
+// (Itanium C++ ABI; the ARM variants keep the virtual flag in the adjustment).
+template<typename Member>
+int vtableSlot(Member member)
+{
+    struct Representation
+    {
+        std::ptrdiff_t ptr;
+        std::ptrdiff_t adj;
+    } rep;
+    static_assert(sizeof(Member) == sizeof(Representation), "unexpected member pointer size");
+    std::memcpy(&rep, &member, sizeof rep);
+#if defined(__arm__) || defined(__aarch64__)
+    return (rep.adj & 1) ? int(rep.ptr / std::ptrdiff_t(sizeof(void *))) : -1;
+#else
+    return (rep.ptr & 1) ? int((rep.ptr - 1) / std::ptrdiff_t(sizeof(void *))) : -1;
+#endif
+}
+
+// The data of the recorder classes as hosts see it: exactly the documented members.
+struct DocumentedRecorder : IUserBehaviorInterface, QThread
+{
+    QList<UsrBehv_Event *> m_eventList;
+    bool m_bQuit;
+    QMutex m_queueMutex;
+    QWaitCondition m_queueCondition;
+    QString m_storeDataDir;
+    QString m_clUsrBhvExecFilePath;
+    BrivonCommonSetting m_commonSetting;
+    BrivonUserBehavior *m_pUserBehavior;
+};
+
+struct DocumentedManager : QObject
+{
+    UserBehaviorInterface *m_pInterface;
+};
+
+struct DocumentedEvent
+{
+    virtual ~DocumentedEvent() = default;
+    QString m_one;
+    QString m_two;
+    QString m_three;
+};
+
+// A host's recorder that keeps its events somewhere else.
+class RedirectedRecorder : public UserBehaviorInterface
+{
+public:
+    QString &getStoreDataDir() override { return m_redirected; }
+    QString m_redirected;
+};
+
 QString dayOf(qint64 msecs)
 {
     return QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyy-MM-dd"));
@@ -100,6 +155,49 @@ class TestUsrBehaviorRecorder : public QObject
     }
 
 private Q_SLOTS:
+    // Hosts built against the library call through these slots; a destructor takes two.
+    void virtualSlotOrder_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("event toJsonObject") << vtableSlot(&UsrBehv_Event::toJsonObject) << 0;
+        QTest::newRow("event second operation") << vtableSlot(&UsrBehv_Event::fromJsonObject) << 1;
+        QTest::newRow("interface pushEvent") << vtableSlot(&IUserBehaviorInterface::pushEvent) << 2;
+        QTest::newRow("interface getStoreDataDir") << vtableSlot(&IUserBehaviorInterface::getStoreDataDir) << 3;
+        QTest::newRow("interface getClUsrBhvExecFilePath")
+            << vtableSlot(&IUserBehaviorInterface::getClUsrBhvExecFilePath) << 4;
+        QTest::newRow("interface getUserBehavior") << vtableSlot(&IUserBehaviorInterface::getUserBehavior) << 5;
+        QTest::newRow("recorder pushEvent") << vtableSlot(&UserBehaviorInterface::pushEvent) << 2;
+        QTest::newRow("recorder getUserBehavior") << vtableSlot(&UserBehaviorInterface::getUserBehavior) << 5;
+    }
+
+    void virtualSlotOrder()
+    {
+        QFETCH(int, slot);
+        QFETCH(int, expected);
+        QCOMPARE(slot, expected);
+    }
+
+    void classSizes_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("UserBehaviorInterface") << int(sizeof(UserBehaviorInterface)) << int(sizeof(DocumentedRecorder));
+        QTest::newRow("UserBehaviorManager") << int(sizeof(UserBehaviorManager)) << int(sizeof(DocumentedManager));
+        QTest::newRow("IUserBehaviorInterface") << int(sizeof(IUserBehaviorInterface)) << int(sizeof(void *));
+        QTest::newRow("UsrBehv_Event") << int(sizeof(UsrBehv_Event)) << int(sizeof(DocumentedEvent));
+        QTest::newRow("UsrBehv_CommonInfo") << int(sizeof(UsrBehv_CommonInfo)) << int(25 * sizeof(QString));
+        QTest::newRow("BrivonUserBehavior") << int(sizeof(BrivonUserBehavior)) << int(sizeof(UsrBehv_CommonInfo));
+        QTest::newRow("BrivonCommonSetting") << int(sizeof(BrivonCommonSetting)) << int(sizeof(void *));
+    }
+
+    void classSizes()
+    {
+        QFETCH(int, size);
+        QFETCH(int, expected);
+        QCOMPARE(size, expected);
+    }
+
     void defaultStoreDirectory()
     {
         UserBehaviorInterface recorder;
@@ -156,6 +254,25 @@ private Q_SLOTS:
         }
         QCOMPARE(names, QStringList({"A", "B", "C"}));
         QVERIFY(BehaviorTest::hiddenEntries(store).isEmpty());
+    }
+
+    void storeDirectoryAsTheHostOverridesIt()
+    {
+        const QString store = freshStore();
+        const QString redirected = freshStore();
+        Probe probe;
+        RedirectedRecorder recorder;
+        recorder.setStoreDirPath(store);
+        recorder.m_redirected = redirected;
+        const QFileInfo name(recorder.generateEventFileName());
+        QCOMPARE(name.absolutePath(), QDir(redirected).filePath(name.fileName().mid(6, 10)));
+        recorder.start();
+        recorder.pushEvent(new TestEvent(QStringLiteral("moved"), &probe));
+        QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 1, g_writeTimeoutMs);
+        const QStringList files = BehaviorTest::eventFiles(redirected);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(eventName(files.first()), QStringLiteral("moved"));
+        QVERIFY(BehaviorTest::eventFiles(store).isEmpty());
     }
 
     void eventsOfTheSameMillisecondAreAllKept()

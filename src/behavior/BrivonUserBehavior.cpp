@@ -2,7 +2,7 @@
 
 #include <QJsonValue>
 
-QMap<QString, QString> UsrBehv_CommonInfo::toMap() const
+QMap<QString, QString> UsrBehv_CommonInfo::toMap()
 {
     QMap<QString, QString> map;
     map.insert(QStringLiteral("ip"), ip);
@@ -33,7 +33,7 @@ QMap<QString, QString> UsrBehv_CommonInfo::toMap() const
     return map;
 }
 
-QJsonObject UsrBehv_CommonInfo::toJsonObject() const
+QJsonObject UsrBehv_CommonInfo::toJsonObject()
 {
     const QMap<QString, QString> map = toMap();
     QJsonObject object;
@@ -53,7 +53,7 @@ void BrivonUserBehavior::resetEvents()
     // The object holds no events; hosts call this for symmetry with their own records.
 }
 
-QJsonDocument BrivonUserBehavior::toJsonDocument() const
+QJsonDocument BrivonUserBehavior::toJsonDocument()
 {
     return QJsonDocument(m_commonInfo.toJsonObject());
 }

@@ -40,9 +40,9 @@ public:
     QString WindowSize;
 
     // One entry per field, ordered by key.
-    QMap<QString, QString> toMap() const;
+    QMap<QString, QString> toMap();
     // One string member per field; empty fields give empty strings, never a missing member.
-    QJsonObject toJsonObject() const;
+    QJsonObject toJsonObject();
 };
 
 // Holds the recorder's common-info record and offers it as a JSON document.
@@ -52,7 +52,7 @@ public:
     explicit BrivonUserBehavior(const UsrBehv_CommonInfo &info);
 
     void resetEvents();
-    QJsonDocument toJsonDocument() const;
+    QJsonDocument toJsonDocument();
 
 private:
     UsrBehv_CommonInfo m_commonInfo;

@@ -19,12 +19,12 @@
 class BRIVON_USR_BEHAVIOR_EXPORT UsrBehv_Event
 {
 public:
-    virtual ~UsrBehv_Event();
-
     // The event's content, as written into its event file.
     virtual QJsonObject toJsonObject() const = 0;
     // Reads an event back from the object of an event file; the recorder never calls it.
     virtual bool fromJsonObject(const QJsonObject &object) = 0;
+    // Declared after the two operations above: hosts rely on that slot order.
+    virtual ~UsrBehv_Event();
 
     // Writes the event's JSON as indented UTF-8 text into the file (mode 0666).
     bool saveToEventFile(const QString &fileName) const;
@@ -88,14 +88,6 @@ private:
     QString m_clUsrBhvExecFilePath;
     BrivonCommonSetting m_commonSetting;
     BrivonUserBehavior *m_pUserBehavior;
-
-    // Guards m_clUsrBhvExecFilePath's first computation.
-    QMutex m_execPathMutex;
-    // Serialises the read-modify-write of the common-info file.
-    QMutex m_commonInfoMutex;
-    // Guards m_lastEventTime, the time in the name of the last event file written.
-    QMutex m_nameMutex;
-    qint64 m_lastEventTime;
 };
 
 // The process-wide owner of the one recorder.

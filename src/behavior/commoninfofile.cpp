@@ -13,6 +13,8 @@
 namespace {
 
 const QString g_temporaryPrefix = QStringLiteral("partial-");
+// Serialises the read-modify-write of the common-info file within the process.
+QMutex g_commonInfoMutex;
 
 } // namespace
 
@@ -28,13 +30,13 @@ QString UserBehaviorInterface::getCommonInfoFileName()
 
 void UserBehaviorInterface::touchCommonInfoFile()
 {
-    QMutexLocker locker(&m_commonInfoMutex);
+    QMutexLocker locker(&g_commonInfoMutex);
     writeCommonInfoFile(QStringLiteral("userName="));
 }
 
 QString UserBehaviorInterface::getCommonInfo(const QString &key)
 {
-    QMutexLocker locker(&m_commonInfoMutex);
+    QMutexLocker locker(&g_commonInfoMutex);
     const QString fileName = getCommonInfoFileName();
     // A link or a foreign file planted in the store is not read through.
     QStringList lines;
@@ -49,7 +51,7 @@ QString UserBehaviorInterface::getCommonInfo(const QString &key)
 
 void UserBehaviorInterface::setCommonInfo(const QString &key, const QString &value)
 {
-    QMutexLocker locker(&m_commonInfoMutex);
+    QMutexLocker locker(&g_commonInfoMutex);
     const QString fileName = getCommonInfoFileName();
     QStringList lines;
     if (BrivonStore::isOwnFile(fileName))

@@ -24,6 +24,14 @@ const QString g_temporaryPrefix = QStringLiteral("partial-");
 // A name more than this far ahead of the clock means the clock was set back.
 const qint64 g_maxNameLeadMs = 60 * 1000;
 
+// The locks and the name state live here, not in the class, whose data hosts see
+// as exactly the documented members.
+// Guards the first computation of every recorder's brivon-clUsrBhv path.
+QMutex g_execPathMutex;
+// Guards g_lastEventTime, the time in the name of the last event file this process named.
+QMutex g_nameMutex;
+qint64 g_lastEventTime = 0;
+
 void printStoreWarning()
 {
     std::fputs(g_storeWarning, stdout);
@@ -41,7 +49,6 @@ bool isDayDirectoryName(const QString &name)
 UserBehaviorInterface::UserBehaviorInterface()
     : m_bQuit(false)
     , m_pUserBehavior(nullptr)
-    , m_lastEventTime(0)
 {
     setStoreDirPath(QDir::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv"));
     const UsrBehv_CommonInfo info = collectCommonInfo(m_commonSetting);
@@ -80,7 +87,7 @@ QString &UserBehaviorInterface::getStoreDataDir()
 
 QString &UserBehaviorInterface::getClUsrBhvExecFilePath()
 {
-    QMutexLocker locker(&m_execPathMutex);
+    QMutexLocker locker(&g_execPathMutex);
     if (m_clUsrBhvExecFilePath.isEmpty())
         m_clUsrBhvExecFilePath =
             DeployPathSet::brivonAppInstallPath() + QStringLiteral("/usr/bin/brivon-clUsrBhv");
@@ -118,8 +125,9 @@ QString UserBehaviorInterface::generateEventFileName()
 {
     QString storeDir;
     {
+        // Through the virtual getter, so that a host's subclass can move its events.
         QMutexLocker locker(&m_queueMutex);
-        storeDir = m_storeDataDir;
+        storeDir = getStoreDataDir();
     }
     return eventFileNameIn(storeDir);
 }
@@ -128,12 +136,12 @@ QString UserBehaviorInterface::eventFileNameIn(const QString &storeDir)
 {
     qint64 time = QDateTime::currentMSecsSinceEpoch();
     {
-        // Names never repeat and never go backwards within this recorder, so that
+        // Names never repeat and never go backwards within this process, so that
         // two events of the same millisecond both get written, in write order.
-        QMutexLocker locker(&m_nameMutex);
-        if (m_lastEventTime >= time && m_lastEventTime - time < g_maxNameLeadMs)
-            time = m_lastEventTime + 1;
-        m_lastEventTime = time;
+        QMutexLocker locker(&g_nameMutex);
+        if (g_lastEventTime >= time && g_lastEventTime - time < g_maxNameLeadMs)
+            time = g_lastEventTime + 1;
+        g_lastEventTime = time;
     }
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(time);
     const QLocale c = QLocale::c();
@@ -173,7 +181,7 @@ void UserBehaviorInterface::run()
             if (m_bQuit && isInterruptionRequested())
                 return;
             event = m_eventList.takeFirst();
-            storeDir = m_storeDataDir;
+            storeDir = getStoreDataDir();
         }
         // Written outside the lock: pushEvent never waits for the disk, and a stop
         // request is seen before the next event is taken.

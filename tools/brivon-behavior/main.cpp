@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,8 +44,8 @@ const char g_mainHelp[] =
     "  --help     show this help (also after each command)\n"
     "  --version  show the version\n"
     "\n"
-    "Every command except paths creates the recorder, which resets the CommonInfo\n"
-    "file to \"userName=\" and gathers the common-info record.\n";
+    "Every command creates the recorder (help and --version do not), which resets\n"
+    "the CommonInfo file to \"userName=\" and gathers the common-info record.\n";
 
 const char g_infoHelp[] =
     "Usage: brivon-behavior info\n"
@@ -100,6 +101,21 @@ int printHelp(const char *text)
     return 0;
 }
 
+// The recorder, created on first use. When its store cannot be made, the library
+// prints its warning on standard output without a line end: end that line, so
+// that what this program prints next stands on lines of its own.
+UserBehaviorInterface *openRecorder(bool running)
+{
+    out().flush();
+    UserBehaviorManager *manager = UserBehaviorManager::getInstance();
+    UserBehaviorInterface *result = running ? manager->getInterface() : manager->getCommonInterface();
+    if (!QFileInfo::exists(result->getStoreDataDir())) {
+        out() << '\n';
+        out().flush();
+    }
+    return result;
+}
+
 bool isHelp(const QStringList &args)
 {
     return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
@@ -111,7 +127,7 @@ int cmdInfo(const QStringList &args)
         return printHelp(g_infoHelp);
     if (!args.isEmpty())
         return usageError(QStringLiteral("info takes no arguments"));
-    UserBehaviorInterface *recorder = UserBehaviorManager::getInstance()->getCommonInterface();
+    UserBehaviorInterface *recorder = openRecorder(false);
     out() << QString::fromUtf8(recorder->getUserBehavior()->toJsonDocument().toJson(QJsonDocument::Indented));
     return 0;
 }
@@ -161,7 +177,7 @@ int cmdRecord(const QStringList &args)
         fields.insert(args.at(i).left(equals), args.at(i).mid(equals + 1));
     }
 
-    UserBehaviorInterface *recorder = UserBehaviorManager::getInstance()->getInterface();
+    UserBehaviorInterface *recorder = openRecorder(true);
     QSemaphore written;
     auto *event = new HostEvent(name, fields, recorder->getUserBehavior()->toJsonDocument().object(),
                                 &written);
@@ -175,6 +191,9 @@ int cmdRecord(const QStringList &args)
     }
     const QString path = findEventFile(recorder->getStoreDataDir(), id, madeOn);
     if (path.isEmpty()) {
+        // The recorder thread printed the warning for the day directory.
+        out() << '\n';
+        out().flush();
         QTextStream(stderr) << "brivon-behavior: the event could not be written into "
                             << recorder->getStoreDataDir() << '\n';
         return 1;
@@ -206,7 +225,7 @@ int cmdEvents(const QStringList &args)
     if (day.isEmpty())
         day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 
-    UserBehaviorInterface *recorder = UserBehaviorManager::getInstance()->getCommonInterface();
+    UserBehaviorInterface *recorder = openRecorder(false);
     const QString dayDir = QDir(recorder->getStoreDataDir()).filePath(day);
     for (const QString &name : eventFiles(dayDir)) {
         const QString path = QDir(dayDir).filePath(name);
@@ -233,7 +252,7 @@ int cmdCommon(const QStringList &args)
             return printHelp(g_commonGetHelp);
         if (rest.size() != 1)
             return usageError(QStringLiteral("common get takes one KEY"));
-        UserBehaviorInterface *recorder = UserBehaviorManager::getInstance()->getCommonInterface();
+        UserBehaviorInterface *recorder = openRecorder(false);
         out() << recorder->getCommonInfo(rest.first()) << '\n';
         return 0;
     }
@@ -245,7 +264,7 @@ int cmdCommon(const QStringList &args)
         if (rest.first().isEmpty() || rest.first().contains(QLatin1Char('='))
             || rest.first().contains(QLatin1Char('\n')) || rest.at(1).contains(QLatin1Char('\n')))
             return usageError(QStringLiteral("a key may not be empty or hold '=' or a line end, a value no line end"));
-        UserBehaviorInterface *recorder = UserBehaviorManager::getInstance()->getCommonInterface();
+        UserBehaviorInterface *recorder = openRecorder(false);
         recorder->setCommonInfo(rest.first(), rest.at(1));
         return 0;
     }
@@ -258,14 +277,15 @@ int cmdPaths(const QStringList &args)
         return printHelp(g_pathsHelp);
     if (!args.isEmpty())
         return usageError(QStringLiteral("paths takes no arguments"));
-    // The deployment paths first: they are cached on first use.
-    out() << "install: " << DeployPathSet::brivonAppInstallPath() << '\n'
-          << "log: " << DeployPathSet::brivonAppLogDirPath() << '\n'
-          << "bin: " << DeployPathSet::brivonAppBinDirPath() << '\n'
-          << "explorer: " << DeployPathSet::getPathBrivonExplorer() << '\n'
-          << "ui: " << DeployPathSet::getPathBrivonUI() << '\n';
-    UserBehaviorInterface *recorder = UserBehaviorManager::getInstance()->getCommonInterface();
-    out() << "store: " << recorder->getStoreDataDir() << '\n'
+    // The deployment paths first: they are cached on first use. They are printed
+    // after the recorder is made, so that its warning, if any, comes first.
+    const QString lines = QStringLiteral("install: ") + DeployPathSet::brivonAppInstallPath()
+        + QStringLiteral("\nlog: ") + DeployPathSet::brivonAppLogDirPath()
+        + QStringLiteral("\nbin: ") + DeployPathSet::brivonAppBinDirPath()
+        + QStringLiteral("\nexplorer: ") + DeployPathSet::getPathBrivonExplorer()
+        + QStringLiteral("\nui: ") + DeployPathSet::getPathBrivonUI() + QLatin1Char('\n');
+    UserBehaviorInterface *recorder = openRecorder(false);
+    out() << lines << "store: " << recorder->getStoreDataDir() << '\n'
           << "clUsrBhv: " << recorder->getClUsrBhvExecFilePath() << '\n';
     return 0;
 }
@@ -279,6 +299,8 @@ int dispatch(const QStringList &args)
     if (command == QLatin1String("--help") || command == QLatin1String("-h"))
         return printHelp(g_mainHelp);
     if (command == QLatin1String("--version")) {
+        if (!rest.isEmpty())
+            return usageError(QStringLiteral("--version takes no arguments"));
         out() << "brivon-behavior " << QCoreApplication::applicationVersion() << '\n';
         return 0;
     }
@@ -305,6 +327,13 @@ int main(int argc, char *argv[])
     const bool gui = !args.isEmpty() && args.first() == QLatin1String("--gui");
     if (gui)
         args.removeFirst();
+
+    // Without a display the GUI application would abort with a page of messages.
+    if (gui && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        QTextStream(stderr) << "brivon-behavior: --gui needs a display, and DISPLAY is not set\n";
+        return 1;
+    }
 
     QScopedPointer<QCoreApplication> app(gui ? new QGuiApplication(argc, argv)
                                              : new QCoreApplication(argc, argv));
