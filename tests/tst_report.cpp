@@ -25,28 +25,7 @@ const QString EXECUTION_ERROR = QStringLiteral("Reporting program execution erro
 const QString NEED_ADMIN = QStringLiteral(
     "In order to obtain system information, you need to use administrator privileges!");
 
-// Sets an environment variable for the life of the object.
-class EnvironmentOverride
-{
-public:
-    EnvironmentOverride(const char *name, const QString &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~EnvironmentOverride()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+using BrivonTest::EnvironmentOverride;
 
 // One run of the stand-in collector (or of the fake front end) as it noted itself.
 struct Run

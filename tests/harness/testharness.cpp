@@ -183,4 +183,28 @@ QStringList FakeToolRecorder::arguments() const
     return lines;
 }
 
+EnvironmentOverride::EnvironmentOverride(const char *name, const QByteArray &value)
+    : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+{
+    qputenv(name, value);
+}
+
+EnvironmentOverride::EnvironmentOverride(const char *name, const QString &value)
+    : EnvironmentOverride(name, QFile::encodeName(value))
+{
+}
+
+EnvironmentOverride::EnvironmentOverride(const char *name, const char *value)
+    : EnvironmentOverride(name, QByteArray(value))
+{
+}
+
+EnvironmentOverride::~EnvironmentOverride()
+{
+    if (m_had)
+        qputenv(m_name, m_old);
+    else
+        qunsetenv(m_name);
+}
+
 } // namespace BrivonTest

@@ -75,6 +75,24 @@ private:
     QString m_log;
 };
 
+// Sets an environment variable for the life of the object, then puts back what
+// was there before (or unsets it).
+class EnvironmentOverride
+{
+public:
+    EnvironmentOverride(const char *name, const QByteArray &value);
+    EnvironmentOverride(const char *name, const QString &value);
+    EnvironmentOverride(const char *name, const char *value);
+    ~EnvironmentOverride();
+    EnvironmentOverride(const EnvironmentOverride &) = delete;
+    EnvironmentOverride &operator=(const EnvironmentOverride &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 } // namespace BrivonTest
 
 // Skips the current test function unless the process runs in the private mount
