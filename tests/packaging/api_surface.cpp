@@ -685,6 +685,69 @@ void pinDesktop()
     PIN(&DesktopOperation::moveWidgetByX11, void (*)(QWidget *, const QPoint &));
 }
 
+// ---- Object sizes ---------------------------------------------------------------
+
+// Mirrors of the documented data of each class: a host that allocates or derives
+// from one of them relies on its size, so no undocumented member may be added.
+struct EventMirror
+{
+    virtual ~EventMirror() = default;
+    QString first, second, third;
+};
+struct ManagerMirror : QObject
+{
+    UserBehaviorInterface *m_pInterface;
+};
+struct RecorderMirror : IUserBehaviorInterface, QThread
+{
+    QList<UsrBehv_Event *> m_eventList;
+    bool m_bQuit;
+    QMutex m_queueMutex;
+    QWaitCondition m_queueCondition;
+    QString m_storeDataDir;
+    QString m_clUsrBhvExecFilePath;
+    BrivonCommonSetting m_commonSetting;
+    BrivonUserBehavior *m_pUserBehavior;
+};
+struct KernelInfoMirror : QObject
+{
+    qint32 m_major, m_minor, m_patch;
+    QString m_kernelVersion, m_kernelRelease, m_kernelName, m_fullVersion;
+};
+struct RunnerMirror : QObject
+{
+    QProcess *m_process;
+    QString m_lastStdOutput, m_lastErrOutput, m_totalStdOutput, m_totalErrOutput;
+    OptCommand::CMD_TYPE m_cmdType;
+    QVariant m_cmdParam;
+    QStringList m_cmdArgList;
+    bool m_emitStdOutput, m_emitErrOutput;
+    OptCommand::COMPARE_OUTPUT_MODE m_compareMode;
+    QString m_compareText;
+    QVariant m_customResult;
+    Qt::CaseSensitivity m_compareCaseSensitivity;
+};
+struct TemporaryDirMirror : QTemporaryDir
+{
+    QString m_date;
+};
+
+static_assert(sizeof(UsrBehv_Event) == sizeof(EventMirror), "");
+static_assert(sizeof(IUserBehaviorInterface) == sizeof(void *), "");
+static_assert(sizeof(UserBehaviorManager) == sizeof(ManagerMirror), "");
+static_assert(sizeof(UserBehaviorInterface) == sizeof(RecorderMirror), "");
+static_assert(sizeof(BrivonUserBehavior) == sizeof(UsrBehv_CommonInfo), "");
+static_assert(sizeof(BrivonCommonSetting) == sizeof(void *), "");
+static_assert(sizeof(ComputerInfo) == sizeof(QObject), "");
+static_assert(sizeof(LinuxKernelInfo) == sizeof(KernelInfoMirror), "");
+static_assert(sizeof(FileSystemInfo) == sizeof(QList<FileSystemSpaceUsage>), "");
+static_assert(sizeof(FileUtils) == sizeof(QObject), "");
+static_assert(sizeof(OptCommand) == sizeof(RunnerMirror), "");
+static_assert(sizeof(MyTerminalCommand) == sizeof(QObject), "");
+static_assert(sizeof(TemporaryDirEx) == sizeof(TemporaryDirMirror), "");
+static_assert(std::is_empty<CommonLinuxDesktopOperation>::value, "");
+static_assert(std::is_empty<DesktopOperation>::value, "");
+
 // Constructors and destructors have no address to take; calling them in code
 // that is linked but only run on request proves that they are exported.
 void constructEverything()
