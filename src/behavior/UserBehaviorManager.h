@@ -70,7 +70,7 @@ public:
     QString getCommonInfo(const QString &key);
     void setCommonInfo(const QString &key, const QString &value);
 
-protected:
+    // The recorder thread's body; public like the recorder's other operations.
     void run() override;
 
 private:

@@ -138,12 +138,6 @@ long virtualSlot(F pointer)
     return static_cast<long>((rep.ptr - 1) / sizeof(void *));
 }
 
-class RunSlot : public UserBehaviorInterface
-{
-public:
-    static long slot() { return virtualSlot(&RunSlot::run); }
-};
-
 void checkVirtualSlots()
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -160,7 +154,7 @@ void checkVirtualSlots()
     check(virtualSlot(&UserBehaviorInterface::pushEvent) == 2, "recorder pushEvent slot");
     check(virtualSlot(&UserBehaviorInterface::getUserBehavior) == 5,
         "recorder getUserBehavior slot");
-    check(RunSlot::slot() == 6, "recorder run slot");
+    check(virtualSlot(&UserBehaviorInterface::run) == 6, "recorder run slot");
 #endif
 }
 

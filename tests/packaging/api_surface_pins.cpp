@@ -9,17 +9,6 @@
 
 // ---- Recorder ---------------------------------------------------------------
 
-namespace {
-
-// run() overrides the protected QThread::run; a derived class may name it.
-class RecorderProbe : public UserBehaviorInterface
-{
-public:
-    static void pinRun() { PIN(&RecorderProbe::run, void (UserBehaviorInterface::*)()); }
-};
-
-} // namespace
-
 
 void pinUserBehaviorManager()
 {
@@ -60,7 +49,7 @@ void pinUserBehaviorManager()
         QString (UserBehaviorInterface::*)(const QString &));
     PIN(&UserBehaviorInterface::setCommonInfo,
         void (UserBehaviorInterface::*)(const QString &, const QString &));
-    RecorderProbe::pinRun();
+    PIN(&UserBehaviorInterface::run, void (UserBehaviorInterface::*)());
 
     // The three data members and the second pure operation are named by the
     // library, not fixed by the documented form; only their kinds are pinned.
