@@ -49,8 +49,10 @@ class TestComputerInfoUuid : public QObject
             BrivonTest::writeFile(m.home + QStringLiteral("/.halvora/tolvane.cfg"), settings);
         if (!user.isNull())
             BrivonTest::writeFile(m.home + QStringLiteral("/.brivon/.uuid_config"), user);
-        // This machine's own stores stay out of sight.
-        if (QFileInfo::exists(QStringLiteral("/opt/brivon/.brivon")))
+        // This machine's own stores stay out of sight: a system store of the test's own
+        // takes the place of the machine's one, which vanishes otherwise. (A hidden
+        // directory cannot also receive a file.)
+        if (system.isNull() && QFileInfo::exists(QStringLiteral("/opt/brivon/.brivon")))
             m.ns << QStringLiteral("--hide") << QStringLiteral("/opt/brivon/.brivon");
         if (QFileInfo::exists(hoistrun()))
             m.ns << QStringLiteral("--hide") << hoistrun();

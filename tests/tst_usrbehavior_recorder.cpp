@@ -155,6 +155,12 @@ class TestUsrBehaviorRecorder : public QObject
     }
 
 private Q_SLOTS:
+    // Outside its namespace the recorder would write this machine's own /opt.
+    void initTestCase()
+    {
+        BRIVON_REQUIRE_NAMESPACE();
+    }
+
     // Hosts built against the library call through these slots; a destructor takes two.
     void virtualSlotOrder_data()
     {

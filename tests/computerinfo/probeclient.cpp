@@ -2,6 +2,7 @@
 
 #include "testharness.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 
@@ -54,12 +55,36 @@ namespace {
         return r;
     }
 
+    bool namesPathIn(const QStringList &options, const QString &dir)
+    {
+        for (const QString &o : options) {
+            if (o == dir || o.startsWith(dir + QLatin1Char('/')))
+                return true;
+        }
+        return false;
+    }
+
+    // A product installed on this machine stays out of sight: all of it, unless the
+    // scenario puts files of its own there, else at least its machine-UUID store.
+    QStringList hidingTheRealInstall(const QStringList &options)
+    {
+        const QString install = QStringLiteral("/opt/brivon");
+        const QString store = install + QStringLiteral("/.brivon");
+        if (!QFileInfo::exists(install))
+            return options;
+        if (!namesPathIn(options, install))
+            return QStringList { QStringLiteral("--hide"), install } + options;
+        if (QFileInfo::exists(store) && !namesPathIn(options, store))
+            return QStringList { QStringLiteral("--hide"), store } + options;
+        return options;
+    }
+
 } // namespace
 
 Result runInNamespace(const QStringList &nsrunOptions, const QStringList &queries,
     const QStringList &extraEnvironment, const QStringList &wrapper)
 {
-    QStringList args = nsrunOptions;
+    QStringList args = hidingTheRealInstall(nsrunOptions);
     args << QStringLiteral("--") << wrapper << probePath() << QStringLiteral("--namespace")
          << queries;
     return run(BrivonTest::nsrunPath(), args, extraEnvironment);
