@@ -401,7 +401,6 @@ private Q_SLOTS:
         widget.resize(200, 100);
         widget.show();
         QVERIFY(QTest::qWaitForWindowExposed(&widget));
-        widget.grabMouse();
         RootRedirect wm;
         auto tryGrab = [&wm]() {
             const int status = XGrabPointer(wm.display(), wm.root(), False, ButtonPressMask,
@@ -413,7 +412,9 @@ private Q_SLOTS:
             return status;
         };
         QVERIFY(wm.display());
-        QCOMPARE(tryGrab(), AlreadyGrabbed);
+        // Qt sends the grab on its own connection; it holds once the server has seen it.
+        widget.grabMouse();
+        QTRY_COMPARE(tryGrab(), AlreadyGrabbed);
         DesktopOperation::moveWidgetByX11(&widget, QPoint(10, 10));
         // Other programs on the same X server (menus, completer pop-ups of parallel
         // tests) may hold the pointer for a moment; our own grab must be gone for good.

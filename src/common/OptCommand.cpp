@@ -225,7 +225,7 @@ void OptCommand::start()
         break;
     }
     case CMD_TEST_COUNTER:
-        // Emits whatever m_emitStdOutput says; hosts use it to exercise their display.
+        // Emits even when m_emitStdOutput is false: hosts use it to exercise their display.
         for (int n = 0; n < COUNTER_EMISSIONS; ++n) {
             QThread::msleep(COUNTER_INTERVAL_MS);
             emit signalStdOutput(QString::number(n));
