@@ -2,6 +2,7 @@
 
 #include "OptCommand.h"
 #include "commandlocale_p.h"
+#include "programrun_p.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,12 +68,7 @@ void MyTerminalCommand::giveFileAthority(QString fileName, QString mode, QString
     // leading dashes they hold. "--" ends chmod's options before the mode, which
     // GNU chmod accepts for every mode, "-x" and "-w" included, also under
     // POSIXLY_CORRECT (where a "--" after the mode would be taken for a file).
-    OptCommand cmd;
-    cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED,
-        { QStringLiteral("-c"), QStringLiteral("exec chmod -- \"$1\" \"$2\""),
-            QStringLiteral("chmod"), mode, path },
-        false, OptCommand::COMPARE_NONE, QString());
-    cmd.startEx();
+    BrivonCommand::runProgram(QStringLiteral("chmod"), { QStringLiteral("--"), mode, path });
 }
 
 void MyTerminalCommand::giveFileAthority(QStringList fileNames, QString mode, QString baseDir)

@@ -1,5 +1,6 @@
 #include "FileUtils.h"
-#include "OptCommand.h"
+
+#include "programrun_p.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -92,19 +93,11 @@ bool FileUtils::createDirLink(const QString &target, QString dir, QString name)
     const QString linkPath = QStringLiteral("%1/%2").arg(dir, name);
     // ln gets target and link path as arguments of their own, whatever they hold;
     // "--" keeps a name that starts with "-" from being read as an option.
-    OptCommand cmd;
-    bool finished = false;
-    QObject::connect(&cmd, &OptCommand::signalProcessFinished, &cmd,
-        [&finished](int, QProcess::ExitStatus) { finished = true; });
-    cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED,
-        { QStringLiteral("-c"), QStringLiteral("exec ln -nsf -- \"$1\" \"$2\""),
-            QStringLiteral("ln"), target, linkPath },
-        false, OptCommand::COMPARE_NONE, QString());
-    cmd.startEx();
-    if (!finished)
+    int exitCode = 0;
+    if (!BrivonCommand::runProgram(QStringLiteral("ln"),
+            { QStringLiteral("-nsf"), QStringLiteral("--"), target, linkPath }, &exitCode))
         return false;
-    // bash reports 126 or 127 when ln itself could not be started; that, like a
-    // link that was made, gives false. Callers read true as "ln failed".
-    const int exitCode = cmd.getCmdProcessExitCode();
+    // 126 or 127 mean that ln itself could not be started; that, like a link that
+    // was made, gives false. Callers read true as "ln failed".
     return exitCode != 0 && exitCode != 126 && exitCode != 127;
 }
