@@ -69,12 +69,12 @@ public:
     // Environment of the children started from now on (the caller's by default).
     Q_DECL_HIDDEN void setChildEnvironment(const QProcessEnvironment &environment);
 
-signals:
+Q_SIGNALS:
     void signalStdOutput(QString);
     void signalStdError(QString);
     void signalProcessFinished(int exitCode, QProcess::ExitStatus exitStatus);
 
-public slots:
+public Q_SLOTS:
     void onCmdProcessReadyRead();
     void onCmdProcessStarted();
     void onCmdProcessErrorOccurred(QProcess::ProcessError error);
