@@ -25,31 +25,57 @@
 class BRIVON_USR_BEHAVIOR_EXPORT UsrBehv_CommonInfo
 {
 public:
-    QString ip;                 ///< "ip": the machine's IP address (ComputerInfo::getNetInfo_ip()).
-    QString username;           ///< "username": user name; the recorder leaves it empty.
-    QString oems;               ///< "oems": OEM name; the recorder leaves it empty.
-    QString oemsType;           ///< "oemsType": OEM type; the recorder leaves it empty.
-    QString cpu;                ///< "cpu": CPU vendor identifier (ComputerInfo::getCpuVendorId()).
-    QString cpuType;            ///< "cpuType": CPU model name (ComputerInfo::getCpuModelName()).
-    QString architecture;       ///< "architecture": CPU architecture name (ComputerInfo::getCpuArchitectureName()).
-    QString os;                 ///< "os": operating system name (ComputerInfo::getOsName()).
-    QString osVersion;          ///< "osVersion": operating system version (ComputerInfo::getOsVersion()).
-    QString brivonBigVersion;   ///< "brivonBigVersion": installed product version up to its first ".".
-    QString brivonSmallVersion; ///< "brivonSmallVersion": installed product version, whole.
-    QString operators;          ///< "operators": network operator; the recorder sets it empty.
-    QString networkType;        ///< "networkType": network type; the recorder sets it empty.
-    QString country;            ///< "country": the recorder sets it empty.
-    QString province;           ///< "province": the recorder sets it empty.
-    QString city;               ///< "city": the recorder sets it empty.
-    QString macAddress;         ///< "macAddress": MAC address (ComputerInfo::getNetInfo_macAddress()).
-    QString hardDiskHash;       ///< "hardDiskHash": fingerprint of the disks' serial numbers (ComputerInfo::getMachineIdentification_blockSerials()).
-    QString gpuType;            ///< "gpuType": graphics adapter name (ComputerInfo::getGpuInfo()).
-    QString CPUID;              ///< "CPUID": a copy of UUID in a record the recorder gathered.
-    QString mainboard;          ///< "mainboard": a copy of UUID in a record the recorder gathered.
-    QString memory;             ///< "memory": the recorder leaves it empty.
-    QString userid;             ///< "userid": the settings key "config/userId" of ~/.halvora/tolvane.cfg.
-    QString UUID;               ///< "UUID": the persistent machine UUID (ComputerInfo::initMachineBrivonUuid()).
-    QString WindowSize;         ///< "WindowSize": size of the primary screen as "<width> x <height>".
+    /// "ip": the machine's IP address (ComputerInfo::getNetInfo_ip()).
+    QString ip;
+    /// "username": user name; the recorder leaves it empty.
+    QString username;
+    /// "oems": OEM name; the recorder leaves it empty.
+    QString oems;
+    /// "oemsType": OEM type; the recorder leaves it empty.
+    QString oemsType;
+    /// "cpu": CPU vendor identifier (ComputerInfo::getCpuVendorId()).
+    QString cpu;
+    /// "cpuType": CPU model name (ComputerInfo::getCpuModelName()).
+    QString cpuType;
+    /// "architecture": CPU architecture name (ComputerInfo::getCpuArchitectureName()).
+    QString architecture;
+    /// "os": operating system name (ComputerInfo::getOsName()).
+    QString os;
+    /// "osVersion": operating system version (ComputerInfo::getOsVersion()).
+    QString osVersion;
+    /// "brivonBigVersion": installed product version up to its first ".".
+    QString brivonBigVersion;
+    /// "brivonSmallVersion": installed product version, whole.
+    QString brivonSmallVersion;
+    /// "operators": network operator; the recorder sets it empty.
+    QString operators;
+    /// "networkType": network type; the recorder sets it empty.
+    QString networkType;
+    /// "country": the recorder sets it empty.
+    QString country;
+    /// "province": the recorder sets it empty.
+    QString province;
+    /// "city": the recorder sets it empty.
+    QString city;
+    /// "macAddress": MAC address (ComputerInfo::getNetInfo_macAddress()).
+    QString macAddress;
+    /// "hardDiskHash": fingerprint of the disks' serial numbers
+    /// (ComputerInfo::getMachineIdentification_blockSerials()).
+    QString hardDiskHash;
+    /// "gpuType": graphics adapter name (ComputerInfo::getGpuInfo()).
+    QString gpuType;
+    /// "CPUID": a copy of UUID in a record the recorder gathered.
+    QString CPUID;
+    /// "mainboard": a copy of UUID in a record the recorder gathered.
+    QString mainboard;
+    /// "memory": the recorder leaves it empty.
+    QString memory;
+    /// "userid": the settings key "config/userId" of ~/.halvora/tolvane.cfg.
+    QString userid;
+    /// "UUID": the persistent machine UUID (ComputerInfo::initMachineBrivonUuid()).
+    QString UUID;
+    /// "WindowSize": size of the primary screen as "<width> x <height>".
+    QString WindowSize;
 
     /**
      * The record as a map.

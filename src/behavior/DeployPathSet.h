@@ -20,9 +20,11 @@ BRIVON_USR_BEHAVIOR_EXPORT extern QString g_brivonAppInstallDir;
 BRIVON_USR_BEHAVIOR_EXPORT extern QString g_brivonAppLogDir;
 /** The program directory, the prefix followed by "/usr/bin"; empty until first asked for. */
 BRIVON_USR_BEHAVIOR_EXPORT extern QString g_brivonAppBinDir;
-/** The file manager, the prefix followed by "/usr/bin/brivon-explorer"; empty until first asked for. */
+/** The file manager, the prefix followed by "/usr/bin/brivon-explorer"; empty until first asked
+ * for. */
 BRIVON_USR_BEHAVIOR_EXPORT extern QString g_brivonAppExplorerDir;
-/** The user interface program, the prefix followed by "/usr/bin/BrivonUI"; empty until first asked for. */
+/** The user interface program, the prefix followed by "/usr/bin/BrivonUI"; empty until first asked
+ * for. */
 BRIVON_USR_BEHAVIOR_EXPORT extern QString g_brivonAppBrivonUIDir;
 
 /**
@@ -35,15 +37,18 @@ BRIVON_USR_BEHAVIOR_EXPORT extern QString g_brivonAppBrivonUIDir;
 class BRIVON_USR_BEHAVIOR_EXPORT DeployPathSet
 {
 public:
-    /** \return the install prefix: g_brivonAppInstallDir, "/opt/brivon" unless a host set it first. */
+    /** \return the install prefix: g_brivonAppInstallDir, "/opt/brivon" unless a host set it first.
+     */
     static QString brivonAppInstallPath();
     /** \return the log directory, the prefix followed by "/usr/log/" (with the trailing slash). */
     static QString brivonAppLogDirPath();
     /** \return the program directory, the prefix followed by "/usr/bin" (no trailing slash). */
     static QString brivonAppBinDirPath();
-    /** \return the path of the file manager program, the prefix followed by "/usr/bin/brivon-explorer". */
+    /** \return the path of the file manager program, the prefix followed by
+     * "/usr/bin/brivon-explorer". */
     static QString getPathBrivonExplorer();
-    /** \return the path of the user interface program, the prefix followed by "/usr/bin/BrivonUI". */
+    /** \return the path of the user interface program, the prefix followed by "/usr/bin/BrivonUI".
+     */
     static QString getPathBrivonUI();
 };
 
