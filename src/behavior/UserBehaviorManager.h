@@ -76,7 +76,7 @@ public:
     /**
      * Queues one event for writing and returns at once; the recorder thread
      * writes the events one at a time, in the order pushed. Safe from any thread.
-     * Blocks while the recorder thread writes an earlier event.
+     * It never waits for the disk.
      * \param event the event; the recorder takes ownership and destroys it after
      *        writing, also when it could not be written. A null event is ignored.
      */
@@ -108,8 +108,10 @@ public:
  * lines (getCommonInfo(), setCommonInfo()).
  *
  * Hosts get the one recorder from UserBehaviorManager rather than making their own.
- * An event whose file cannot be written, or whose name is already taken (two
- * events in the same millisecond), is lost without a message.
+ * Each event file appears complete or not at all (it is written under a
+ * temporary name and then renamed); events of the same millisecond get the
+ * following milliseconds' names. An event whose file cannot be written is lost
+ * without a message.
  */
 class BRIVON_USR_BEHAVIOR_EXPORT UserBehaviorInterface : public IUserBehaviorInterface,
                                                          public QThread
@@ -155,8 +157,9 @@ public:
     /**
      * Moves the store: the path is taken at once (an event being written uses
      * either the old or the new store throughout), the directory is made with
-     * its parents and given mode 0777, and its CommonInfo file is reset to
-     * "userName=", which drops every key set before.
+     * its parents and given mode 01777 (everybody may add entries, only their
+     * owners may remove them), and its CommonInfo file is reset to "userName=",
+     * which drops every key set before.
      * When the directory cannot be made, prints "Warning: Brivon User behavior
      * directory can not be accessed!" to standard output (no line end) and goes
      * on; the events written later are lost.
@@ -185,8 +188,8 @@ public:
      * Safe from any thread.
      * \param key the key, compared as given.
      * \return the value of the first line with that key; empty when there is no
-     *         such line or no file. A stored value containing "=" reads back only
-     *         up to it.
+     *         such line, no file, or a file that is not this user's own (a link).
+     *         A stored value containing "=" reads back only up to it.
      */
     QString getCommonInfo(const QString &key);
     /**
