@@ -425,9 +425,9 @@ public:
 
     // Block devices and the disk fingerprint, asked afresh on every call.
     /**
-     * Lists the block devices (runs lsblk).
-     * \return their paths, such as "/dev/sda", in lsblk's order; the single path
-     *         "/dev/" when lsblk fails or prints nothing.
+     * Lists the block devices (runs "ls /sys/block").
+     * \return their paths, such as "/dev/sda", in the listing's order; the single
+     *         path "/dev/" when the listing fails or is empty.
      */
     static QStringList getBlockDeviceNames();
     /**
@@ -583,7 +583,7 @@ public:
     /**
      * The sound devices, cached: built on the first call, from
      * getAudioDeviceList_fromPacmd() on a UOS system with a Kirin processor,
-     * else from getAudioDeviceList_fromArecord(). Not guarded for concurrent first calls.
+     * else from getAudioDeviceList_fromArecord(). Safe from any thread.
      * \return the list; the single placeholder AudioDevice when none was found.
      */
     static QList<AudioDevice> getAudioDeviceList();

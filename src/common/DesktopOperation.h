@@ -63,7 +63,8 @@ public:
     /**
      * Writes the entry as UTF-8, replacing the file, and then runs chmod to give
      * it mode 0775 (a child process, waited for). No directory is made.
-     * \param filePath the file, used as given.
+     * \param filePath the file, resolved with FileUtils::getFullPath() (a relative
+     *        name is taken in the running program's directory).
      * \param item the entry.
      * \return true when the file was written; false (leaving nothing) when it could not be.
      */

@@ -90,8 +90,8 @@ public:
      * \param commands the shell commands, written as given.
      * \param scriptFileName the script's file name, or empty for
      *        "tempCommandScript-<yyyy-MM-dd-hh-mm-ss-zzz>.sh".
-     * \return true when the script FAILED (a non-zero exit code), false when it
-     *         succeeded or could not be started.
+     * \return true when the script FAILED (a non-zero exit code); false when it
+     *         succeeded, and also when it could not be written or started.
      */
     static bool doCommandUsingTempScriptFile(
         QString const &commands, QString scriptFileName = QString());
@@ -103,7 +103,8 @@ public:
      * \param commands the shell commands, written as given.
      * \param scriptFileName the script's file name, or empty for the dated default.
      * \return true when the front end FAILED (a non-zero exit code, a refused
-     *         authorisation included), false when the script ran.
+     *         authorisation included); false when the script ran, and also when
+     *         it could not be written or started.
      */
     static bool doCommandUsingTempScriptFile_bySudoer(
         QString const &commands, QString scriptFileName = QString());
