@@ -1,5 +1,6 @@
 # Installs the library into a temporary prefix and builds and runs a consumer
-# against it through the CMake package and through pkg-config. A sanitized
+# against it through the CMake package and through pkg-config; compiles each
+# public header and the README's snippets with strict switches. A sanitized
 # library needs a sanitized consumer, so the consumer gets the same flags.
 set(brivon_consumer_flags "")
 if(BRIVON_SANITIZE)
@@ -9,7 +10,7 @@ add_test(NAME packaging
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/packaging-test
         ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/packaging
         ${CMAKE_CURRENT_BINARY_DIR}/packaging-work ${CMAKE_CXX_COMPILER} "${brivon_consumer_flags}"
-        "${CMAKE_TOOLCHAIN_FILE}")
+        ${PROJECT_SOURCE_DIR}/README.md "${CMAKE_TOOLCHAIN_FILE}")
 if(CMAKE_CROSSCOMPILING)
     # The toolchain file points pkg-config at the target's package files.
     set_tests_properties(packaging PROPERTIES ENVIRONMENT "PKG_CONFIG_LIBDIR=$ENV{PKG_CONFIG_LIBDIR}")
