@@ -1,7 +1,8 @@
 # Cross build against Debian's multiarch packages of the target architecture
 # (libraries and headers under /usr/lib/TRIPLET and /usr/include/TRIPLET, no
 # separate sysroot). Included by the per-architecture toolchain files, which set
-# BRIVON_CROSS_TRIPLET and BRIVON_CROSS_PROCESSOR first.
+# BRIVON_CROSS_TRIPLET, BRIVON_CROSS_PROCESSOR and BRIVON_CROSS_DEB_ARCH (the
+# Debian architecture, for the package build) first.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${BRIVON_CROSS_PROCESSOR})
 set(CMAKE_C_COMPILER ${BRIVON_CROSS_TRIPLET}-gcc)
