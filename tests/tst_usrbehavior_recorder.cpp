@@ -73,7 +73,8 @@ QString eventName(const QString &path)
 }
 
 // The vtable slot a virtual member function occupies, from its member pointer
-// (Itanium C++ ABI; the ARM variants keep the virtual flag in the adjustment).
+// (Itanium C++ ABI; the ARM and MIPS variants keep the virtual flag in the
+// adjustment).
 template<typename Member>
 int vtableSlot(Member member)
 {
@@ -84,7 +85,7 @@ int vtableSlot(Member member)
     } rep;
     static_assert(sizeof(Member) == sizeof(Representation), "unexpected member pointer size");
     std::memcpy(&rep, &member, sizeof rep);
-#if defined(__arm__) || defined(__aarch64__)
+#if defined(__arm__) || defined(__aarch64__) || defined(__mips__)
     return (rep.adj & 1) ? int(rep.ptr / std::ptrdiff_t(sizeof(void *))) : -1;
 #else
     return (rep.ptr & 1) ? int((rep.ptr - 1) / std::ptrdiff_t(sizeof(void *))) : -1;
