@@ -502,6 +502,14 @@ private Q_SLOTS:
                                               << QByteArray("k=3\nx=0\nk=3\n") << QStringList{"k", "3", "x", "0"};
         QTest::newRow("case-sensitive") << QByteArray() << QStringList{"Key", "up"}
                                         << QByteArray("userName=\nKey=up\n") << QStringList{"key", "", "Key", "up"};
+        QTest::newRow("line that is not UTF-8 kept byte for byte")
+            << QByteArray("a=caf\xe9\nb=\xff\xfe\x00z\n", 14) << QStringList{"c", "1", "a", "2"}
+            << QByteArray("a=caf\xe9\nb=\xff\xfe\x00z\nc=1\na=2\n", 22) << QStringList{"c", "1"};
+        QTest::newRow("key that is not UTF-8 never matches")
+            << QByteArray("\xe9=1\n") << QStringList{QString(QChar(0xfffd)), "2"}
+            << QByteArray("\xe9=1\n\xef\xbf\xbd=2\n") << QStringList();
+        QTest::newRow("line ends kept") << QByteArray("a=1\r\nb=2\r\n") << QStringList{"b", "3"}
+                                        << QByteArray("a=1\r\nb=3\n") << QStringList{"a", "1", "b", "3"};
         QTest::newRow("missing file") << QByteArray("<remove>") << QStringList{"n", "v"}
                                       << QByteArray("n=v\n") << QStringList{"n", "v"};
     }
