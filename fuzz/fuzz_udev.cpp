@@ -1,0 +1,35 @@
+// The listing of /sys/block and the udev properties of a device: the record, the
+// filter masks and the disk fingerprint.
+#include "blockdevice.h"
+#include "fuzztext.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = fuzzText(data, size);
+    const QStringList paths = BrivonParse::blockDevicePathsFromListing(text);
+    if (paths.size() != text.count(QLatin1Char('\n')) + 1)
+        __builtin_trap();
+
+    for (const QString &path : paths) {
+        if (BrivonParse::isSingleDevicePath(path)
+            && (path.contains(QLatin1Char(' ')) || path.contains(QLatin1String("/../"))))
+            __builtin_trap();
+    }
+    BrivonParse::isSingleDevicePath(text);
+
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const ComputerInfo::BlockDevice device = BrivonParse::blockDeviceFromUdevProperties(lines);
+    for (const int mask : { 0, 2, 4, 8, 16, 28, 30 }) {
+        BrivonParse::blockDevicePathPassesMask(paths.first(), mask);
+        BrivonParse::blockDevicePassesMask(device, mask);
+    }
+    BrivonParse::blockDeviceHasNumbers(device);
+    // Fields the library never fills stay empty whatever udev says.
+    if (!device.kname.isEmpty() || !device.majMin.isEmpty() || !device.pkName.isEmpty()
+        || !device.tran.isEmpty() || !device.removable.isEmpty())
+        __builtin_trap();
+    const QString digest = BrivonParse::blockSerialsFingerprint({ device, device });
+    if (digest.size() != 56)
+        __builtin_trap();
+    return 0;
+}
