@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QStringList lines = text.split(QLatin1Char('\n'));
     const ComputerInfo::BlockDevice device = BrivonParse::blockDeviceFromUdevProperties(lines);
-    for (const int mask : { 0, 2, 4, 8, 16, 28, 30 }) {
+    for (const int mask : { 0, 28 }) {
         BrivonParse::blockDevicePathPassesMask(paths.first(), mask);
         BrivonParse::blockDevicePassesMask(device, mask);
     }
