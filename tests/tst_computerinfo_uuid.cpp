@@ -1,14 +1,14 @@
 #include "testharness.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "probeclient.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The three machine-UUID stores and the privileged runner, on made-up machines: a
 // fresh home per case, the system store and the runner stand-in put under /opt in
