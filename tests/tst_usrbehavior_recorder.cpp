@@ -496,6 +496,10 @@ private Q_SLOTS:
         QTest::newRow("hand-written") << QByteArray("\"user\" = \"bob  smith\"\n") << QStringList()
                                       << QByteArray("\"user\" = \"bob  smith\"\n")
                                       << QStringList{"user", "bob  smith", "\"user\"", ""};
+        // Found by fuzzing: blanks are trimmed before the quotes go, so quoted blanks stay.
+        QTest::newRow("blanks inside quotes stay in the key")
+            << QByteArray("\"\" k=\"v\"\n") << QStringList() << QByteArray("\"\" k=\"v\"\n")
+            << QStringList{" k", "v", "k", ""};
         QTest::newRow("duplicate keys") << QByteArray("k=1\nx=0\nk=2\n") << QStringList()
                                         << QByteArray("k=1\nx=0\nk=2\n") << QStringList{"k", "1"};
         QTest::newRow("duplicates rewritten") << QByteArray("k=1\nx=0\nk=2\n") << QStringList{"k", "3"}
