@@ -4,43 +4,49 @@
 #include "fuzztext.h"
 
 #include <QList>
+#include <QStringList>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray content = fuzzBytes(data, size);
-    const QList<QByteArray> lines = content.split('\n');
-    QString firstKey;
-    for (const QByteArray &line : lines) {
-        const QString text = QString::fromUtf8(line);
-        const QString key = BrivonParse::commonInfoKey(text);
-        const QString value = BrivonParse::commonInfoValue(text);
-        if (key.contains(QLatin1Char('"')) || value.contains(QLatin1Char('"'))
+    QList<QByteArray> lines = content.split('\n');
+    if (lines.constLast().isEmpty())
+        lines.removeLast();
+    QStringList texts;
+    QString key;
+    for (const QByteArray &line : qAsConst(lines)) {
+        texts.append(QString::fromUtf8(line));
+        const QString lineKey = BrivonParse::commonInfoKey(texts.constLast());
+        const QString value = BrivonParse::commonInfoValue(texts.constLast());
+        if (lineKey.contains(QLatin1Char('"')) || value.contains(QLatin1Char('"'))
             || value.contains(QLatin1Char('=')))
             __builtin_trap();
-        if (firstKey.isEmpty())
-            firstKey = key;
+        if (key.isEmpty())
+            key = lineKey;
     }
+    if (key.isEmpty())
+        key = QStringLiteral("userName");
+    QList<bool> matches;
+    for (int i = 0; i < lines.size(); ++i)
+        matches.append(
+            texts.at(i).toUtf8() == lines.at(i) && BrivonParse::commonInfoKey(texts.at(i)) == key);
 
-    const QString key = firstKey.isEmpty() ? QStringLiteral("userName") : firstKey;
-    const QString value = QStringLiteral("v");
-    const QByteArray updated = BrivonParse::commonInfoWithValue(content, key, value);
-    if (!updated.endsWith('\n'))
-        __builtin_trap();
     // The key asked for is compared as it is, while a line's key is trimmed and
     // unquoted: the new line need not read back under the key (" k" gives "k").
     const QByteArray newLine = (key + QLatin1String("=v")).toUtf8();
-    bool found = false;
-    for (const QByteArray &line : updated.split('\n')) {
-        const QString text = QString::fromUtf8(line);
-        if (line == newLine) {
-            found = true;
-        } else if (text.toUtf8() == line && BrivonParse::commonInfoKey(text) == key) {
+    const QByteArray updated = BrivonParse::commonInfoWithValue(content, key, QStringLiteral("v"));
+    QList<QByteArray> result = updated.split('\n');
+    if (!result.constLast().isEmpty())
+        __builtin_trap();
+    result.removeLast();
+    const bool anyMatch = matches.contains(true);
+    if (result.size() != lines.size() + (anyMatch ? 0 : 1))
+        __builtin_trap();
+    for (int i = 0; i < lines.size(); ++i) {
+        if (result.at(i) != (matches.at(i) ? newLine : lines.at(i)))
             __builtin_trap();
-        } else if (!line.isEmpty() && !content.contains(line)) {
-            __builtin_trap();
-        }
     }
-    if (!found)
+    if (!anyMatch && result.constLast() != newLine)
         __builtin_trap();
     return 0;
 }

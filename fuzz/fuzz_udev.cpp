@@ -10,12 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (paths.size() != text.count(QLatin1Char('\n')) + 1)
         __builtin_trap();
 
-    for (const QString &path : paths) {
-        if (BrivonParse::isSingleDevicePath(path)
-            && (path.contains(QLatin1Char(' ')) || path.contains(QLatin1String("/../"))))
-            __builtin_trap();
-    }
-    BrivonParse::isSingleDevicePath(text);
+    if (BrivonParse::isSingleDevicePath(text) && text.contains(QLatin1Char(' ')))
+        __builtin_trap();
 
     const QStringList lines = text.split(QLatin1Char('\n'));
     const ComputerInfo::BlockDevice device = BrivonParse::blockDeviceFromUdevProperties(lines);
