@@ -149,14 +149,7 @@ private Q_SLOTS:
     {
         BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
-        BrivonParse::MemInfoFigures start;
-        start.memTotal = 11;
-        start.memFree = 12;
-        start.memAvailable = 13;
-        start.active = 14;
-        start.inactive = 15;
-        start.swapTotal = 16;
-        start.swapFree = 17;
+        const BrivonParse::MemInfoFigures start { 11, 12, 13, 14, 15, 16, 17 };
         QTEST(figuresOf(BrivonParse::parseMemInfo(text, start)), "figures");
     }
 
