@@ -12,24 +12,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<QByteArray> lines = content.split('\n');
     if (lines.constLast().isEmpty())
         lines.removeLast();
-    QStringList texts;
+    // The key of every line that is UTF-8, a null text for the others.
+    QStringList keys;
     QString key;
     for (const QByteArray &line : qAsConst(lines)) {
-        texts.append(QString::fromUtf8(line));
-        const QString lineKey = BrivonParse::commonInfoKey(texts.constLast());
-        const QString value = BrivonParse::commonInfoValue(texts.constLast());
+        const QString text = QString::fromUtf8(line);
+        const QString lineKey = BrivonParse::commonInfoKey(text);
+        const QString value = BrivonParse::commonInfoValue(text);
         if (lineKey.contains(QLatin1Char('"')) || value.contains(QLatin1Char('"'))
             || value.contains(QLatin1Char('=')))
             __builtin_trap();
         if (key.isEmpty())
             key = lineKey;
+        keys.append(text.toUtf8() == line ? lineKey : QString());
     }
     if (key.isEmpty())
         key = QStringLiteral("userName");
     QList<bool> matches;
-    for (int i = 0; i < lines.size(); ++i)
-        matches.append(
-            texts.at(i).toUtf8() == lines.at(i) && BrivonParse::commonInfoKey(texts.at(i)) == key);
+    for (const QString &lineKey : qAsConst(keys))
+        matches.append(!lineKey.isNull() && lineKey == key);
 
     // The key asked for is compared as it is, while a line's key is trimmed and
     // unquoted: the new line need not read back under the key (" k" gives "k").

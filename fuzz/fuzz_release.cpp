@@ -11,10 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList lines = text.split(QLatin1Char('\n'));
     QString name;
     QString version;
-    BrivonParse::parseReleaseLines(
-        lines, QStringLiteral("DISTRIB_ID"), QStringLiteral("DISTRIB_RELEASE"), &name, &version);
-    BrivonParse::parseReleaseLines(
-        lines, QStringLiteral("NAME"), QStringLiteral("VERSION_ID"), &name, &version);
+    // The first byte picks the file: lsb-release or os-release.
+    if (size > 0 && (data[0] & 1))
+        BrivonParse::parseReleaseLines(lines, QStringLiteral("DISTRIB_ID"),
+            QStringLiteral("DISTRIB_RELEASE"), &name, &version);
+    else
+        BrivonParse::parseReleaseLines(
+            lines, QStringLiteral("NAME"), QStringLiteral("VERSION_ID"), &name, &version);
     name.remove(QLatin1Char('"'));
     const int type = BrivonParse::osTypeFromName(name);
     if (type < 0 || (type > 28 && type != 9999) || type == 6 || type == 13)
