@@ -4,7 +4,6 @@
 #include "fuzztext.h"
 
 #include <QList>
-#include <QStringList>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -12,8 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<QByteArray> lines = content.split('\n');
     if (lines.constLast().isEmpty())
         lines.removeLast();
-    // The key of every line that is UTF-8, a null text for the others.
-    QStringList keys;
     QString key;
     for (const QByteArray &line : qAsConst(lines)) {
         const QString text = QString::fromUtf8(line);
@@ -24,13 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             __builtin_trap();
         if (key.isEmpty())
             key = lineKey;
-        keys.append(text.toUtf8() == line ? lineKey : QString());
     }
     if (key.isEmpty())
         key = QStringLiteral("userName");
-    QList<bool> matches;
-    for (const QString &lineKey : qAsConst(keys))
-        matches.append(!lineKey.isNull() && lineKey == key);
 
     // The key asked for is compared as it is, while a line's key is trimmed and
     // unquoted: the new line need not read back under the key (" k" gives "k").
@@ -40,14 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!result.constLast().isEmpty())
         __builtin_trap();
     result.removeLast();
-    const bool anyMatch = matches.contains(true);
-    if (result.size() != lines.size() + (anyMatch ? 0 : 1))
-        __builtin_trap();
-    for (int i = 0; i < lines.size(); ++i) {
-        if (result.at(i) != (matches.at(i) ? newLine : lines.at(i)))
+    // Every line stays as it was, except those that are UTF-8 and have the key; the new
+    // line is appended when there was none.
+    bool replaced = false;
+    for (int i = 0; i < lines.size() && i < result.size(); ++i) {
+        const QByteArray &before = lines.at(i);
+        const QString text = QString::fromUtf8(before);
+        const bool matches = text.toUtf8() == before && BrivonParse::commonInfoKey(text) == key;
+        if (result.at(i) != (matches ? newLine : before))
             __builtin_trap();
+        replaced = replaced || matches;
     }
-    if (!anyMatch && result.constLast() != newLine)
+    if (result.size() != lines.size() + (replaced ? 0 : 1))
+        __builtin_trap();
+    if (!replaced && result.constLast() != newLine)
         __builtin_trap();
     return 0;
 }
