@@ -198,6 +198,38 @@ private Q_SLOTS:
         QCOMPARE(r.at(1).toVariant().toStringList(), (QStringList { "MAJOR=11", "MINOR=0" }));
         QCOMPARE(r.at(2).toVariant().toStringList(), QStringList { QString() });
     }
+
+    void deviceNameThatIsNotOneDevicePathIsRefused_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("properties");
+        QTest::addColumn<QByteArray>("udevCalls");
+        const QStringList failed { QString() };
+        QTest::newRow("one device") << "/dev/sr0" << QStringList { "MAJOR=11", "MINOR=0" }
+                                    << QByteArray("info -q property /dev/sr0\n");
+        QTest::newRow("option after a blank") << "/dev/sda --cleanup-db" << failed << QByteArray();
+        QTest::newRow("option after a tab") << "/dev/sda\t--cleanup-db" << failed << QByteArray();
+        QTest::newRow("option on a line of its own")
+            << "/dev/sda\n--cleanup-db" << failed << QByteArray();
+        QTest::newRow("quoted words") << "/dev/\"sda\" \"-x\"" << failed << QByteArray();
+        QTest::newRow("single quote") << "/dev/sd'a" << failed << QByteArray();
+        QTest::newRow("backslash") << "/dev/sda\\ -x" << failed << QByteArray();
+        QTest::newRow("out of /dev") << "/dev/../etc/passwd" << failed << QByteArray();
+        QTest::newRow("not below /dev") << "/etc/passwd" << failed << QByteArray();
+        QTest::newRow("bare name") << "sda" << failed << QByteArray();
+        QTest::newRow("option alone") << "--cleanup-db" << failed << QByteArray();
+        QTest::newRow("empty") << "" << failed << QByteArray();
+    }
+    void deviceNameThatIsNotOneDevicePathIsRefused()
+    {
+        QFETCH(QString, device);
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            machine({ { "sda", disk("sda", "S1") }, { "sr0", "MAJOR=11\nMINOR=0" } }),
+            { QStringLiteral("blockProps:") + device });
+        PROBE_REQUIRE(r);
+        QTEST(r.at(0).toVariant().toStringList(), "properties");
+        QTEST(BrivonTest::readFile(m_udevLog), "udevCalls");
+    }
 };
 
 BRIVON_TEST_MAIN(TestComputerInfoBlock)

@@ -13,6 +13,10 @@ QStringList ComputerInfo::getBlockDeviceNames()
 
 QStringList ComputerInfo::getBlockDeviceAllProperties(const QString &devicePath)
 {
+    // Anything else would put words of the caller's on udevadm's command line; it
+    // gets what a failed query gives.
+    if (!BrivonParse::isSingleDevicePath(devicePath))
+        return QStringList { QString() };
     return MyTerminalCommand::getCommandOutput(
         QStringLiteral("udevadm info -q property %1").arg(devicePath))
         .split(QLatin1Char('\n'));

@@ -86,7 +86,7 @@ QString ComputerInfo::getCpuArchitectureName()
         cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED, QStringLiteral("uname -m"), false,
             OptCommand::COMPARE_NONE, QString());
         cmd.start();
-        m_cpuArchitectureName = cmd.getTotalCmdStdOutput().trimmed();
+        m_cpuArchitectureName = BrivonParse::cpuArchitectureName(cmd.getTotalCmdStdOutput());
     }
     return m_cpuArchitectureName;
 }

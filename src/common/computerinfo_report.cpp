@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -34,6 +35,27 @@ QString outputWithin5s(OptCommand &cmd, const QString &commandLine)
     return cmd.getTotalCmdStdOutput();
 }
 
+// A directory of this user's alone in the system's temporary directory, made afresh for
+// each run: the archive name there cannot be taken or turned into a link beforehand
+// by anyone else. It goes again unless the run it served succeeded.
+class ArchiveDirectory
+{
+public:
+    ArchiveDirectory()
+        : m_dir(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("Tolvane-system-diagnostics-XXXXXX")))
+    { }
+
+    QString archivePath(const QString &archiveName) const
+    {
+        return m_dir.isValid() ? m_dir.filePath(archiveName) : QString();
+    }
+    void keep() { m_dir.setAutoRemove(false); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
 } // namespace
 
 QString ComputerInfo::generateReportFile()
@@ -51,12 +73,17 @@ QString ComputerInfo::generateReportFile()
     const QString archiveName
         = QStringLiteral("Tolvane-system-diagnostics-%1.tar.gz")
               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")));
-    const QString archivePath = QDir(QDir::tempPath()).filePath(archiveName);
     TemporaryDirEx workDir;
 
     // Whether the script wrote the archive is the script's business.
-    if (runSucceeds(scriptPath, { workDir.path(), archivePath }))
-        return archivePath;
+    {
+        ArchiveDirectory archiveDir;
+        const QString archivePath = archiveDir.archivePath(archiveName);
+        if (!archivePath.isEmpty() && runSucceeds(scriptPath, { workDir.path(), archivePath })) {
+            archiveDir.keep();
+            return archivePath;
+        }
+    }
 
     const int answer = myQuestionDialog(nullptr,
         QObject::tr("Reporting program execution error. Permission problem may lead to program "
@@ -73,8 +100,15 @@ QString ComputerInfo::generateReportFile()
             false);
         return QString();
     }
-    if (runSucceeds(frontEnd, { scriptPath, workDir.path(), archivePath }))
+    // Administrator rights write into a directory of their own, not into what the first
+    // run may have left.
+    ArchiveDirectory archiveDir;
+    const QString archivePath = archiveDir.archivePath(archiveName);
+    if (!archivePath.isEmpty()
+        && runSucceeds(frontEnd, { scriptPath, workDir.path(), archivePath })) {
+        archiveDir.keep();
         return archivePath;
+    }
 
     myWarningDialog(nullptr, QObject::tr("Reporting program execution error!"), false);
     return QString();
