@@ -348,7 +348,9 @@ bool ChildProcess::spawn(const QString &program, const QStringList &arguments)
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     m_pidFd = int(syscall(SYS_pidfd_open, pid, 0));
     m_deadlineMs = m_runLimitMs >= 0 ? monotonicMs() + m_runLimitMs : -1;
-    watchInEventLoop();
+    // A child that the starting call waits for to its end needs no watching in between.
+    if (m_mayOutliveCaller && m_runLimitMs < 0)
+        watchInEventLoop();
     return true;
 }
 
