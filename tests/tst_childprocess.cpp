@@ -256,16 +256,17 @@ private Q_SLOTS:
         QCOMPARE(ComputerInfo::getCpuArchitectureName(), QString());
     }
 
+    // One after another the three would take at least 3 s.
     void toolsStartedTogetherAnswerInOrder()
     {
         QElapsedTimer timer;
         timer.start();
         const QList<BrivonCommand::ToolRun> runs = BrivonCommand::runToolsTogether(
-            { QStringLiteral("sh -c \"sleep 0.4; echo one\""),
-                QStringLiteral("sh -c \"sleep 0.4; echo two\""),
-                QStringLiteral("sh -c \"sleep 0.4; echo three; exit 3\"") },
+            { QStringLiteral("sh -c \"sleep 1; echo one\""),
+                QStringLiteral("sh -c \"sleep 1; echo two\""),
+                QStringLiteral("sh -c \"sleep 1; echo three; exit 3\"") },
             10000);
-        QVERIFY2(timer.elapsed() < 1100, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(runs.size(), 3);
         QCOMPARE(runs.at(0).output, QStringLiteral("one\n"));
         QCOMPARE(runs.at(1).output, QStringLiteral("two\n"));
