@@ -3,9 +3,6 @@
 #include "OptCommand.h"
 #include "commandlocale_p.h"
 
-#include <memory>
-#include <vector>
-
 namespace BrivonCommand {
 
 namespace {
@@ -49,22 +46,24 @@ ToolRun runToolBash(
 
 QList<ToolRun> runToolsTogether(const QStringList &commandLines, int limitMs)
 {
-    std::vector<std::unique_ptr<OptCommand>> commands;
-    commands.reserve(size_t(commandLines.size()));
-    for (const QString &commandLine : commandLines) {
-        commands.emplace_back(new OptCommand);
-        OptCommand &cmd = *commands.back();
+    // A plain array: a standard container of an exported class would export its
+    // template code from the library.
+    const int count = commandLines.size();
+    OptCommand *commands = new OptCommand[size_t(count)];
+    for (int i = 0; i < count; ++i) {
+        OptCommand &cmd = commands[i];
         cmd.setChildRunLimit(limitMs);
         // Returns as soon as the child runs; the wait below reads its output.
-        cmd.prepare(OptCommand::CMD_EXEC_WAIT_STARTED, commandLine, false, OptCommand::COMPARE_NONE,
-            QString());
+        cmd.prepare(OptCommand::CMD_EXEC_WAIT_STARTED, commandLines.at(i), false,
+            OptCommand::COMPARE_NONE, QString());
         cmd.start();
     }
     QList<ToolRun> runs;
-    for (const std::unique_ptr<OptCommand> &cmd : commands) {
-        cmd->waitForChildEnd();
-        runs.append(resultOf(*cmd));
+    for (int i = 0; i < count; ++i) {
+        commands[i].waitForChildEnd();
+        runs.append(resultOf(commands[i]));
     }
+    delete[] commands;
     return runs;
 }
 
