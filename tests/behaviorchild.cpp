@@ -88,7 +88,7 @@ int concurrentFirst()
     return 0;
 }
 
-// Events pushed into a recorder whose thread never runs; discarded at exit.
+// Events pushed into a recorder whose thread never runs; written at exit.
 int queuedUnstarted()
 {
     IUserBehaviorInterface *r = UserBehaviorManager::getInstance()->getCommonInterface();
@@ -115,7 +115,7 @@ int queuedThenStarted()
     return 0;
 }
 
-// At exit, the event being written is finished and the queued ones are not written.
+// At exit, the event being written is finished, then the queued ones are written.
 int exitWithEventInHand()
 {
     IUserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
