@@ -241,8 +241,8 @@ public:
      * While the recorder thread runs, the call waits for it; a recorder whose
      * thread was never started (only getCommonInterface()) writes them on the
      * calling thread. Events the deadline leaves stay queued.
-     *
-     * @return true when the queue was empty, and every event taken from it
+     * \param msecs how long to wait, in milliseconds.
+     * \return true when the queue was empty, and every event taken from it
      *         finished, within the time.
      */
     bool flush(int msecs);
@@ -251,6 +251,7 @@ public:
      * The counts of events written and dropped (by reason) so far; safe to call
      * from any thread. Each cause of a drop is also logged once on the logging
      * category "brivon.recorder", which is off unless the logging rules enable it.
+     * \return the counts since the recorder was created.
      */
     UsrBehv_EventCounters eventCounters();
 
