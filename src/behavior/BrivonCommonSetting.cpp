@@ -1,10 +1,11 @@
 #include "BrivonCommonSetting.h"
 
-#include <QDir>
+#include "homedir_p.h"
+
 #include <QSettings>
 
 BrivonCommonSetting::BrivonCommonSetting()
-    : m_pSettings(new QSettings(QDir::homePath() + QStringLiteral("/.halvora/tolvane.cfg"),
+    : m_pSettings(new QSettings(BrivonHome::settingsFilePath(),
                                 QSettings::IniFormat))
 {
 }

@@ -2,6 +2,7 @@
 
 #include "FileUtils.h"
 #include "parse/commoninfoline.h"
+#include "recorderextras_p.h"
 #include "storeentry_p.h"
 
 #include <QDir>
@@ -15,6 +16,22 @@ namespace {
 const QString g_temporaryPrefix = QStringLiteral("partial-");
 // Serialises the read-modify-write of the common-info file within the process.
 QMutex g_commonInfoMutex;
+
+// The lines of the common-info file; in memory while the recorder does not record.
+bool readCommonInfoLines(UserBehaviorInterface *recorder, QStringList *lines)
+{
+    if (BrivonRecorderExtras::Extras *extras = BrivonRecorderExtras::find(recorder)) {
+        if (!extras->recording) {
+            *lines = extras->commonInfoText.split(QLatin1Char('\n'));
+            if (extras->commonInfoText.endsWith(QLatin1Char('\n')))
+                lines->removeLast();
+            return true;
+        }
+    }
+    const QString fileName = recorder->getCommonInfoFileName();
+    // A link or a foreign file planted in the store is not read through.
+    return BrivonStore::isOwnFile(fileName) && FileUtils::readAllText(fileName, *lines);
+}
 
 } // namespace
 
@@ -37,10 +54,8 @@ void UserBehaviorInterface::touchCommonInfoFile()
 QString UserBehaviorInterface::getCommonInfo(const QString &key)
 {
     QMutexLocker locker(&g_commonInfoMutex);
-    const QString fileName = getCommonInfoFileName();
-    // A link or a foreign file planted in the store is not read through.
     QStringList lines;
-    if (!BrivonStore::isOwnFile(fileName) || !FileUtils::readAllText(fileName, lines))
+    if (!readCommonInfoLines(this, &lines))
         return QString();
     for (const QString &line : qAsConst(lines)) {
         if (BrivonParse::commonInfoKey(line) == key)
@@ -52,10 +67,8 @@ QString UserBehaviorInterface::getCommonInfo(const QString &key)
 void UserBehaviorInterface::setCommonInfo(const QString &key, const QString &value)
 {
     QMutexLocker locker(&g_commonInfoMutex);
-    const QString fileName = getCommonInfoFileName();
     QStringList lines;
-    if (BrivonStore::isOwnFile(fileName))
-        FileUtils::readAllText(fileName, lines);
+    readCommonInfoLines(this, &lines);
     const QString newLine = key + QLatin1Char('=') + value;
     bool replaced = false;
     for (QString &line : lines) {
@@ -74,6 +87,12 @@ void UserBehaviorInterface::setCommonInfo(const QString &key, const QString &val
 
 void UserBehaviorInterface::writeCommonInfoFile(const QString &text)
 {
+    if (BrivonRecorderExtras::Extras *extras = BrivonRecorderExtras::find(this)) {
+        if (!extras->recording) {
+            extras->commonInfoText = text;
+            return;
+        }
+    }
     // Written under a temporary name and renamed into place: a link planted under
     // the file's name is replaced, never followed.
     const QString fileName = getCommonInfoFileName();

@@ -3,6 +3,9 @@
 #include "DeployPathSet.h"
 #include "FileUtils.h"
 #include "commoninfocollect_p.h"
+#include "homedir_p.h"
+#include "recorderextras_p.h"
+#include "recordingswitch_p.h"
 #include "storeentry_p.h"
 
 #include <QDateTime>
@@ -40,18 +43,31 @@ void printStoreWarning()
 
 bool isDayDirectoryName(const QString &name)
 {
-    return name.size() == 10
-        && QDate::fromString(name, QStringLiteral("yyyy-MM-dd")).isValid();
+    return name.size() == 10 && QDate::fromString(name, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
+// Brings a store within its limits before the recorder thread first writes into
+// it; from then on the running total keeps it there.
+void prepareStore(BrivonRecorderExtras::Extras *extras, const QString &storeDir)
+{
+    if (!extras->recording || extras->preparedStore == storeDir)
+        return;
+    extras->quota.prepare(storeDir);
+    extras->preparedStore = storeDir;
 }
 
 } // namespace
 
-UserBehaviorInterface::UserBehaviorInterface()
-    : m_bQuit(false)
-    , m_pUserBehavior(nullptr)
+UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior(nullptr)
 {
-    setStoreDirPath(QDir::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv"));
-    const UsrBehv_CommonInfo info = collectCommonInfo(m_commonSetting);
+    const bool recording
+        = BrivonRecordingSwitch::decide(BrivonRecordingSwitch::gather(m_commonSetting)).enabled;
+    BrivonRecorderExtras::attach(this, recording, BrivonStoreLimits::read(m_commonSetting));
+    setStoreDirPath(BrivonHome::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv"));
+    // Not recording, the machine is not asked anything: no child process, no
+    // machine-UUID store written, no privileged front end.
+    const UsrBehv_CommonInfo info
+        = recording ? collectCommonInfo(m_commonSetting) : UsrBehv_CommonInfo();
     m_pUserBehavior = new BrivonUserBehavior(info);
 }
 
@@ -69,12 +85,20 @@ UserBehaviorInterface::~UserBehaviorInterface()
     wait();
     qDeleteAll(m_eventList);
     m_eventList.clear();
+    BrivonRecorderExtras::detach(this);
 }
 
 void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
 {
     if (!event)
         return;
+    if (BrivonRecorderExtras::anyOff()) {
+        const BrivonRecorderExtras::Extras *extras = BrivonRecorderExtras::find(this);
+        if (extras && !extras->recording) {
+            delete event;
+            return;
+        }
+    }
     QMutexLocker locker(&m_queueMutex);
     m_eventList.append(event);
     m_queueCondition.wakeAll();
@@ -89,8 +113,8 @@ QString &UserBehaviorInterface::getClUsrBhvExecFilePath()
 {
     QMutexLocker locker(&g_execPathMutex);
     if (m_clUsrBhvExecFilePath.isEmpty())
-        m_clUsrBhvExecFilePath =
-            DeployPathSet::brivonAppInstallPath() + QStringLiteral("/usr/bin/brivon-clUsrBhv");
+        m_clUsrBhvExecFilePath
+            = DeployPathSet::brivonAppInstallPath() + QStringLiteral("/usr/bin/brivon-clUsrBhv");
     return m_clUsrBhvExecFilePath;
 }
 
@@ -105,6 +129,12 @@ void UserBehaviorInterface::setStoreDirPath(const QString &path)
         QMutexLocker locker(&m_queueMutex);
         m_storeDataDir = path;
     }
+    const BrivonRecorderExtras::Extras *extras = BrivonRecorderExtras::find(this);
+    if (extras && !extras->recording) {
+        // The store is left as it is; the common-info lines are kept in memory.
+        touchCommonInfoFile();
+        return;
+    }
     if (!FileUtils::makePath(path))
         printStoreWarning();
     // Writable by everybody as documented; the sticky bit keeps other users from
@@ -112,7 +142,8 @@ void UserBehaviorInterface::setStoreDirPath(const QString &path)
     ::chmod(path.toUtf8().constData(), 01777);
 
     BrivonStore::removeStaleTemporaries(path, g_temporaryPrefix);
-    const QStringList days = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    const QStringList days
+        = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString &day : days) {
         if (isDayDirectoryName(day))
             BrivonStore::removeStaleTemporaries(QDir(path).filePath(day), g_temporaryPrefix);
@@ -145,8 +176,8 @@ QString UserBehaviorInterface::eventFileNameIn(const QString &storeDir)
     }
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(time);
     const QLocale c = QLocale::c();
-    const QString fileName =
-        QStringLiteral("event-") + c.toString(when, QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz"));
+    const QString fileName
+        = QStringLiteral("event-") + c.toString(when, QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz"));
     const QString dayDir = QDir(storeDir).filePath(c.toString(when, QStringLiteral("yyyy-MM-dd")));
     if (!BrivonStore::ensureOwnDirectory(dayDir))
         printStoreWarning();
@@ -155,14 +186,25 @@ QString UserBehaviorInterface::eventFileNameIn(const QString &storeDir)
 
 void UserBehaviorInterface::writeEvent(const UsrBehv_Event *event, const QString &storeDir)
 {
+    BrivonRecorderExtras::Extras *extras = BrivonRecorderExtras::find(this);
+    if (!extras)
+        return;
+    prepareStore(extras, storeDir);
     QString target = eventFileNameIn(storeDir);
     // The event is written completely under a temporary name in the day directory and
     // then renamed, so no reader ever sees a partly written event file.
     BrivonStore::TemporaryEntry temporary(QFileInfo(target).absolutePath(), g_temporaryPrefix);
     if (!temporary.isOpen() || !event->saveToEventFile(temporary.fileName()))
         return;
+    const qint64 size = QFileInfo(temporary.fileName()).size();
+    if (!extras->quota.admits(size))
+        return;
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        if (temporary.moveNoReplace(target) || errno != EEXIST)
+        if (temporary.moveNoReplace(target)) {
+            extras->quota.added(storeDir, QFileInfo(target).dir().dirName(), size);
+            return;
+        }
+        if (errno != EEXIST)
             return;
         // Another writer of this store took the name: the next free millisecond.
         target = eventFileNameIn(storeDir);
@@ -171,6 +213,14 @@ void UserBehaviorInterface::writeEvent(const UsrBehv_Event *event, const QString
 
 void UserBehaviorInterface::run()
 {
+    if (BrivonRecorderExtras::Extras *extras = BrivonRecorderExtras::find(this)) {
+        QString storeDir;
+        {
+            QMutexLocker locker(&m_queueMutex);
+            storeDir = getStoreDataDir();
+        }
+        prepareStore(extras, storeDir);
+    }
     for (;;) {
         UsrBehv_Event *event = nullptr;
         QString storeDir;

@@ -1,6 +1,7 @@
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
+#include "homedir_p.h"
 #include "parse/commandpath.h"
 #include "programrun_p.h"
 
@@ -14,11 +15,6 @@ namespace {
 QBasicMutex s_uuidMutex;
 
 const char *const s_installPrefix = "/opt/brivon";
-
-QString settingsFilePath()
-{
-    return QDir::homePath() + QStringLiteral("/.halvora/tolvane.cfg");
-}
 
 QString storeDirectory(const QString &base)
 {
@@ -54,27 +50,27 @@ QString ComputerInfo::makeMachineBrivonEnvUuid()
 
 QString ComputerInfo::getMachineBrivonEnvUuid()
 {
-    QString uuid = QSettings(settingsFilePath(), QSettings::IniFormat)
+    QString uuid = QSettings(BrivonHome::settingsFilePath(), QSettings::IniFormat)
                        .value(QStringLiteral("config/MachineEnvUuid"))
                        .toString();
     if (uuid.isEmpty())
         uuid = FileUtils::readAllText(storeFile(storeDirectory(QLatin1String(s_installPrefix))));
     if (uuid.isEmpty())
-        uuid = FileUtils::readAllText(storeFile(storeDirectory(QDir::homePath())));
+        uuid = FileUtils::readAllText(storeFile(storeDirectory(BrivonHome::homePath())));
     return uuid;
 }
 
 void ComputerInfo::setMachineBrivonEnvUuid(QString uuid)
 {
     {
-        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        QSettings settings(BrivonHome::settingsFilePath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("config/MachineEnvUuid"), uuid);
         settings.sync();
     }
     if (uuid.isEmpty())
         return;
     writeStoreFile(QLatin1String(s_installPrefix), uuid);
-    writeStoreFile(QDir::homePath(), uuid);
+    writeStoreFile(BrivonHome::homePath(), uuid);
 }
 
 bool ComputerInfo::execCmdByRoot(QString commandLine)
