@@ -4,9 +4,11 @@
 
 #include "behaviortestutil.h"
 
+#include "TemporaryDirEx.h"
 #include "UserBehaviorManager.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QScopedPointer>
@@ -26,11 +28,10 @@ void say(const QString &line)
 class LoudEvent : public BehaviorTest::TestEvent
 {
 public:
-    LoudEvent(const QString &name, BehaviorTest::Probe *probe, bool blocking = false, int payload = 0)
-        : TestEvent(name, probe, blocking, payload)
-        , m_name(name)
-    {
-    }
+    LoudEvent(
+        const QString &name, BehaviorTest::Probe *probe, bool blocking = false, int payload = 0)
+        : TestEvent(name, probe, blocking, payload), m_name(name)
+    { }
     ~LoudEvent() override { say(QStringLiteral("destroyed %1").arg(m_name)); }
 
 private:
@@ -63,7 +64,8 @@ int commonThenInterface()
     UserBehaviorInterface *b = m->getInterface();
     say(QStringLiteral("same %1").arg(a == b));
     say(QStringLiteral("running-after-interface %1").arg(b->isRunning()));
-    say(QStringLiteral("same-again %1").arg(m->getInterface() == a && m->getCommonInterface() == a));
+    say(QStringLiteral("same-again %1")
+            .arg(m->getInterface() == a && m->getCommonInterface() == a));
     return 0;
 }
 
@@ -92,7 +94,7 @@ int concurrentFirst()
 int queuedUnstarted()
 {
     IUserBehaviorInterface *r = UserBehaviorManager::getInstance()->getCommonInterface();
-    for (const char *name : {"A", "B", "C"})
+    for (const char *name : { "A", "B", "C" })
         r->pushEvent(new LoudEvent(QString::fromLatin1(name), probe()));
     QThread::msleep(200);
     say(QStringLiteral("destroyed-before-exit %1").arg(probe()->destroyed.loadAcquire()));
@@ -104,7 +106,7 @@ int queuedThenStarted()
 {
     UserBehaviorManager *m = UserBehaviorManager::getInstance();
     IUserBehaviorInterface *r = m->getCommonInterface();
-    for (const char *name : {"A", "B", "C"})
+    for (const char *name : { "A", "B", "C" })
         r->pushEvent(new BehaviorTest::TestEvent(QString::fromLatin1(name), probe()));
     QThread::msleep(100);
     say(QStringLiteral("destroyed-unstarted %1").arg(probe()->destroyed.loadAcquire()));
@@ -142,10 +144,40 @@ int recordForever(int payload)
     }
 }
 
+// Records count events of the payload size and returns once the recorder has
+// written (or dropped) them all; then reports the store.
+int record(int count, int payload)
+{
+    IUserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    for (int i = 0; i < count; ++i) {
+        // A short queue, so that the events are written while others are pushed.
+        while (i - probe()->destroyed.loadAcquire() > 4)
+            QThread::usleep(200);
+        r->pushEvent(new BehaviorTest::TestEvent(QString::number(i), probe(), false, payload));
+    }
+    while (probe()->destroyed.loadAcquire() < count)
+        QThread::usleep(500);
+    say(QStringLiteral("store %1").arg(r->getStoreDataDir()));
+    say(QStringLiteral("store-exists %1").arg(QFileInfo::exists(r->getStoreDataDir())));
+    say(QStringLiteral("written %1").arg(BehaviorTest::eventFiles(r->getStoreDataDir()).size()));
+    return 0;
+}
+
+// Where the files kept in the home directory go.
+int home()
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getCommonInterface();
+    say(QStringLiteral("store %1").arg(r->getStoreDataDir()));
+    TemporaryDirEx scratch;
+    say(QStringLiteral("scratch %1").arg(scratch.path()));
+    return 0;
+}
+
 int info()
 {
     UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getCommonInterface();
-    std::fputs(r->getUserBehavior()->toJsonDocument().toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputs(
+        r->getUserBehavior()->toJsonDocument().toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputs("\n", stdout);
     return 0;
 }
@@ -162,8 +194,8 @@ int main(int argc, char *argv[])
 {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool gui = argc > 2 && qstrcmp(argv[2], "--gui") == 0;
-    QScopedPointer<QCoreApplication> app(gui ? new QGuiApplication(argc, argv)
-                                             : new QCoreApplication(argc, argv));
+    QScopedPointer<QCoreApplication> app(
+        gui ? new QGuiApplication(argc, argv) : new QCoreApplication(argc, argv));
     if (mode == QLatin1String("instance"))
         return instance();
     if (mode == QLatin1String("common-then-interface"))
@@ -180,6 +212,11 @@ int main(int argc, char *argv[])
         return recordForever(argc > 2 ? QByteArray(argv[2]).toInt() : 1000);
     if (mode == QLatin1String("info"))
         return info();
+    if (mode == QLatin1String("record"))
+        return record(
+            argc > 2 ? QByteArray(argv[2]).toInt() : 1, argc > 3 ? QByteArray(argv[3]).toInt() : 0);
+    if (mode == QLatin1String("home"))
+        return home();
     if (mode == QLatin1String("prepare"))
         return prepare();
     std::fputs("behaviorchild: unknown mode\n", stderr);
