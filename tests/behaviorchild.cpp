@@ -148,7 +148,9 @@ int recordForever(int payload)
 // written (or dropped) them all; then reports the store.
 int record(int count, int payload)
 {
-    IUserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    r->setCommonInfo(QStringLiteral("userName"), QStringLiteral("bob"));
+    say(QStringLiteral("common %1").arg(r->getCommonInfo(QStringLiteral("userName"))));
     for (int i = 0; i < count; ++i) {
         // A short queue, so that the events are written while others are pushed.
         while (i - probe()->destroyed.loadAcquire() > 4)
