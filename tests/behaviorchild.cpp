@@ -8,6 +8,7 @@
 #include "UserBehaviorManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -169,7 +170,14 @@ int record(int count, int payload)
 int home()
 {
     UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getCommonInterface();
-    say(QStringLiteral("store %1").arg(r->getStoreDataDir()));
+    const QString store = r->getStoreDataDir();
+    say(QStringLiteral("store %1").arg(store));
+    const QString home = QDir::cleanPath(store + QStringLiteral("/../.."));
+    say(QStringLiteral("settings-exists %1")
+            .arg(QFileInfo::exists(home + QStringLiteral("/.halvora/tolvane.cfg"))));
+    say(QStringLiteral("uuid-exists %1")
+            .arg(QFileInfo::exists(home + QStringLiteral("/.brivon/.uuid_config"))));
+    say(QStringLiteral("root-store-exists %1").arg(QFileInfo::exists(QStringLiteral("/.halvora"))));
     TemporaryDirEx scratch;
     say(QStringLiteral("scratch %1").arg(scratch.path()));
     return 0;
