@@ -91,7 +91,7 @@ int concurrentFirst()
     return 0;
 }
 
-// Events pushed into a recorder whose thread never runs; discarded at exit.
+// Events pushed into a recorder whose thread never runs; written at exit.
 int queuedUnstarted()
 {
     IUserBehaviorInterface *r = UserBehaviorManager::getInstance()->getCommonInterface();
@@ -118,7 +118,7 @@ int queuedThenStarted()
     return 0;
 }
 
-// At exit, the event being written is finished and the queued ones are not written.
+// At exit, the event being written is finished, then the queued ones are written.
 int exitWithEventInHand()
 {
     IUserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
@@ -163,6 +163,9 @@ int record(int count, int payload)
     say(QStringLiteral("store %1").arg(r->getStoreDataDir()));
     say(QStringLiteral("store-exists %1").arg(QFileInfo::exists(r->getStoreDataDir())));
     say(QStringLiteral("written %1").arg(BehaviorTest::eventFiles(r->getStoreDataDir()).size()));
+    const UsrBehv_EventCounters counters = r->eventCounters();
+    say(QStringLiteral("dropped-too-large %1").arg(counters.droppedTooLarge));
+    say(QStringLiteral("dropped-recording-off %1").arg(counters.droppedRecordingOff));
     return 0;
 }
 

@@ -154,10 +154,33 @@ private slots:
         QTEST(limits.maxEventBytes, "eventBytes");
     }
 
+    void dayNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("day") << "2024-03-05" << QDate(2024, 3, 5);
+        QTest::newRow("leap day") << "2024-02-29" << QDate(2024, 2, 29);
+        QTest::newRow("no such day") << "2023-02-29" << QDate();
+        QTest::newRow("month 13") << "1999-13-01" << QDate();
+        QTest::newRow("sign") << "2024-+3-05" << QDate();
+        QTest::newRow("short") << "2024-3-05" << QDate();
+        QTest::newRow("longer") << "2024-03-05x" << QDate();
+    }
+    void dayNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QDate, date);
+        QCOMPARE(dateOfDayName(name), date);
+        if (date.isValid())
+            QCOMPARE(dayNameOf(date), name);
+    }
+
     void oldDaysGoOtherEntriesStay()
     {
         makeDay(m_store, 120, 3, 100);
         makeDay(m_store, 91, 3, 100);
+        // A temporary of a writer still at work keeps its day directory.
+        makeFile(QDir(m_store).filePath(dayName(91) + QStringLiteral("/.partial-1-1")), 10, 0);
         makeDay(m_store, 90, 3, 100);
         makeDay(m_store, 0, 3, 100);
         makeFile(QDir(m_store).filePath(QStringLiteral("CommonInfo")), 9, 200);
@@ -171,7 +194,7 @@ private slots:
         QCOMPARE(removed.files, 3 + 3 + 2);
         QCOMPARE(removed.bytes, qint64(800));
         QVERIFY(!QFileInfo::exists(QDir(m_store).filePath(dayName(120))));
-        QVERIFY(!QFileInfo::exists(QDir(m_store).filePath(dayName(91))));
+        QCOMPARE(filesIn(QDir(m_store).filePath(dayName(91))), QStringList { ".partial-1-1" });
         QCOMPARE(filesIn(QDir(m_store).filePath(dayName(90))).size(), 3);
         QCOMPARE(filesIn(QDir(m_store).filePath(dayName(0))).size(), 3);
         QCOMPARE(filesIn(QDir(m_store).filePath(dayName(100))), QStringList { "keep.txt" });
@@ -337,6 +360,7 @@ private slots:
         const QMap<QString, QString> facts = recordInChild(1, payload);
         QTEST(facts.value("written").toInt(), "written");
         QCOMPARE(measure(defaultStore()).files, facts.value("written").toInt());
+        QCOMPARE(facts.value("dropped-too-large").toInt(), 1 - facts.value("written").toInt());
     }
 
     void twoProcessesStayWithinOnePruneStep()

@@ -87,15 +87,23 @@ private Q_SLOTS:
         QCOMPARE(BehaviorTest::readAll(storeOf(home) + QStringLiteral("/CommonInfo")), QByteArray("userName="));
     }
 
-    void queuedEventsOfAnUnstartedRecorderAreDiscarded()
+    static QStringList eventNames(const QString &home)
+    {
+        QStringList names;
+        for (const QString &f : BehaviorTest::eventFiles(storeOf(home)))
+            names.append(QJsonDocument::fromJson(BehaviorTest::readAll(f)).object().value(QStringLiteral("name")).toString());
+        return names;
+    }
+
+    // Never started, the recorder writes its queue at exit, on the exiting thread.
+    void queuedEventsOfAnUnstartedRecorderAreWrittenAtExit()
     {
         const QString home = freshHome();
         int rc = -1;
         QCOMPARE(child(home, {QStringLiteral("queued-unstarted")}, &rc),
                  QStringList({"destroyed-before-exit 0", "destroyed A", "destroyed B", "destroyed C"}));
         QCOMPARE(rc, 0);
-        QVERIFY(QFileInfo(storeOf(home)).isDir());
-        QVERIFY(BehaviorTest::eventFiles(storeOf(home)).isEmpty());
+        QCOMPARE(eventNames(home), QStringList({"A", "B", "C"}));
     }
 
     void queuedEventsWrittenOnceStarted()
@@ -113,7 +121,8 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"A", "B", "C"}));
     }
 
-    void exitFinishesTheEventInHand()
+    // At exit the event in hand is finished and the queued ones are written after it.
+    void exitWritesTheEventInHandAndTheQueue()
     {
         const QString home = freshHome();
         int rc = -1;
@@ -121,10 +130,11 @@ private Q_SLOTS:
                  QStringList({"leaving main", "destroyed A", "destroyed B", "destroyed C"}));
         QCOMPARE(rc, 0);
         const QStringList files = BehaviorTest::eventFiles(storeOf(home));
-        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.size(), 3);
         const QJsonObject a = QJsonDocument::fromJson(BehaviorTest::readAll(files.first())).object();
         QCOMPARE(a.value(QStringLiteral("name")).toString(), QStringLiteral("A"));
         QCOMPARE(a.value(QStringLiteral("payload")).toString().size(), 100000);
+        QCOMPARE(eventNames(home), QStringList({"A", "B", "C"}));
     }
 
     void commonInfoResetOnEveryCreation()

@@ -345,7 +345,7 @@ private Q_SLOTS:
         QCOMPARE(mine, 1);
     }
 
-    void stopFinishesTheEventInHandOnly()
+    void teardownWritesTheQueueInOrder()
     {
         const QString store = freshStore();
         Probe probe;
@@ -372,13 +372,17 @@ private Q_SLOTS:
         probe.release.release();
         QVERIFY(deleter->wait(g_writeTimeoutMs));
 
+        // The event in hand is finished, and what was queued before the destruction
+        // began is written after it, in push order.
         QVERIFY(probe.stopSeenInHand);
         QCOMPARE(probe.destroyed.loadAcquire(), 3);
         const QStringList files = BehaviorTest::eventFiles(store);
-        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.size(), 3);
         const QJsonObject a = QJsonDocument::fromJson(BehaviorTest::readAll(files.first())).object();
         QCOMPARE(a.value(QStringLiteral("name")).toString(), QStringLiteral("A"));
         QCOMPARE(a.value(QStringLiteral("payload")).toString().size(), 4096);
+        QCOMPARE(eventName(files.at(1)), QStringLiteral("B"));
+        QCOMPARE(eventName(files.at(2)), QStringLiteral("C"));
         QVERIFY(BehaviorTest::hiddenEntries(store).isEmpty());
     }
 
@@ -393,7 +397,7 @@ private Q_SLOTS:
         QVERIFY(deleter->wait(20000));
     }
 
-    void queuedEventsWithoutThreadAreDiscarded()
+    void queuedEventsWithoutThreadAreWrittenAtTeardown()
     {
         const QString store = freshStore();
         Probe probe;
@@ -405,8 +409,12 @@ private Q_SLOTS:
             QCOMPARE(probe.destroyed.loadAcquire(), 0);
             QVERIFY(BehaviorTest::eventFiles(store).isEmpty());
         }
+        // Written on the destroying thread, in push order.
         QCOMPARE(probe.destroyed.loadAcquire(), 5);
-        QVERIFY(BehaviorTest::eventFiles(store).isEmpty());
+        const QStringList files = BehaviorTest::eventFiles(store);
+        QCOMPARE(files.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(eventName(files.at(i)), QString::number(i));
     }
 
     void eventsFromFourThreads()

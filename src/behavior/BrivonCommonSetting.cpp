@@ -5,10 +5,8 @@
 #include <QSettings>
 
 BrivonCommonSetting::BrivonCommonSetting()
-    : m_pSettings(new QSettings(BrivonHome::settingsFilePath(),
-                                QSettings::IniFormat))
-{
-}
+    : m_pSettings(new QSettings(BrivonHome::settingsFilePath(), QSettings::IniFormat))
+{ }
 
 BrivonCommonSetting::~BrivonCommonSetting()
 {

@@ -35,6 +35,30 @@ public:
     QString m_eventTime;
 };
 
+/**
+ * What a recorder did with the events pushed into it, since it was created.
+ * Every event pushed is counted once: written, or dropped for one reason.
+ */
+struct UsrBehv_EventCounters
+{
+    /** Events written into the store under their event names. */
+    quint64 written = 0;
+    /** Events still queued when the teardown deadline passed, or pushed after
+     *  the recorder's destruction began; destroyed unwritten. */
+    quint64 droppedAtTeardown = 0;
+    /** Events that could not be written: the store or the day directory could
+     *  not be made, the file system was full or read-only, a write or sync failed. */
+    quint64 droppedWriteError = 0;
+    /** Events of a store or day directory that is not this user's own (another
+     *  user's directory, a link) and could not be replaced. */
+    quint64 droppedUnsafeDirectory = 0;
+    /** Events whose JSON is larger than the store's limit for one event
+     *  (behavior/MaxEventKiB in ~/.halvora/tolvane.cfg, 1 MiB by default). */
+    quint64 droppedTooLarge = 0;
+    /** Events pushed while recording is switched off. */
+    quint64 droppedRecordingOff = 0;
+};
+
 // The recorder as hosts see it.
 class BRIVON_USR_BEHAVIOR_EXPORT IUserBehaviorInterface
 {
@@ -71,13 +95,34 @@ public:
     void setCommonInfo(const QString &key, const QString &value);
 
     // The recorder thread's body; public like the recorder's other operations.
+    // A host may also call it on a thread of its own: it returns once the
+    // recorder's destruction has begun and the queue is written (or its deadline passed).
     void run() override;
+
+    /**
+     * Writes the events queued so far now and waits for them, at most msecs
+     * milliseconds (a negative value counts as 0).
+     *
+     * While the recorder thread runs, the call waits for it; a recorder whose
+     * thread was never started (only getCommonInterface()) writes them on the
+     * calling thread. Events the deadline leaves stay queued.
+     *
+     * @return true when the queue was empty, and every event taken from it
+     *         finished, within the time.
+     */
+    bool flush(int msecs);
+
+    /**
+     * The counts of events written and dropped (by reason) so far; safe to call
+     * from any thread. Each cause of a drop is also logged once on the logging
+     * category "brivon.recorder", which is off unless the logging rules enable it.
+     */
+    UsrBehv_EventCounters eventCounters();
 
 private:
     Q_DISABLE_COPY(UserBehaviorInterface)
 
-    Q_DECL_HIDDEN QString eventFileNameIn(const QString &storeDir);
-    Q_DECL_HIDDEN void writeEvent(const UsrBehv_Event *event, const QString &storeDir);
+    Q_DECL_HIDDEN bool drainBatch(qint64 deadline);
     Q_DECL_HIDDEN void writeCommonInfoFile(const QString &text);
 
     QList<UsrBehv_Event *> m_eventList;
@@ -111,6 +156,7 @@ public:
 private:
     Q_DISABLE_COPY(UserBehaviorManager)
 
+    // Called with m_mutex held; releases it while a new recorder gathers its facts.
     Q_DECL_HIDDEN UserBehaviorInterface *ensureInterface();
 
     UserBehaviorInterface *m_pInterface;

@@ -1,36 +1,36 @@
 #include "UserBehaviorManager.h"
 
-#include "FileUtils.h"
 #include "parse/commoninfoline.h"
-#include "recorderextras_p.h"
-#include "storeentry_p.h"
+#include "recorderstate_p.h"
+#include "storewriter_p.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
-
-#include <unistd.h>
+#include <QTextStream>
 
 namespace {
 
-const QString g_temporaryPrefix = QStringLiteral("partial-");
+const char g_commonInfoName[] = "CommonInfo";
 // Serialises the read-modify-write of the common-info file within the process.
 QMutex g_commonInfoMutex;
 
-// The lines of the common-info file; in memory while the recorder does not record.
-bool readCommonInfoLines(UserBehaviorInterface *recorder, QStringList *lines)
+// The file's lines, read as the line-list FileUtils::readAllText reads them (the
+// locale's codec). A link or a foreign file planted in the store is not read through.
+// While the recorder does not record, the lines are kept in memory instead.
+bool readLines(const UserBehaviorInterface *recorder, const QString &storeDir, QStringList *lines)
 {
-    if (BrivonRecorderExtras::Extras *extras = BrivonRecorderExtras::find(recorder)) {
-        if (!extras->recording) {
-            *lines = extras->commonInfoText.split(QLatin1Char('\n'));
-            if (extras->commonInfoText.endsWith(QLatin1Char('\n')))
-                lines->removeLast();
-            return true;
-        }
-    }
-    const QString fileName = recorder->getCommonInfoFileName();
-    // A link or a foreign file planted in the store is not read through.
-    return BrivonStore::isOwnFile(fileName) && FileUtils::readAllText(fileName, *lines);
+    QByteArray bytes;
+    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(recorder);
+    if (state && !state->recording)
+        bytes = state->commonInfoText.toUtf8();
+    else if (!BrivonStore::readStoreFile(storeDir, g_commonInfoName, &bytes))
+        return false;
+    QTextStream in(&bytes, QIODevice::ReadOnly);
+    QString line;
+    while (in.readLineInto(&line))
+        lines->append(line);
+    return true;
 }
 
 } // namespace
@@ -42,20 +42,20 @@ QString UserBehaviorInterface::getCommonInfoFileName()
         QMutexLocker locker(&m_queueMutex);
         storeDir = m_storeDataDir;
     }
-    return QDir(storeDir).absoluteFilePath(QStringLiteral("CommonInfo"));
+    return QDir(storeDir).absoluteFilePath(QString::fromLatin1(g_commonInfoName));
 }
 
 void UserBehaviorInterface::touchCommonInfoFile()
 {
     QMutexLocker locker(&g_commonInfoMutex);
-    writeCommonInfoFile(QStringLiteral("userName="));
+    writeCommonInfoFile(QString::fromLatin1(BrivonStore::initialCommonInfo()));
 }
 
 QString UserBehaviorInterface::getCommonInfo(const QString &key)
 {
     QMutexLocker locker(&g_commonInfoMutex);
     QStringList lines;
-    if (!readCommonInfoLines(this, &lines))
+    if (!readLines(this, QFileInfo(getCommonInfoFileName()).absolutePath(), &lines))
         return QString();
     for (const QString &line : qAsConst(lines)) {
         if (BrivonParse::commonInfoKey(line) == key)
@@ -68,7 +68,7 @@ void UserBehaviorInterface::setCommonInfo(const QString &key, const QString &val
 {
     QMutexLocker locker(&g_commonInfoMutex);
     QStringList lines;
-    readCommonInfoLines(this, &lines);
+    readLines(this, QFileInfo(getCommonInfoFileName()).absolutePath(), &lines);
     const QString newLine = key + QLatin1Char('=') + value;
     bool replaced = false;
     for (QString &line : lines) {
@@ -87,21 +87,14 @@ void UserBehaviorInterface::setCommonInfo(const QString &key, const QString &val
 
 void UserBehaviorInterface::writeCommonInfoFile(const QString &text)
 {
-    if (BrivonRecorderExtras::Extras *extras = BrivonRecorderExtras::find(this)) {
-        if (!extras->recording) {
-            extras->commonInfoText = text;
-            return;
-        }
+    // Replaced only by a complete, checked new file: on any failure the old one stays.
+    // A link planted under the file's name is replaced, never followed.
+    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this);
+    if (state && !state->recording) {
+        state->commonInfoText = text;
+        return;
     }
-    // Written under a temporary name and renamed into place: a link planted under
-    // the file's name is replaced, never followed.
     const QString fileName = getCommonInfoFileName();
-    BrivonStore::TemporaryEntry temporary(QFileInfo(fileName).absolutePath(), g_temporaryPrefix);
-    if (!temporary.isOpen() || !FileUtils::writeText(temporary.fileName(), text))
-        return;
-    if (temporary.moveReplace(fileName))
-        return;
-    // An empty directory planted under the name.
-    if (::rmdir(QFile::encodeName(fileName).constData()) == 0)
-        temporary.moveReplace(fileName);
+    BrivonStore::replaceStoreFile(
+        QFileInfo(fileName).absolutePath(), g_commonInfoName, text.toUtf8());
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 #include <dirent.h>
@@ -17,12 +18,13 @@ namespace {
 const char g_eventPrefix[] = "event-";
 // Temporaries of the store's writers: a dot and this prefix.
 const char g_temporaryPrefix[] = ".partial-";
-const QString g_dayFormat = QStringLiteral("yyyy-MM-dd");
+const time_t g_staleTemporarySeconds = 24 * 60 * 60;
 
+// Never destroyed: a recorder may prune while the process exits.
 std::function<void(const QString &)> &beforeOpenDayHook()
 {
-    static std::function<void(const QString &)> hook;
-    return hook;
+    static auto *hook = new std::function<void(const QString &)>;
+    return *hook;
 }
 
 // A descriptor closed when it goes.
@@ -85,7 +87,7 @@ QList<QByteArray> entryNames(int dirFd)
 
 bool isDayName(const QByteArray &name)
 {
-    return name.size() == 10 && QDate::fromString(QString::fromLatin1(name), g_dayFormat).isValid();
+    return BrivonStoreQuota::dateOfDayName(QString::fromLatin1(name)).isValid();
 }
 
 struct EventFile
@@ -134,16 +136,19 @@ std::vector<Day> readStore(int storeFd)
     return days;
 }
 
-// Removes the temporaries in the day that no live writer holds locked.
+// Removes the temporaries in the day that a writer left a day or more ago (and
+// does not hold locked): a live writer's temporary is younger by far.
 void removeStaleTemporaries(int dayFd)
 {
+    const time_t now = ::time(nullptr);
     for (const QByteArray &name : entryNames(dayFd)) {
         if (!name.startsWith(g_temporaryPrefix))
             continue;
         Fd fd(::openat(dayFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
         if (fd.isOpen() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)
-            && st.st_uid == ::geteuid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            && st.st_uid == ::geteuid() && now - st.st_mtime > g_staleTemporarySeconds
+            && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
             ::unlinkat(dayFd, name.constData(), 0);
     }
 }
@@ -215,6 +220,24 @@ qint64 totalOf(const std::vector<Day> &days)
 
 namespace BrivonStoreQuota {
 
+// By hand rather than through QDate's formats: the recorder may drain its queue
+// while the process exits, after the locale data those use is gone.
+QString dayNameOf(const QDate &date)
+{
+    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+}
+
+QDate dateOfDayName(const QString &name)
+{
+    if (name.size() != 10 || name.at(4) != QLatin1Char('-') || name.at(7) != QLatin1Char('-'))
+        return QDate();
+    for (int i : { 0, 1, 2, 3, 5, 6, 8, 9 }) {
+        if (name.at(i) < QLatin1Char('0') || name.at(i) > QLatin1Char('9'))
+            return QDate();
+    }
+    return QDate(name.leftRef(4).toInt(), name.midRef(5, 2).toInt(), name.midRef(8, 2).toInt());
+}
+
 void setBeforeOpenDayHook(std::function<void(const QString &)> hook)
 {
     beforeOpenDayHook() = std::move(hook);
@@ -240,7 +263,7 @@ Removed removeOlderThan(const QString &storeDir, int days, const QDate &today)
     if (!storeFd.isOpen())
         return Removed();
     Pruner pruner(storeDir, storeFd.get());
-    const QString oldestKept = today.addDays(-days).toString(g_dayFormat);
+    const QString oldestKept = dayNameOf(today.addDays(-days));
     qint64 total = 0;
     for (const Day &day : readStore(storeFd.get())) {
         if (QString::fromLatin1(day.name) < oldestKept)
@@ -286,7 +309,7 @@ Tracker::Tracker(const StoreLimits &limits) : m_limits(limits) { }
 
 void Tracker::prepare(const QString &storeDir)
 {
-    enforceNow(storeDir, QDate::currentDate().toString(g_dayFormat));
+    enforceNow(storeDir, dayNameOf(QDate::currentDate()));
 }
 
 void Tracker::added(const QString &storeDir, const QString &dayName, qint64 bytes)
@@ -300,7 +323,7 @@ void Tracker::added(const QString &storeDir, const QString &dayName, qint64 byte
 
 void Tracker::enforceNow(const QString &storeDir, const QString &dayName)
 {
-    const QDate day = QDate::fromString(dayName, g_dayFormat);
+    const QDate day = dateOfDayName(dayName);
     Usage after;
     enforce(storeDir, m_limits, day.isValid() ? day : QDate::currentDate(), dayName, &after);
     m_total = after.bytes;

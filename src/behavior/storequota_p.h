@@ -32,6 +32,11 @@ struct Removed
     int files = 0;
 };
 
+// The name of a day directory, yyyy-MM-dd, and the date a name stands for
+// (invalid for any other name).
+QString dayNameOf(const QDate &date);
+QDate dateOfDayName(const QString &name);
+
 Usage measure(const QString &storeDir);
 
 // Removes the day directories dated before today minus the given number of days.
