@@ -37,11 +37,11 @@ class TestUsrBehaviorHost : public QObject
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(BRIVON_HOST_PATH), args);
         Result r;
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-            return r;
-        r.status = p.exitCode();
+        const bool ended = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit;
         r.out = p.readAllStandardOutput();
         r.err = p.readAllStandardError();
+        if (ended)
+            r.status = p.exitCode();
         return r;
     }
 
@@ -131,7 +131,7 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("no X server (scripts/test starts one)");
         const Result r = host({QStringLiteral("--gui"), QStringLiteral("info")});
-        QCOMPARE(r.status, 0);
+        QVERIFY2(r.status == 0, r.err.constData());
         const QString size = QJsonDocument::fromJson(r.out).object().value(QStringLiteral("WindowSize")).toString();
         QVERIFY2(QRegularExpression(QStringLiteral("^[1-9]\\d* x [1-9]\\d*$")).match(size).hasMatch(), qPrintable(size));
     }
@@ -294,7 +294,7 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("no X server (scripts/test starts one)");
         const Result r = host({ QStringLiteral("info"), QStringLiteral("--gui") });
-        QCOMPARE(r.status, 0);
+        QVERIFY2(r.status == 0, r.err.constData());
         QVERIFY(!QJsonDocument::fromJson(r.out)
                      .object()
                      .value(QStringLiteral("WindowSize"))

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include <QString>
+#include <QStringList>
 
 const QList<Command> &commands()
 {
@@ -42,12 +43,19 @@ QString mainHelp()
     QString text = QStringLiteral("Usage: brivon-behavior [--gui] COMMAND [ARGUMENTS]\n"
                                   "Records user-behaviour events and inspects the recorder's "
                                   "store.\n\nCommands:\n");
+    QStringList heads;
+    int width = 29;
     for (const Command &command : commands()) {
         QString head = QLatin1String(command.name);
         if (*command.arguments)
             head += QLatin1Char(' ') + QLatin1String(command.arguments);
-        text += QStringLiteral("  %1 %2\n").arg(head, -29).arg(QLatin1String(command.summary));
+        width = qMax(width, head.size() + 1);
+        heads.append(head);
     }
+    for (int i = 0; i < heads.size(); ++i)
+        text += QStringLiteral("  %1 %2\n")
+                    .arg(heads.at(i), -width)
+                    .arg(QLatin1String(commands().at(i).summary));
     text += QStringLiteral(
         "\nOptions (before or after the command; \"--\" ends the options):\n"
         "  --gui      open the display, so that the screen size is gathered\n"
