@@ -21,56 +21,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using BehaviorTest::eventName;
+using BehaviorTest::fileMode;
 using BehaviorTest::Probe;
+using BehaviorTest::StdoutCapture;
 using BehaviorTest::TestEvent;
 
 namespace {
 
 const int g_writeTimeoutMs = 120 * 1000;
-
-// Redirects the process's standard output into a file while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        m_file.open();
-        std::fflush(stdout);
-        m_saved = ::dup(1);
-        ::dup2(m_file.handle(), 1);
-    }
-    ~StdoutCapture() { finish(); }
-    QByteArray finish()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stdout);
-            ::dup2(m_saved, 1);
-            ::close(m_saved);
-            m_saved = -1;
-            m_file.seek(0);
-            m_text = m_file.readAll();
-        }
-        return m_text;
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-    QByteArray m_text;
-};
-
-int fileMode(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return st.st_mode & 07777;
-}
-
-QString eventName(const QString &path)
-{
-    return QJsonDocument::fromJson(BehaviorTest::readAll(path)).object().value(QStringLiteral("name")).toString();
-}
 
 // The vtable slot a virtual member function occupies, from its member pointer
 // (Itanium C++ ABI; the ARM variants keep the virtual flag in the adjustment).

@@ -269,10 +269,14 @@ int openStoreDirectory(const QString &path, bool create, bool *unsafe, bool *cre
             *unsafe = true;
             return -1;
         }
-        if (errno == ELOOP) {
+        // A link in the store's place (O_DIRECTORY makes that ENOTDIR rather than ELOOP).
+        struct stat st;
+        if (errno == ELOOP
+            || (errno == ENOTDIR && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))) {
             *unsafe = true;
             return -1;
         }
+
         if (errno != ENOENT || !create)
             return -1;
         const QString parent = QFileInfo(path).absolutePath();
@@ -552,6 +556,18 @@ Outcome StoreWriter::stage(const QByteArray &bytes)
 {
     if (!ensureStore())
         return m_storeUnsafe ? Outcome::UnsafeDirectory : Outcome::WriteError;
+    if (m_staged.isEmpty()) {
+        // Today's directory first, before the group's temporaries take the last
+        // free space or inodes; the commit finds it open.
+        qint64 at = wallMs();
+        {
+            QMutexLocker locker(&g_clockMutex);
+            at = qMax(at, g_clock.last() + 1);
+        }
+        const Outcome day = ensureDay(eventNameAt(at).day);
+        if (day != Outcome::Written)
+            return day;
+    }
     bool ok = false;
     QByteArray name = writeTemporary(m_storeFd, bytes, &ok);
     if (!ok && errno == ENOENT && reopenStore()) {

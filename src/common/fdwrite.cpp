@@ -46,7 +46,7 @@ bool writeWholeFile(
     }
     // The mode is a courtesy to the file's other readers; a file of another user
     // keeps its own, as it always did.
-    if (mode >= 0)
+    if (ok && mode >= 0)
         (void)::fchmod(fd, mode_t(mode));
     const int saved = errno;
     if (::close(fd) != 0 && ok)
