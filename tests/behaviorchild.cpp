@@ -160,6 +160,9 @@ int record(int count, int payload)
     }
     while (probe()->destroyed.loadAcquire() < count)
         QThread::usleep(500);
+    const QString next = r->generateEventFileName();
+    say(QStringLiteral("next-in-store %1")
+            .arg(next.startsWith(r->getStoreDataDir() + QLatin1Char('/'))));
     say(QStringLiteral("store %1").arg(r->getStoreDataDir()));
     say(QStringLiteral("store-exists %1").arg(QFileInfo::exists(r->getStoreDataDir())));
     say(QStringLiteral("written %1").arg(BehaviorTest::eventFiles(r->getStoreDataDir()).size()));

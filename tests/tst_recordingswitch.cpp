@@ -198,6 +198,7 @@ private slots:
         const QMap<QString, QString> seen = facts(out);
         QCOMPARE(seen.value("written"), records ? QStringLiteral("3") : QStringLiteral("0"));
         QCOMPARE(seen.value("store"), defaultStore());
+        QCOMPARE(seen.value("next-in-store"), QStringLiteral("1"));
         QCOMPARE(seen.value("dropped-recording-off"),
             records ? QStringLiteral("0") : QStringLiteral("3"));
         QCOMPARE(seen.value("store-exists"), records ? QStringLiteral("1") : QStringLiteral("0"));

@@ -9,6 +9,7 @@
 #include "recordingswitch_p.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonDocument>
@@ -243,6 +244,12 @@ QString UserBehaviorInterface::generateEventFileName()
         storeDir = getStoreDataDir();
     }
     const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this);
+    if (!state->recording) {
+        // The name an event would get now; not recording, no day directory is made.
+        const QDateTime now = QDateTime::currentDateTime();
+        return QDir(storeDir).filePath(BrivonStoreQuota::dayNameOf(now.date())
+            + QStringLiteral("/event-") + now.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
+    }
     bool usable = false;
     bool warn = false;
     QString path;
