@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonDocument>
 #include <QScopedPointer>
 #include <QThread>
@@ -186,6 +187,103 @@ int home()
     say(QStringLiteral("root-store-exists %1").arg(QFileInfo::exists(QStringLiteral("/.halvora"))));
     TemporaryDirEx scratch;
     say(QStringLiteral("scratch %1").arg(scratch.path()));
+void sayCounters(UserBehaviorInterface *r, int pushed)
+{
+    const UsrBehv_EventCounters c = r->eventCounters();
+    say(QStringLiteral("pushed %1 written %2 teardown %3 writeerror %4 unsafe %5")
+            .arg(pushed)
+            .arg(c.written)
+            .arg(c.droppedAtTeardown)
+            .arg(c.droppedWriteError)
+            .arg(c.droppedUnsafeDirectory));
+}
+
+// Pushes count events named TAG-THREAD-INDEX from several threads, writes them all
+// and prints the counters.
+int pushMany(int count, int threads, const QString &tag, int payload)
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    QList<QThread *> pushers;
+    for (int t = 0; t < threads; ++t) {
+        pushers.append(QThread::create([r, t, threads, count, tag, payload] {
+            for (int i = t; i < count; i += threads)
+                r->pushEvent(new BehaviorTest::TestEvent(
+                    QStringLiteral("%1-%2-%3").arg(tag).arg(t).arg(i), nullptr, false, payload));
+        }));
+    }
+    for (QThread *t : pushers)
+        t->start();
+    for (QThread *t : pushers) {
+        t->wait();
+        delete t;
+    }
+    r->flush(24 * 3600 * 1000);
+    sayCounters(r, count);
+    return 0;
+}
+
+// Pushes events and returns from main at once: the teardown at exit writes them.
+int pushAndReturn(int count)
+{
+    IUserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    for (int i = 0; i < count; ++i)
+        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("r-0-%1").arg(i), nullptr));
+    return 0;
+}
+
+// Half the events, the store removed, the other half.
+int pushAcrossRemoval(int count)
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    for (int i = 0; i < count; ++i) {
+        if (i == count / 2) {
+            r->flush(24 * 3600 * 1000);
+            QDir(r->getStoreDataDir()).removeRecursively();
+        }
+        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("m-0-%1").arg(i), nullptr));
+    }
+    r->flush(24 * 3600 * 1000);
+    sayCounters(r, count);
+    return 0;
+}
+
+// What the store holds: event files, those that are not complete JSON objects,
+// the empty ones, left-over temporaries, the store's mode and CommonInfo, and
+// whether the names of each pushing thread are in push order.
+int check(const QString &store)
+{
+    int files = 0;
+    int malformed = 0;
+    int empty = 0;
+    bool ordered = true;
+    QHash<QString, int> last;
+    for (const QString &path : BehaviorTest::eventFiles(store)) {
+        ++files;
+        const QByteArray bytes = BehaviorTest::readAll(path);
+        if (bytes.isEmpty())
+            ++empty;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            ++malformed;
+            continue;
+        }
+        const QString name = doc.object().value(QStringLiteral("name")).toString();
+        const QString pusher = name.section(QLatin1Char('-'), 0, 1);
+        const int index = name.section(QLatin1Char('-'), 2, 2).toInt();
+        if (last.contains(pusher) && last.value(pusher) >= index)
+            ordered = false;
+        last.insert(pusher, index);
+    }
+    say(QStringLiteral(
+        "files %1 malformed %2 empty %3 temporaries %4 ordered %5 mode %6 commoninfo %7")
+            .arg(files)
+            .arg(malformed)
+            .arg(empty)
+            .arg(BehaviorTest::hiddenEntries(store).size())
+            .arg(ordered)
+            .arg(BehaviorTest::fileMode(store), 0, 8)
+            .arg(QString::fromUtf8(BehaviorTest::readAll(store + QStringLiteral("/CommonInfo")))));
     return 0;
 }
 
@@ -233,6 +331,16 @@ int main(int argc, char *argv[])
             argc > 2 ? QByteArray(argv[2]).toInt() : 1, argc > 3 ? QByteArray(argv[3]).toInt() : 0);
     if (mode == QLatin1String("home"))
         return home();
+    if (mode == QLatin1String("push-many") && argc > 3)
+        return pushMany(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(),
+            argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("p"),
+            argc > 5 ? QByteArray(argv[5]).toInt() : 0);
+    if (mode == QLatin1String("push-return") && argc > 2)
+        return pushAndReturn(QByteArray(argv[2]).toInt());
+    if (mode == QLatin1String("push-across-removal") && argc > 2)
+        return pushAcrossRemoval(QByteArray(argv[2]).toInt());
+    if (mode == QLatin1String("check") && argc > 2)
+        return check(QString::fromLocal8Bit(argv[2]));
     if (mode == QLatin1String("prepare"))
         return prepare();
     std::fputs("behaviorchild: unknown mode\n", stderr);

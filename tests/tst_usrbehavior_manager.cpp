@@ -137,6 +137,45 @@ private Q_SLOTS:
         QCOMPARE(eventNames(home), QStringList({"A", "B", "C"}));
     }
 
+    // A host that pushes and returns from main: every event is written at exit.
+    void pushedThenReturnedFromMain()
+    {
+        const QString home = freshHome();
+        int rc = -1;
+        child(home, {QStringLiteral("push-return"), QStringLiteral("1000")}, &rc);
+        QCOMPARE(rc, 0);
+        QCOMPARE(child(home, {QStringLiteral("check"), storeOf(home)}).value(0),
+                 QStringLiteral("files 1000 malformed 0 empty 0 temporaries 0 ordered 1 mode 1777 commoninfo userName="));
+    }
+
+    // Two processes into one store at once: every event once, each process's in order.
+    void twoProcessesIntoOneStore()
+    {
+        const QString home = freshHome();
+        const int perProcess = 3000;
+        QList<QProcess *> processes;
+        for (const char *tag : {"a", "b"}) {
+            auto *p = new QProcess;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), home);
+            p->setProcessEnvironment(env);
+            p->start(QStringLiteral(BRIVON_CHILD_PATH),
+                     {QStringLiteral("push-many"), QString::number(perProcess), QStringLiteral("4"),
+                      QString::fromLatin1(tag)});
+            processes.append(p);
+        }
+        for (QProcess *p : processes) {
+            QVERIFY(p->waitForFinished(300000));
+            QCOMPARE(p->exitCode(), 0);
+            QVERIFY2(p->readAllStandardOutput().contains(
+                         QStringLiteral("pushed %1 written %1 teardown 0 writeerror 0 unsafe 0").arg(perProcess).toUtf8()),
+                     "not every event written");
+            delete p;
+        }
+        QVERIFY(child(home, {QStringLiteral("check"), storeOf(home)}).value(0).startsWith(
+            QStringLiteral("files %1 malformed 0 empty 0 temporaries 0 ordered 1").arg(2 * perProcess)));
+    }
+
     void commonInfoResetOnEveryCreation()
     {
         const QString home = freshHome();
