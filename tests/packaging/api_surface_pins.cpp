@@ -54,7 +54,7 @@ void pinUserBehaviorManager()
     PIN(&UserBehaviorInterface::eventCounters,
         UsrBehv_EventCounters (UserBehaviorInterface::*)());
 
-    // The counters: four 64-bit counts, in this order.
+    // The counters: six 64-bit counts, in this order.
     static_assert(std::is_standard_layout<UsrBehv_EventCounters>::value, "");
     static_assert(sizeof(UsrBehv_EventCounters) == 6 * sizeof(quint64), "");
     PIN(&UsrBehv_EventCounters::written, quint64 UsrBehv_EventCounters::*);
