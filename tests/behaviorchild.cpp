@@ -187,6 +187,9 @@ int home()
     say(QStringLiteral("root-store-exists %1").arg(QFileInfo::exists(QStringLiteral("/.halvora"))));
     TemporaryDirEx scratch;
     say(QStringLiteral("scratch %1").arg(scratch.path()));
+    return 0;
+}
+
 void sayCounters(UserBehaviorInterface *r, int pushed)
 {
     const UsrBehv_EventCounters c = r->eventCounters();
