@@ -52,6 +52,7 @@ struct RecorderState
     // Decided once, when the recorder is made; while off the store is not touched
     // and the common-info lines live in commonInfoText (under the file's lock).
     bool recording = true;
+    std::atomic<bool> tooLargeLogged { false };
     QString commonInfoText;
     // The store's limits; used under writerMutex. preparedStore is the store
     // they were last enforced on by a walk.

@@ -108,11 +108,15 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
 {
     const std::shared_ptr<RecorderState> state = BrivonRecorder::createState(this);
     state->drainMsecs = drainMsecsFrom(m_commonSetting);
-    state->recording
-        = BrivonRecordingSwitch::decide(BrivonRecordingSwitch::gather(m_commonSetting)).enabled;
+    const BrivonRecordingSwitch::Decision decision
+        = BrivonRecordingSwitch::decide(BrivonRecordingSwitch::gather(m_commonSetting));
+    state->recording = decision.enabled;
     state->quota.reset(new BrivonStoreQuota::Tracker(BrivonStoreLimits::read(m_commonSetting)));
-    if (!state->recording)
+    if (!state->recording) {
         g_recordersOff.ref();
+        qCInfo(lcBrivonRecorder, "recording is switched off (%s): events are destroyed unwritten",
+            qPrintable(BrivonRecordingSwitch::sourceName(decision.source)));
+    }
     setStoreDirPath(BrivonHome::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv"));
     // Not recording, the machine is not asked anything: no child process, no
     // machine-UUID store written, no privileged front end.
@@ -338,7 +342,7 @@ bool UserBehaviorInterface::drainBatch(qint64 deadline)
         }
         delete batch.at(i);
     }
-    if (tooLargeCount > 0)
+    if (tooLargeCount > 0 && !state->tooLargeLogged.exchange(true))
         qCWarning(lcBrivonRecorder, "%d events dropped: larger than the limit of %lld bytes",
             tooLargeCount, static_cast<long long>(state->quota->limits().maxEventBytes));
     QMutexLocker locker(&m_queueMutex);
