@@ -16,6 +16,7 @@
 #include <QMutexLocker>
 #include <QVector>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -332,19 +333,19 @@ bool UserBehaviorInterface::drainBatch(qint64 deadline)
 
     if (warn)
         printStoreWarning();
-    int tooLargeCount = 0;
-    for (int i = 0; i < taken; ++i) {
-        if (tooLarge.at(i)) {
-            state->droppedTooLarge.ref();
-            ++tooLargeCount;
-        } else {
-            count(*state, outcomes.at(i));
-        }
-        delete batch.at(i);
-    }
+    // Logged before the events go: a host may end its process as soon as it sees
+    // them destroyed.
+    const int tooLargeCount = int(std::count(tooLarge.cbegin(), tooLarge.cend(), true));
     if (tooLargeCount > 0 && !state->tooLargeLogged.exchange(true))
         qCWarning(lcBrivonRecorder, "%d events dropped: larger than the limit of %lld bytes",
             tooLargeCount, static_cast<long long>(state->quota->limits().maxEventBytes));
+    for (int i = 0; i < taken; ++i) {
+        if (tooLarge.at(i))
+            state->droppedTooLarge.ref();
+        else
+            count(*state, outcomes.at(i));
+        delete batch.at(i);
+    }
     QMutexLocker locker(&m_queueMutex);
     // What the deadline or the size limit left goes back to the front, in order.
     for (int i = batch.size() - 1; i >= taken; --i)
