@@ -4,10 +4,12 @@
 
 #include "behaviortestutil.h"
 
+#include "TemporaryDirEx.h"
 #include "UserBehaviorManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QJsonDocument>
@@ -142,6 +144,50 @@ int recordForever(int payload)
         if (i == 8)
             say(QStringLiteral("recording"));
     }
+}
+
+// Records count events of the payload size and returns once the recorder has
+// written (or dropped) them all; then reports the store.
+int record(int count, int payload)
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    r->setCommonInfo(QStringLiteral("userName"), QStringLiteral("bob"));
+    say(QStringLiteral("common %1").arg(r->getCommonInfo(QStringLiteral("userName"))));
+    for (int i = 0; i < count; ++i) {
+        // A short queue, so that the events are written while others are pushed.
+        while (i - probe()->destroyed.loadAcquire() > 4)
+            QThread::usleep(200);
+        r->pushEvent(new BehaviorTest::TestEvent(QString::number(i), probe(), false, payload));
+    }
+    while (probe()->destroyed.loadAcquire() < count)
+        QThread::usleep(500);
+    const QString next = r->generateEventFileName();
+    say(QStringLiteral("next-in-store %1")
+            .arg(next.startsWith(r->getStoreDataDir() + QLatin1Char('/'))));
+    say(QStringLiteral("store %1").arg(r->getStoreDataDir()));
+    say(QStringLiteral("store-exists %1").arg(QFileInfo::exists(r->getStoreDataDir())));
+    say(QStringLiteral("written %1").arg(BehaviorTest::eventFiles(r->getStoreDataDir()).size()));
+    const UsrBehv_EventCounters counters = r->eventCounters();
+    say(QStringLiteral("dropped-too-large %1").arg(counters.droppedTooLarge));
+    say(QStringLiteral("dropped-recording-off %1").arg(counters.droppedRecordingOff));
+    return 0;
+}
+
+// Where the files kept in the home directory go.
+int home()
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getCommonInterface();
+    const QString store = r->getStoreDataDir();
+    say(QStringLiteral("store %1").arg(store));
+    const QString home = QDir::cleanPath(store + QStringLiteral("/../.."));
+    say(QStringLiteral("settings-exists %1")
+            .arg(QFileInfo::exists(home + QStringLiteral("/.halvora/tolvane.cfg"))));
+    say(QStringLiteral("uuid-exists %1")
+            .arg(QFileInfo::exists(home + QStringLiteral("/.brivon/.uuid_config"))));
+    say(QStringLiteral("root-store-exists %1").arg(QFileInfo::exists(QStringLiteral("/.halvora"))));
+    TemporaryDirEx scratch;
+    say(QStringLiteral("scratch %1").arg(scratch.path()));
+    return 0;
 }
 
 void sayCounters(UserBehaviorInterface *r, int pushed)
@@ -283,6 +329,11 @@ int main(int argc, char *argv[])
         return recordForever(argc > 2 ? QByteArray(argv[2]).toInt() : 1000);
     if (mode == QLatin1String("info"))
         return info();
+    if (mode == QLatin1String("record"))
+        return record(
+            argc > 2 ? QByteArray(argv[2]).toInt() : 1, argc > 3 ? QByteArray(argv[3]).toInt() : 0);
+    if (mode == QLatin1String("home"))
+        return home();
     if (mode == QLatin1String("push-many") && argc > 3)
         return pushMany(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(),
             argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("p"),

@@ -81,6 +81,11 @@ struct UsrBehv_EventCounters
     /** Events of a store or day directory that is not this user's own (another
      *  user's directory, a link) and could not be replaced. */
     quint64 droppedUnsafeDirectory = 0;
+    /** Events whose JSON is larger than the store's limit for one event
+     *  (behavior/MaxEventKiB in ~/.halvora/tolvane.cfg, 1 MiB by default). */
+    quint64 droppedTooLarge = 0;
+    /** Events pushed while recording is switched off. */
+    quint64 droppedRecordingOff = 0;
 };
 
 /**

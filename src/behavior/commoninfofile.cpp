@@ -1,6 +1,7 @@
 #include "UserBehaviorManager.h"
 
 #include "parse/commoninfoline.h"
+#include "recorderstate_p.h"
 #include "storewriter_p.h"
 
 #include <QDir>
@@ -14,12 +15,24 @@ const char g_commonInfoName[] = "CommonInfo";
 // Serialises the read-modify-write of the common-info file within the process.
 QMutex g_commonInfoMutex;
 
+// The file's bytes. A link or a foreign file planted in the store is not read
+// through. While the recorder does not record, the content is kept in memory instead.
+bool readBytes(const UserBehaviorInterface *recorder, const QString &storeDir, QByteArray *bytes)
+{
+    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(recorder);
+    if (state && !state->recording) {
+        *bytes = state->commonInfoBytes;
+        return true;
+    }
+    return BrivonStore::readStoreFile(storeDir, g_commonInfoName, bytes);
+}
+
 // The file's lines, read as the line-list FileUtils::readAllText reads them (the
-// locale's codec). A link or a foreign file planted in the store is not read through.
-bool readLines(const QString &storeDir, QStringList *lines)
+// locale's codec).
+bool readLines(const UserBehaviorInterface *recorder, const QString &storeDir, QStringList *lines)
 {
     QByteArray bytes;
-    if (!BrivonStore::readStoreFile(storeDir, g_commonInfoName, &bytes))
+    if (!readBytes(recorder, storeDir, &bytes))
         return false;
     QTextStream in(&bytes, QIODevice::ReadOnly);
     QString line;
@@ -50,7 +63,7 @@ QString UserBehaviorInterface::getCommonInfo(const QString &key)
 {
     QMutexLocker locker(&g_commonInfoMutex);
     QStringList lines;
-    if (!readLines(QFileInfo(getCommonInfoFileName()).absolutePath(), &lines))
+    if (!readLines(this, QFileInfo(getCommonInfoFileName()).absolutePath(), &lines))
         return QString();
     for (const QString &line : qAsConst(lines)) {
         if (BrivonParse::commonInfoKey(line) == key)
@@ -62,11 +75,9 @@ QString UserBehaviorInterface::getCommonInfo(const QString &key)
 void UserBehaviorInterface::setCommonInfo(const QString &key, const QString &value)
 {
     QMutexLocker locker(&g_commonInfoMutex);
-    const QString fileName = getCommonInfoFileName();
     // Read as bytes: a line that is not UTF-8 goes back into the file unchanged.
-    // A link or a foreign file planted in the store is not read through.
     QByteArray content;
-    BrivonStore::readStoreFile(QFileInfo(fileName).absolutePath(), g_commonInfoName, &content);
+    readBytes(this, QFileInfo(getCommonInfoFileName()).absolutePath(), &content);
     writeCommonInfoFile(BrivonParse::commonInfoWithValue(content, key, value));
 }
 
@@ -74,6 +85,11 @@ void UserBehaviorInterface::writeCommonInfoFile(const QByteArray &content)
 {
     // Replaced only by a complete, checked new file: on any failure the old one stays.
     // A link planted under the file's name is replaced, never followed.
+    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this);
+    if (state && !state->recording) {
+        state->commonInfoBytes = content;
+        return;
+    }
     const QString fileName = getCommonInfoFileName();
     BrivonStore::replaceStoreFile(QFileInfo(fileName).absolutePath(), g_commonInfoName, content);
 }

@@ -1,6 +1,7 @@
 #ifndef BRIVON_RECORDERSTATE_P_H
 #define BRIVON_RECORDERSTATE_P_H
 
+#include "storequota_p.h"
 #include "storewriter_p.h"
 
 #include <QAtomicInteger>
@@ -45,6 +46,18 @@ struct RecorderState
     QAtomicInteger<quint64> droppedAtTeardown;
     QAtomicInteger<quint64> droppedWriteError;
     QAtomicInteger<quint64> droppedUnsafeDirectory;
+    QAtomicInteger<quint64> droppedTooLarge;
+    QAtomicInteger<quint64> droppedRecordingOff;
+
+    // Decided once, when the recorder is made; while off the store is not touched
+    // and the common-info lines live in commonInfoBytes (under the file's lock).
+    bool recording = true;
+    std::atomic<bool> tooLargeLogged { false };
+    QByteArray commonInfoBytes;
+    // The store's limits; used under writerMutex. preparedStore is the store
+    // they were last enforced on by a walk.
+    std::unique_ptr<BrivonStoreQuota::Tracker> quota;
+    QString preparedStore;
 };
 
 namespace BrivonRecorder {

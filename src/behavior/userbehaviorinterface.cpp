@@ -3,15 +3,20 @@
 #include "DeployPathSet.h"
 #include "commoninfocollect_p.h"
 #include "eventnameclock_p.h"
+#include "homedir_p.h"
 #include "recorderlog_p.h"
 #include "recorderstate_p.h"
+#include "recordingswitch_p.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QVector>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -32,6 +37,9 @@ const qint64 g_noDeadline = std::numeric_limits<qint64>::max();
 
 // Guards the first computation of every recorder's brivon-clUsrBhv path.
 QMutex g_execPathMutex;
+// Recorders of this process that do not record; lets pushEvent skip the state
+// look-up in the common case.
+QBasicAtomicInt g_recordersOff = Q_BASIC_ATOMIC_INITIALIZER(0);
 
 void printStoreWarning()
 {
@@ -85,13 +93,36 @@ private:
     std::shared_ptr<RecorderState> m_state;
 };
 
+// Brings the store within its limits before the first write into it: by a walk
+// when it is first used, then by the running total of what is written.
+void prepareQuota(RecorderState &state, const QString &storeDir)
+{
+    if (!state.recording || state.preparedStore == storeDir)
+        return;
+    state.quota->prepare(storeDir);
+    state.preparedStore = storeDir;
+}
+
 } // namespace
 
 UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior(nullptr)
 {
-    BrivonRecorder::createState(this)->drainMsecs = drainMsecsFrom(m_commonSetting);
-    setStoreDirPath(QDir::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv"));
-    const UsrBehv_CommonInfo info = collectCommonInfo(m_commonSetting);
+    const std::shared_ptr<RecorderState> state = BrivonRecorder::createState(this);
+    state->drainMsecs = drainMsecsFrom(m_commonSetting);
+    const BrivonRecordingSwitch::Decision decision
+        = BrivonRecordingSwitch::decide(BrivonRecordingSwitch::gather(m_commonSetting));
+    state->recording = decision.enabled;
+    state->quota.reset(new BrivonStoreQuota::Tracker(BrivonStoreLimits::read(m_commonSetting)));
+    if (!state->recording) {
+        g_recordersOff.ref();
+        qCInfo(lcBrivonRecorder, "recording is switched off (%s): events are destroyed unwritten",
+            qPrintable(BrivonRecordingSwitch::sourceName(decision.source)));
+    }
+    setStoreDirPath(BrivonHome::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv"));
+    // Not recording, the machine is not asked anything: no child process, no
+    // machine-UUID store written, no privileged front end.
+    const UsrBehv_CommonInfo info
+        = state->recording ? collectCommonInfo(m_commonSetting) : UsrBehv_CommonInfo();
     m_pUserBehavior = new BrivonUserBehavior(info);
 }
 
@@ -134,6 +165,8 @@ UserBehaviorInterface::~UserBehaviorInterface()
     // Kept until the queue is written: a host's event may use it in toJsonObject().
     delete m_pUserBehavior;
     m_pUserBehavior = nullptr;
+    if (!state->recording)
+        g_recordersOff.deref();
     BrivonRecorder::removeState(this);
 }
 
@@ -141,6 +174,14 @@ void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
 {
     if (!event)
         return;
+    if (g_recordersOff.loadAcquire() != 0) {
+        const auto state = BrivonRecorder::stateOf(this);
+        if (state && !state->recording) {
+            state->droppedRecordingOff.ref();
+            delete event;
+            return;
+        }
+    }
     m_queueMutex.lock();
     if (m_bQuit) {
         m_queueMutex.unlock();
@@ -184,6 +225,11 @@ void UserBehaviorInterface::setStoreDirPath(const QString &path)
         m_storeDataDir = path;
     }
     const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this);
+    if (!state->recording) {
+        // The store is left as it is; the common-info lines are kept in memory.
+        touchCommonInfoFile();
+        return;
+    }
     bool prepared = false;
     {
         QMutexLocker locker(&state->writerMutex);
@@ -203,6 +249,12 @@ QString UserBehaviorInterface::generateEventFileName()
         storeDir = getStoreDataDir();
     }
     const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this);
+    if (!state->recording) {
+        // The name an event would get now; not recording, no day directory is made.
+        const QDateTime now = QDateTime::currentDateTime();
+        return QDir(storeDir).filePath(BrivonStoreQuota::dayNameOf(now.date())
+            + QStringLiteral("/event-") + now.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
+    }
     bool usable = false;
     bool warn = false;
     QString path;
@@ -236,11 +288,14 @@ bool UserBehaviorInterface::drainBatch(qint64 deadline)
     }
     BrivonStore::StoreWriter &writer = state->writer;
     writer.setEventStore(storeDir);
+    prepareQuota(*state, storeDir);
 
     // Serialised once, straight into the bytes of the file (the indented JSON the
     // event's saveToEventFile writes), then staged; the commit names them in order.
     QVector<Outcome> outcomes(batch.size(), Outcome::Written);
     QVector<int> staged;
+    QVector<qint64> stagedBytes;
+    QVector<bool> tooLarge(batch.size(), false);
     int taken = 0;
     qint64 bytes = 0;
     for (; taken < batch.size() && bytes < g_batchBytes; ++taken) {
@@ -252,21 +307,43 @@ bool UserBehaviorInterface::drainBatch(qint64 deadline)
         const QByteArray json
             = QJsonDocument(batch.at(taken)->toJsonObject()).toJson(QJsonDocument::Indented);
         bytes += json.size();
+        if (!state->quota->admits(json.size())) {
+            tooLarge[taken] = true;
+            continue;
+        }
         outcomes[taken] = writer.stage(json);
-        if (outcomes.at(taken) == Outcome::Written)
+        if (outcomes.at(taken) == Outcome::Written) {
             staged.append(taken);
+            stagedBytes.append(json.size());
+        }
     }
     QVector<Outcome> committed;
     writer.commit(&committed);
-    for (int i = 0; i < staged.size(); ++i)
+    qint64 writtenBytes = 0;
+    for (int i = 0; i < staged.size(); ++i) {
         outcomes[staged.at(i)] = i < committed.size() ? committed.at(i) : Outcome::WriteError;
+        if (outcomes.at(staged.at(i)) == Outcome::Written)
+            writtenBytes += stagedBytes.at(i);
+    }
+    if (writtenBytes > 0)
+        state->quota->added(
+            storeDir, BrivonStoreQuota::dayNameOf(QDate::currentDate()), writtenBytes);
     const bool warn = writer.takeWarning();
     writerLocker.unlock();
 
     if (warn)
         printStoreWarning();
+    // Logged before the events go: a host may end its process as soon as it sees
+    // them destroyed.
+    const int tooLargeCount = int(std::count(tooLarge.cbegin(), tooLarge.cend(), true));
+    if (tooLargeCount > 0 && !state->tooLargeLogged.exchange(true))
+        qCWarning(lcBrivonRecorder, "%d events dropped: larger than the limit of %lld bytes",
+            tooLargeCount, static_cast<long long>(state->quota->limits().maxEventBytes));
     for (int i = 0; i < taken; ++i) {
-        count(*state, outcomes.at(i));
+        if (tooLarge.at(i))
+            state->droppedTooLarge.ref();
+        else
+            count(*state, outcomes.at(i));
         delete batch.at(i);
     }
     QMutexLocker locker(&m_queueMutex);
@@ -285,6 +362,15 @@ void UserBehaviorInterface::run()
     if (!state)
         return;
     RunnerScope scope(state);
+    if (state->recording) {
+        QString storeDir;
+        {
+            QMutexLocker locker(&m_queueMutex);
+            storeDir = getStoreDataDir();
+        }
+        QMutexLocker writerLocker(&state->writerMutex);
+        prepareQuota(*state, storeDir);
+    }
     for (;;) {
         {
             QMutexLocker locker(&m_queueMutex);
@@ -330,6 +416,8 @@ UsrBehv_EventCounters UserBehaviorInterface::eventCounters()
         counters.droppedAtTeardown = state->droppedAtTeardown.loadAcquire();
         counters.droppedWriteError = state->droppedWriteError.loadAcquire();
         counters.droppedUnsafeDirectory = state->droppedUnsafeDirectory.loadAcquire();
+        counters.droppedTooLarge = state->droppedTooLarge.loadAcquire();
+        counters.droppedRecordingOff = state->droppedRecordingOff.loadAcquire();
     }
     return counters;
 }
