@@ -68,6 +68,15 @@ public:
 
     // Environment of the children started from now on (the caller's by default).
     Q_DECL_HIDDEN void setChildEnvironment(const QProcessEnvironment &environment);
+    // Children started from now on are ended, with their process group, this many
+    // milliseconds after their start, and no wait outlasts that (the library's own
+    // tool runs); negative for no limit.
+    Q_DECL_HIDDEN void setChildRunLimit(int msecs);
+    // Waits for the child of the last start to end, within its run limit.
+    Q_DECL_HIDDEN void waitForChildEnd();
+    // Whether the child of the last start ended on its own: not by a signal, not
+    // at its run limit, not cut off for printing too much.
+    Q_DECL_HIDDEN bool childEndedOnItsOwn();
 
 signals:
     void signalStdOutput(QString);
@@ -86,12 +95,16 @@ private:
     Q_DECL_HIDDEN void __doCompare(COMPARE_OUTPUT_MODE compareMode, QString compareText);
     // Closes a child left from an earlier start; false when one is still there.
     Q_DECL_HIDDEN bool releaseEarlierChild();
+    Q_DECL_HIDDEN void startChild(
+        const QString &program, const QStringList &arguments, bool waitsForEnd);
     Q_DECL_HIDDEN void clearForStart();
     Q_DECL_HIDDEN void compareIfWanted();
     // Decodes what a read kept back of a sequence the child's output never completed.
     Q_DECL_HIDDEN void completeCutSequences();
 
-    QProcess *m_process;
+    // The library's own child process (see childprocess_p.h), not a QProcess: its
+    // start costs the same in a large host as in a small one.
+    QObject *m_process;
     QString m_lastStdOutput;
     QString m_lastErrOutput;
     QString m_totalStdOutput;
