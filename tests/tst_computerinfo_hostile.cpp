@@ -74,7 +74,7 @@ struct Call
     QJsonValue whenBinary;
     // Answer when the tool floods; the documented "not found" answer unless the
     // flood never reaches the library.
-    QJsonValue whenFlooded;
+    QJsonValue whenFlooded = QJsonValue(QJsonValue::Undefined);
     QJsonValue notFound; // the documented answer when the tool gives none
     int runs = 1; // times the call runs the tool
     int limitMs = DefaultLimitMs;
