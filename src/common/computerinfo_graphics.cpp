@@ -3,6 +3,7 @@
 #include "FileUtils.h"
 #include "MyTerminalCommand.h"
 #include "parse/drmcard.h"
+#include "parse/pcilisting.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,9 +60,10 @@ QList<GraphicCard> ComputerInfo::getGraphicCards()
 
 QString ComputerInfo::getGpuInfo()
 {
-    return MyTerminalCommand::getCommandOutputEx(
-        { QStringLiteral("-c"),
-            QStringLiteral("lspci | grep -i vga | awk -F \"controller:\" '{print $2}'") })
+    // lspci runs on its own rather than at the head of a shell pipeline, whose exit
+    // status would hide an lspci killed mid-output and pass its partial listing on.
+    return BrivonParse::vgaDescriptions(
+        MyTerminalCommand::getCommandOutput(QStringLiteral("lspci")))
         .trimmed();
 }
 
