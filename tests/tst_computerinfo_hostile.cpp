@@ -72,9 +72,6 @@ struct Call
     QJsonValue whenPrinted;
     QJsonValue whenTruncated;
     QJsonValue whenBinary;
-    // Answer when the tool floods; the documented "not found" answer unless the
-    // flood never reaches the library.
-    QJsonValue whenFlooded = QJsonValue(QJsonValue::Undefined);
     QJsonValue notFound; // the documented answer when the tool gives none
     int runs = 1; // times the call runs the tool
     int limitMs = DefaultLimitMs;
@@ -319,8 +316,6 @@ QList<Call> calls()
     c.whenPrinted = QStringLiteral("Intel UHD 630");
     c.whenTruncated = QStringLiteral("Int");
     c.whenBinary = QString();
-    // The flooding line is no VGA line: the pipeline filters it out.
-    c.whenFlooded = c.whenPrinted;
     c.notFound = QString();
     list << c;
 
@@ -332,8 +327,6 @@ QList<Call> calls()
     c.whenPrinted = QStringLiteral("Intel UHD 630");
     c.whenTruncated = QStringLiteral("Int");
     c.whenBinary = QString();
-    // The flooding line is no VGA line: the pipeline filters it out.
-    c.whenFlooded = c.whenPrinted;
     c.notFound = QString();
     c.others = recorderTools;
     c.others.remove(c.tool);
@@ -368,7 +361,6 @@ QJsonValue expectedAnswer(const Call &call, ToolMode mode)
     case ToolMode::Binary:
         return call.whenBinary;
     case ToolMode::Floods:
-        return call.whenFlooded.isUndefined() ? call.notFound : call.whenFlooded;
     case ToolMode::Hangs:
     case ToolMode::Killed:
         break;
