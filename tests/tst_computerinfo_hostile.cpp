@@ -17,6 +17,8 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <unistd.h>
+
 using BrivonTest::ToolMode;
 
 namespace {
@@ -403,10 +405,12 @@ Outcome runRow(const Row &row, const QString &dir)
     BrivonTest::writeMisbehavingTool(row.call.tool, row.mode, row.call.output, pidLog, dir);
     for (auto it = row.call.others.constBegin(); it != row.call.others.constEnd(); ++it)
         BrivonTest::writeMisbehavingTool(it.key(), ToolMode::Prints, it.value(), pidLog, dir);
-    const QStringList launcher { QStringLiteral("/usr/bin/timeout"), QStringLiteral("-s"),
+    QStringList launcher { QStringLiteral("/usr/bin/timeout"), QStringLiteral("-s"),
         QStringLiteral("KILL"), QString::number(rowDeadlineMs(row.call) / 1000.0, 'f', 1),
         QStringLiteral("/usr/bin/unshare"), QStringLiteral("--pid"), QStringLiteral("--kill-child"),
         QStringLiteral("--mount-proc") };
+    if (geteuid() != 0)
+        launcher << QStringLiteral("--user") << QStringLiteral("--map-root-user");
     const QStringList env { QStringLiteral("PATH=") + dir + QLatin1Char(':')
             + qEnvironmentVariable("PATH"),
         QStringLiteral("BRIVON_TOOL_PIDS=") + pidLog };
