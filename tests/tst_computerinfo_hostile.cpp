@@ -8,6 +8,7 @@
 #include "boundedvalue.h"
 #include "probeclient.h"
 #include "testharness.h"
+#include "toolrun_p.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,8 +24,6 @@ using BrivonTest::ToolMode;
 
 namespace {
 
-// The time limit the runner gives a tool for which no other limit is set.
-const int DefaultLimitMs = 10000;
 // Time a call may take beyond the limits of the tools it runs: start-up of the
 // probe, the namespace and the fake tools, under the sanitizers too.
 const int SlackMs = 4000;
@@ -75,8 +74,10 @@ struct Call
     QJsonValue whenTruncated;
     QJsonValue whenBinary;
     QJsonValue notFound; // the documented answer when the tool gives none
-    int runs = 1; // times the call runs the tool
-    int limitMs = DefaultLimitMs;
+    int limitMs = BrivonCommand::QUICK_TOOL_LIMIT_MS;
+    // A row for a hung tool, left out where the limit is so long that the row would
+    // hold up the whole test.
+    bool hangRow = true;
     QMap<QString, QByteArray> others; // further tools the call runs, printing these
     QStringList nsrun;
 };
@@ -117,10 +118,12 @@ QList<Call> calls()
     const QStringList recorderMachine { QStringLiteral("--tmpfs"), QStringLiteral("/opt"),
         QStringLiteral("--hide"), QStringLiteral("/usr/bin/pkexec"), QStringLiteral("--hide"),
         QStringLiteral("/usr/bin/kdesudo") };
+    const QStringList oneDisk { QStringLiteral("--bind"),
+        BrivonTest::fixturePath(QStringLiteral("hostile/sys-block")),
+        QStringLiteral("/sys/block") };
     // The recorder runs all of these; the ones not under test print nothing.
     const QMap<QString, QByteArray> recorderTools { { QStringLiteral("uname"), QByteArray() },
-        { QStringLiteral("cat"), QByteArray() }, { QStringLiteral("lscpu"), QByteArray() },
-        { QStringLiteral("ls"), QByteArray() }, { QStringLiteral("udevadm"), QByteArray() },
+        { QStringLiteral("lscpu"), QByteArray() }, { QStringLiteral("udevadm"), QByteArray() },
         { QStringLiteral("lspci"), QByteArray() } };
     QList<Call> list;
 
@@ -144,21 +147,7 @@ QList<Call> calls()
     c.whenTruncated = kernel(5, 10, 0, QStringLiteral("5.10.0-2"));
     c.whenBinary = kernel(0, 0, 0, noiseText);
     c.notFound = kernel(0, 0, 0, QString());
-    c.runs = 3;
     c.nsrun = osRelease;
-    list << c;
-
-    const QByteArray cpuinfo
-        = "processor\t: 0\nvendor_id\t: GenuineHostile\nmodel name\t: Hostile CPU 9000\n";
-    c = Call();
-    c.name = QStringLiteral("cpuinfo");
-    c.query = QStringLiteral("cpuInfo");
-    c.tool = QStringLiteral("cat");
-    c.output = cpuinfo;
-    c.whenPrinted = trimmedText(cpuinfo);
-    c.whenTruncated = trimmedText(cpuinfo.left(cpuinfo.size() / 2));
-    c.whenBinary = noiseText;
-    c.notFound = QString();
     list << c;
 
     c = Call();
@@ -170,7 +159,9 @@ QList<Call> calls()
     c.whenTruncated = QString();
     c.whenBinary = QString();
     c.notFound = QString();
-    c.others = { { QStringLiteral("cat"), QByteArray() } };
+    c.nsrun = QStringList { QStringLiteral("--bind"),
+        BrivonTest::fixturePath(QStringLiteral("hostile/cpuinfo-without-model")),
+        QStringLiteral("/proc/cpuinfo") };
     list << c;
 
     c = Call();
@@ -182,18 +173,6 @@ QList<Call> calls()
     c.whenTruncated = 0; // GNOME
     c.whenBinary = 9;
     c.notFound = 9;
-    list << c;
-
-    c = Call();
-    c.name = QStringLiteral("block names");
-    c.query = QStringLiteral("blockNames");
-    c.tool = QStringLiteral("ls");
-    c.output = "sda\nsr0\n";
-    c.whenPrinted = QJsonArray { QStringLiteral("/dev/sda"), QStringLiteral("/dev/sr0"),
-        QStringLiteral("/dev/") };
-    c.whenTruncated = QJsonArray { QStringLiteral("/dev/sda"), QStringLiteral("/dev/") };
-    c.whenBinary = lines(QString::fromUtf8(noise), QStringLiteral("/dev/"));
-    c.notFound = QJsonArray { QStringLiteral("/dev/") };
     list << c;
 
     const QByteArray properties = "DEVNAME=/dev/sda\nMAJOR=8\nMINOR=0\nID_SERIAL=HOSTILE-1\n";
@@ -217,7 +196,7 @@ QList<Call> calls()
     c.whenTruncated = sha224(""); // no MINOR line: no device
     c.whenBinary = sha224("");
     c.notFound = sha224("");
-    c.others = { { QStringLiteral("ls"), "sda" } };
+    c.nsrun = oneDisk;
     list << c;
 
     c = Call();
@@ -243,7 +222,7 @@ QList<Call> calls()
     c.whenTruncated = QJsonArray();
     c.whenBinary = QJsonArray();
     c.notFound = QJsonArray();
-    c.limitMs = 3000;
+    c.limitMs = BrivonCommand::DF_LIMIT_MS;
     list << c;
 
     c = Call();
@@ -260,7 +239,7 @@ QList<Call> calls()
     c.whenTruncated = placeholderDevices();
     c.whenBinary = placeholderDevices();
     c.notFound = placeholderDevices();
-    c.limitMs = 5000;
+    c.limitMs = BrivonCommand::ARECORD_LIMIT_MS;
     list << c;
 
     c = Call();
@@ -291,11 +270,15 @@ QList<Call> calls()
         const char *query;
         const char *tool;
         QByteArray output;
+        int limitMs;
+        bool hangRow;
     } listings[] = {
-        { "pci listing", "lspci", "lspci", lspci },
-        { "hardware listing", "lshw", "lshw", "hostile\n    description: Computer\n" },
+        { "pci listing", "lspci", "lspci", lspci, BrivonCommand::QUICK_TOOL_LIMIT_MS, true },
+        { "hardware listing", "lshw", "lshw", "hostile\n    description: Computer\n",
+            BrivonCommand::SLOW_TOOL_LIMIT_MS, true },
         { "glx listing", "glxinfo", "glxinfo",
-            "name of display: :0\nOpenGL renderer string: llvmpipe\n" },
+            "name of display: :0\nOpenGL renderer string: llvmpipe\n",
+            BrivonCommand::SLOW_TOOL_LIMIT_MS, false },
     };
     for (const auto &l : listings) {
         c = Call();
@@ -303,6 +286,8 @@ QList<Call> calls()
         c.query = QLatin1String(l.query);
         c.tool = QLatin1String(l.tool);
         c.output = l.output;
+        c.limitMs = l.limitMs;
+        c.hangRow = l.hangRow;
         c.whenPrinted = trimmedText(l.output);
         c.whenTruncated = trimmedText(l.output.left(l.output.size() / 2));
         c.whenBinary = noiseText;
@@ -346,8 +331,7 @@ QList<Call> calls()
     c.notFound = sha224("");
     c.others = recorderTools;
     c.others.remove(c.tool);
-    c.others.insert(QStringLiteral("ls"), "sda");
-    c.nsrun = recorderMachine;
+    c.nsrun = recorderMachine + oneDisk;
     list << c;
 
     return list;
@@ -375,8 +359,10 @@ QList<Row> rows()
     QList<Row> list;
     for (const Call &call : calls()) {
         for (ToolMode mode : { ToolMode::Prints, ToolMode::Hangs, ToolMode::Floods,
-                 ToolMode::Binary, ToolMode::Truncated, ToolMode::Killed })
-            list.append(Row { call, mode, expectedAnswer(call, mode) });
+                 ToolMode::Binary, ToolMode::Truncated, ToolMode::Killed }) {
+            if (mode != ToolMode::Hangs || call.hangRow)
+                list.append(Row { call, mode, expectedAnswer(call, mode) });
+        }
     }
     return list;
 }
@@ -395,7 +381,7 @@ struct Outcome
 // The time the wrapper lets a row run before it kills the row's whole PID namespace.
 int rowDeadlineMs(const Call &call)
 {
-    return call.runs * call.limitMs + 2 * SlackMs;
+    return call.limitMs + 2 * SlackMs;
 }
 
 Outcome runRow(const Row &row, const QString &dir)
@@ -475,8 +461,7 @@ void TestComputerInfoHostile::misbehavingTool_data()
     QTest::addColumn<QString>("expected");
     for (const Row &row : rows()) {
         const QString name = rowName(row);
-        QTest::newRow(qPrintable(name))
-            << name << row.call.runs * row.call.limitMs << boundedForm(row.expected);
+        QTest::newRow(qPrintable(name)) << name << row.call.limitMs << boundedForm(row.expected);
     }
 }
 

@@ -248,16 +248,18 @@ private Q_SLOTS:
         QVERIFY(!FileSystemInfo().isValid());
     }
 
-    void slowDfIsParsedAfterItsTimeLimit()
+    // The lines printed before the limit are no answer: df is killed there.
+    void slowDfIsKilledAtItsTimeLimit()
     {
         BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeDf(dfFixture(), "echo $$ > \"$HOME/df-pid\"; exec sleep 5");
         QElapsedTimer timer;
         timer.start();
         const QList<FileSystemSpaceUsage> list = ComputerInfo::getFileSystemSpaceUsageList();
-        QVERIFY2(timer.elapsed() < 4500, "the wait for df is limited to 3 seconds");
-        QCOMPARE(describe(list), fixtureTable);
-        QVERIFY(BrivonTest::waitForLeftChild(BrivonTest::homeDir() + QStringLiteral("/df-pid")));
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(elapsed >= 2900 && elapsed < 4500, qPrintable(QString::number(elapsed)));
+        QVERIFY(list.isEmpty());
+        QVERIFY(BrivonTest::childIsGone(BrivonTest::homeDir() + QStringLiteral("/df-pid")));
     }
 
     void fileSystemInfoKeepsItsFirstList()

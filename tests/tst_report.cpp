@@ -411,13 +411,16 @@ private Q_SLOTS:
         const QString log = ComputerInfo::getLinuxDmesgLog();
         const qint64 elapsed = clock.elapsed();
         BrivonTest::writeFile(gate, "open");
-        // The child outlives the wait and ends on its own, unread.
-        QTRY_VERIFY(QFileInfo::exists(gate + QStringLiteral(".done")));
-        QTest::qWait(100);
-        QCOMPARE(log, QStringLiteral("early\n"));
+        // The child is killed at the limit: it never ends on its own, and the line it
+        // printed before is no answer.
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(gate + QStringLiteral(".done")));
+        QCOMPARE(log, QString());
         QVERIFY2(elapsed >= 4900 && elapsed < 20000, qPrintable(QString::number(elapsed)));
-        // A run still going has no exit code to refuse with.
-        QCOMPARE(answers.seen.size(), 0);
+        // Killed, it ends with the signal's number, not 0: the user is told that the
+        // log needs administrator rights (no front end here, so nothing more runs).
+        QCOMPARE(answers.seen.size(), 1);
+        QCOMPARE(answers.seen.at(0).text, NEED_ADMIN);
     }
 };
 

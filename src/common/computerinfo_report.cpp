@@ -5,6 +5,7 @@
 #include "TemporaryDirEx.h"
 #include "common_functions.h"
 #include "programrun_p.h"
+#include "toolrun_p.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,14 +25,15 @@ bool runSucceeds(const QString &program, const QStringList &arguments)
     return BrivonCommand::runProgram(program, arguments, &exitCode) && exitCode == 0;
 }
 
-// Total standard output of a command line given at most five seconds.
-QString outputWithin5s(OptCommand &cmd, const QString &commandLine)
+// Total standard output of a command line that ended on its own within five
+// seconds; one still running then is killed and contributes nothing.
+QString outputWithin5s(const QString &commandLine, int *exitCode = nullptr)
 {
-    cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT,
-        QStringList { commandLine, QStringLiteral("5") }, false, OptCommand::COMPARE_NONE,
-        QString());
-    cmd.start();
-    return cmd.getTotalCmdStdOutput();
+    const BrivonCommand::ToolRun run
+        = BrivonCommand::runTool(commandLine, BrivonCommand::DMESG_LIMIT_MS);
+    if (exitCode)
+        *exitCode = run.exitCode;
+    return run.output;
 }
 
 } // namespace
@@ -82,13 +84,13 @@ QString ComputerInfo::generateReportFile()
 
 QString ComputerInfo::getLinuxDmesgLog()
 {
-    OptCommand cmd;
-    QString log = outputWithin5s(cmd, QStringLiteral("cat /var/log/dmesg"));
+    QString log = outputWithin5s(QStringLiteral("cat /var/log/dmesg"));
     if (log.startsWith(QLatin1String(BOOT_LOG_EMPTY_MARK)))
         log.clear();
 
-    log += outputWithin5s(cmd, QStringLiteral("dmesg"));
-    if (cmd.getCmdProcessExitCode() != 0) {
+    int exitCode = 0;
+    log += outputWithin5s(QStringLiteral("dmesg"), &exitCode);
+    if (exitCode != 0) {
         myInfoDialog(nullptr,
             tr("In order to obtain system information, you need to use administrator "
                "privileges!"),
@@ -97,7 +99,7 @@ QString ComputerInfo::getLinuxDmesgLog()
         // run plain dmesg once more.
         const QString frontEnd = getSudoOperator();
         if (!frontEnd.isEmpty())
-            log += outputWithin5s(cmd, QStringLiteral("\"%1\" dmesg").arg(frontEnd));
+            log += outputWithin5s(QStringLiteral("\"%1\" dmesg").arg(frontEnd));
     }
     return log;
 }
