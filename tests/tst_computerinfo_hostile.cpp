@@ -27,7 +27,12 @@ namespace {
 // Time a call may take beyond the limits of the tools it runs: start-up of the
 // probe, the namespace and the fake tools, under the sanitizers too.
 const int SlackMs = 4000;
-const qint64 MemoryGrowthCapKb = 100 * 1024;
+// Peak memory a call may add: 100 MiB for a call that runs one tool, 64 MiB more for
+// each further tool it runs at the same time. The runner reads at most 16 MiB from a
+// tool; the text it decodes and the caller's parse of it (with the sanitizers' own
+// bookkeeping) cost a few times that.
+const qint64 MemoryPerToolKb = 64 * 1024;
+const qint64 MemoryBaseKb = 36 * 1024;
 
 QJsonValue placeholderDevices()
 {
@@ -75,6 +80,7 @@ struct Call
     QJsonValue whenBinary;
     QJsonValue notFound; // the documented answer when the tool gives none
     int limitMs = BrivonCommand::QUICK_TOOL_LIMIT_MS;
+    int toolsAtOnce = 1; // runs of the tool that the call starts together
     // A row for a hung tool, left out where the limit is so long that the row would
     // hold up the whole test.
     bool hangRow = true;
@@ -146,6 +152,7 @@ QList<Call> calls()
     c.whenPrinted = kernel(5, 10, 0, QStringLiteral("5.10.0-28-amd64"));
     c.whenTruncated = kernel(5, 10, 0, QStringLiteral("5.10.0-2"));
     c.whenBinary = kernel(0, 0, 0, noiseText);
+    c.toolsAtOnce = 3; // uname -s, -v and -r
     c.notFound = kernel(0, 0, 0, QString());
     c.nsrun = osRelease;
     list << c;
@@ -372,6 +379,19 @@ QString rowName(const Row &row)
     return row.call.name + QLatin1Char(' ') + QLatin1String(modeName(row.mode));
 }
 
+// A first thread creates the recorder while lspci hangs; a second asks for it 300 ms later.
+Row twoThreadsRow()
+{
+    Call call;
+    for (const Call &c : calls()) {
+        if (c.name == QLatin1String("recorder gpu"))
+            call = c;
+    }
+    call.name = QStringLiteral("two threads");
+    call.query = QStringLiteral("twoThreads:300");
+    return Row { call, ToolMode::Hangs, QJsonValue() };
+}
+
 struct Outcome
 {
     ProbeClient::Result result;
@@ -399,7 +419,10 @@ Outcome runRow(const Row &row, const QString &dir)
         launcher << QStringLiteral("--user") << QStringLiteral("--map-root-user");
     const QStringList env { QStringLiteral("PATH=") + dir + QLatin1Char(':')
             + qEnvironmentVariable("PATH"),
-        QStringLiteral("BRIVON_TOOL_PIDS=") + pidLog };
+        QStringLiteral("BRIVON_TOOL_PIDS=") + pidLog,
+        // Under the address sanitizer freed memory counts as freed, not as held in quarantine.
+        QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS")
+            + QStringLiteral(":quarantine_size_mb=1") };
     QElapsedTimer clock;
     clock.start();
     Outcome o;
@@ -429,7 +452,7 @@ private:
 // rows that hang only sleep, the others take turns in a few slots.
 void TestComputerInfoHostile::initTestCase()
 {
-    const QList<Row> all = rows();
+    const QList<Row> all = rows() << twoThreadsRow();
     QMutex mutex;
     QSemaphore busySlots(4);
     QList<QThread *> threads;
@@ -458,10 +481,13 @@ void TestComputerInfoHostile::misbehavingTool_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("limitMs");
+    QTest::addColumn<qint64>("memoryCapKb");
     QTest::addColumn<QString>("expected");
     for (const Row &row : rows()) {
         const QString name = rowName(row);
-        QTest::newRow(qPrintable(name)) << name << row.call.limitMs << boundedForm(row.expected);
+        QTest::newRow(qPrintable(name))
+            << name << row.call.limitMs << MemoryBaseKb + row.call.toolsAtOnce * MemoryPerToolKb
+            << boundedForm(row.expected);
     }
 }
 
@@ -469,6 +495,7 @@ void TestComputerInfoHostile::misbehavingTool()
 {
     QFETCH(QString, name);
     QFETCH(int, limitMs);
+    QFETCH(qint64, memoryCapKb);
     QFETCH(QString, expected);
     QVERIFY(m_outcomes.contains(name));
     const Outcome o = m_outcomes.value(name);
@@ -487,7 +514,9 @@ void TestComputerInfoHostile::misbehavingTool()
     QVERIFY2(ms <= limitMs + SlackMs,
         qPrintable(QStringLiteral("took %1 ms, limit %2 ms").arg(ms).arg(limitMs)));
     const qint64 growthKb = static_cast<qint64>(m.value(QStringLiteral("hwmGrowthKb")).toDouble());
-    QVERIFY2(growthKb < MemoryGrowthCapKb,
+    qInfo("%s: returned after %lld ms (limit %d ms), peak memory +%lld KiB", qPrintable(name), ms,
+        limitMs, growthKb);
+    QVERIFY2(growthKb < memoryCapKb,
         qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(growthKb)));
     QCOMPARE(m.value(QStringLiteral("value")).toString(), expected);
     const QStringList left = m.value(QStringLiteral("left")).toVariant().toStringList();
@@ -499,14 +528,9 @@ void TestComputerInfoHostile::misbehavingTool()
 // and both get the same recorder.
 void TestComputerInfoHostile::secondCallerWhileGathering()
 {
-    Call call;
-    for (const Call &c : calls()) {
-        if (c.name == QLatin1String("recorder gpu"))
-            call = c;
-    }
-    call.query = QStringLiteral("twoThreads:300");
-    const QString dir = BrivonTest::homeDir() + QStringLiteral("/../rows/two-threads");
-    const Outcome o = runRow(Row { call, ToolMode::Hangs, QJsonValue() }, dir);
+    const Row row = twoThreadsRow();
+    const Outcome o = m_outcomes.value(rowName(row));
+    const Call &call = row.call;
     PROBE_REQUIRE(o.result);
     const QJsonObject m = o.result.at(0).toObject();
     QVERIFY2(m.contains(QStringLiteral("value")),

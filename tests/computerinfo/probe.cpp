@@ -24,7 +24,10 @@
 #include <cstdio>
 #include <mutex>
 
-#include <signal.h>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -189,15 +192,25 @@ QJsonObject recorderFromTwoThreads(int delayMs)
         { QStringLiteral("bothSet"), first != nullptr && second != nullptr } };
 }
 
+// Read through a descriptor into a buffer on the stack: the watchdog calls this every
+// few milliseconds and must not itself make the memory it watches grow.
 qint64 statusKb(const char *field)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
+    char buffer[8192];
+    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine()) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (n <= 0)
+        return -1;
+    buffer[n] = '\0';
+    const size_t length = strlen(field);
+    for (const char *line = buffer; line && *line; line = strchr(line, '\n')) {
+        if (*line == '\n')
+            ++line;
+        if (strncmp(line, field, length) == 0 && line[length] == ':')
+            return strtoll(line + length + 1, nullptr, 10);
     }
     return -1;
 }
