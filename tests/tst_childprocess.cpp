@@ -103,7 +103,7 @@ private Q_SLOTS:
         int pipeEnds[2];
         QVERIFY(::pipe(pipeEnds) == 0);
         OptCommand running;
-        running.prepare(OptCommand::CMD_EXEC_WAIT_STARTED, QStringLiteral("sleep 5"), false,
+        running.prepare(OptCommand::CMD_EXEC_WAIT_STARTED, QStringLiteral("sleep 1"), false,
             OptCommand::COMPARE_NONE, QString());
         running.start();
         QCOMPARE(running.getProcessState(), QProcess::Running);
@@ -123,6 +123,7 @@ private Q_SLOTS:
         QStringList fds = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         fds.sort();
         QCOMPARE(fds, (QStringList { "0", "1", "2" }));
+        QTRY_COMPARE_WITH_TIMEOUT(running.getProcessState(), QProcess::NotRunning, 10000);
     }
 
     // Ignored and blocked signals of the host are not handed down.

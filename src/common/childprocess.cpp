@@ -26,194 +26,222 @@
 
 extern char **environ;
 
-namespace BrivonSpawn {
-
 namespace {
 
-    // Without a pidfd (old kernels, some emulators) the end of a child is found by
-    // asking waitpid at this interval.
-    const int REAP_POLL_MS = 10;
+// Without a pidfd (old kernels, some emulators) the end of a child is found by
+// asking waitpid at this interval.
+const int REAP_POLL_MS = 10;
 
-    qint64 monotonicMs()
-    {
-        struct timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    }
+qint64 monotonicMs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
-    void closeFd(int &fd)
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-
-    // Children still running, killed with their process groups when the host exits
-    // normally; a host killed outright takes them along through their death signal.
-    // Children whose owner went away in a thread without an event loop are reaped
-    // here at the next start.
-    class ChildRegistry
-    {
-    public:
-        ~ChildRegistry()
-        {
-            // A forked copy of the host must not kill the host's children.
-            if (getpid() != m_owner)
-                return;
-            for (pid_t pid : m_live)
-                ::kill(-pid, SIGKILL);
-        }
-        void add(pid_t pid)
-        {
-            std::lock_guard<std::mutex> locker(m_lock);
-            m_live.push_back(pid);
-        }
-        void remove(pid_t pid)
-        {
-            std::lock_guard<std::mutex> locker(m_lock);
-            m_live.erase(std::remove(m_live.begin(), m_live.end(), pid), m_live.end());
-        }
-        void addUnwatched(pid_t pid)
-        {
-            std::lock_guard<std::mutex> locker(m_lock);
-            m_unwatched.push_back(pid);
-        }
-        void reapUnwatched()
-        {
-            std::lock_guard<std::mutex> locker(m_lock);
-            for (auto it = m_unwatched.begin(); it != m_unwatched.end();) {
-                const pid_t r = ::waitpid(*it, nullptr, WNOHANG);
-                if (r == 0) {
-                    ++it;
-                    continue;
-                }
-                m_live.erase(std::remove(m_live.begin(), m_live.end(), *it), m_live.end());
-                it = m_unwatched.erase(it);
-            }
-        }
-
-    private:
-        std::mutex m_lock;
-        std::vector<pid_t> m_live;
-        std::vector<pid_t> m_unwatched;
-        const pid_t m_owner = getpid();
-    };
-
-    ChildRegistry &registry()
-    {
-        static ChildRegistry instance;
-        return instance;
-    }
-
-    // Moves a descriptor above the standard ones, so that placing the child's three
-    // channels never overwrites one of them.
-    int aboveStdio(int fd)
-    {
-        if (fd < 0 || fd > 2)
-            return fd;
-        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+void closeFd(int &fd)
+{
+    if (fd >= 0)
         ::close(fd);
-        return moved;
+    fd = -1;
+}
+
+// Children still running, killed with their process groups when the host exits
+// normally; a host killed outright takes them along through their death signal.
+// Children whose owner went away in a thread without an event loop are reaped
+// here at the next start.
+class ChildRegistry
+{
+public:
+    ~ChildRegistry()
+    {
+        // A forked copy of the host must not kill the host's children.
+        if (getpid() != m_owner)
+            return;
+        for (pid_t pid : m_live)
+            ::kill(-pid, SIGKILL);
+    }
+    void add(pid_t pid)
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_live.push_back(pid);
+    }
+    void remove(pid_t pid)
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_live.erase(std::remove(m_live.begin(), m_live.end(), pid), m_live.end());
+    }
+    void addUnwatched(pid_t pid)
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_unwatched.push_back(pid);
+    }
+    void reapUnwatched()
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        for (auto it = m_unwatched.begin(); it != m_unwatched.end();) {
+            const pid_t r = ::waitpid(*it, nullptr, WNOHANG);
+            if (r == 0) {
+                ++it;
+                continue;
+            }
+            m_live.erase(std::remove(m_live.begin(), m_live.end(), *it), m_live.end());
+            it = m_unwatched.erase(it);
+        }
     }
 
-    bool makePipe(int ends[2])
-    {
-        if (pipe2(ends, O_CLOEXEC) != 0)
-            return false;
-        ends[0] = aboveStdio(ends[0]);
-        ends[1] = aboveStdio(ends[1]);
-        return ends[0] >= 0 && ends[1] >= 0;
+private:
+    std::mutex m_lock;
+    std::vector<pid_t> m_live;
+    std::vector<pid_t> m_unwatched;
+    const pid_t m_owner = getpid();
+};
+
+ChildRegistry &registry()
+{
+    static ChildRegistry instance;
+    return instance;
+}
+
+// Moves a descriptor above the standard ones, so that placing the child's three
+// channels never overwrites one of them.
+int aboveStdio(int fd)
+{
+    if (fd < 0 || fd > 2)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return moved;
+}
+
+bool makePipe(int ends[2])
+{
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    ends[0] = aboveStdio(ends[0]);
+    ends[1] = aboveStdio(ends[1]);
+    return ends[0] >= 0 && ends[1] >= 0;
+}
+
+// Everything the child needs, prepared before vfork: between vfork and exec the
+// child shares the host's memory and may only make plain system calls.
+struct SpawnPlan
+{
+    const char *path;
+    char *const *argv;
+    char *const *envp;
+    const char *workingDirectory;
+    int input;
+    int output;
+    int error;
+    int highestFd;
+    int report; // write end of the pipe that carries a failed exec's errno
+    bool deathSignal;
+    pid_t parent;
+};
+
+[[noreturn]] void failInChild(const SpawnPlan *plan)
+{
+    const int error = errno;
+    ssize_t written;
+    do {
+        written = ::write(plan->report, &error, sizeof error);
+    } while (written < 0 && errno == EINTR);
+    _exit(127);
+}
+
+void closeAllFrom(int from, int to, int highest)
+{
+    if (from > to)
+        return;
+    if (syscall(SYS_close_range, unsigned(from), unsigned(to), 0U) == 0)
+        return;
+    for (int fd = from; fd <= qMin(to, highest); ++fd)
+        ::close(fd);
+}
+
+[[noreturn]] void childSide(const SpawnPlan *plan)
+{
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            sigaction(sig, &dfl, nullptr);
     }
-
-    // Everything the child needs, prepared before vfork: between vfork and exec the
-    // child shares the host's memory and may only make plain system calls.
-    struct SpawnPlan
-    {
-        const char *path;
-        char *const *argv;
-        char *const *envp;
-        const char *workingDirectory;
-        int input;
-        int output;
-        int error;
-        int highestFd;
-        bool deathSignal;
-        pid_t parent;
-    };
-
-    [[noreturn]] void childSide(const SpawnPlan *plan, volatile int *childErrno)
-    {
-        struct sigaction dfl;
-        memset(&dfl, 0, sizeof dfl);
-        dfl.sa_handler = SIG_DFL;
-        for (int sig = 1; sig < NSIG; ++sig) {
-            if (sig != SIGKILL && sig != SIGSTOP)
-                sigaction(sig, &dfl, nullptr);
-        }
-        setpgid(0, 0);
-        if (plan->deathSignal) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != plan->parent)
-                _exit(127);
-        }
-        if (dup2(plan->input, 0) < 0 || dup2(plan->output, 1) < 0 || dup2(plan->error, 2) < 0) {
-            *childErrno = errno;
+    setpgid(0, 0);
+    if (plan->deathSignal) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != plan->parent)
             _exit(127);
-        }
-        if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
-            for (int fd = 3; fd <= plan->highestFd; ++fd)
-                ::close(fd);
-        }
-        if (plan->workingDirectory && chdir(plan->workingDirectory) != 0) {
-            *childErrno = errno;
-            _exit(127);
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(plan->path, plan->argv, plan->envp ? plan->envp : environ);
-        *childErrno = errno;
-        _exit(127);
     }
+    if (dup2(plan->input, 0) < 0 || dup2(plan->output, 1) < 0 || dup2(plan->error, 2) < 0)
+        failInChild(plan);
+    // Everything but the three channels and the report pipe, which exec closes.
+    closeAllFrom(3, plan->report - 1, plan->highestFd);
+    closeAllFrom(plan->report + 1, INT_MAX, plan->highestFd);
+    if (plan->workingDirectory && chdir(plan->workingDirectory) != 0)
+        failInChild(plan);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(plan->path, plan->argv, plan->envp ? plan->envp : environ);
+    failInChild(plan);
+}
 
-    // The child's pid, or -1 with errno set when it could not be started.
-    pid_t vforkExec(const SpawnPlan *plan)
-    {
-        volatile int childErrno = 0;
-        sigset_t all, previous;
-        sigfillset(&all);
-        // No handler of the host may run in the child before its dispositions are reset.
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
-        const pid_t pid = vfork();
-        if (pid == 0)
-            childSide(plan, &childErrno);
-        const int forkErrno = errno;
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        if (pid < 0) {
-            errno = forkErrno;
-            return -1;
-        }
-        if (childErrno != 0) {
-            int status;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-            errno = childErrno;
-            return -1;
-        }
-        return pid;
+// The child's pid, or -1 with errno set when it could not be started. A failed
+// exec is reported through a close-on-exec pipe rather than through the memory
+// that vfork shares, so that it is seen also where vfork is only a fork (emulators).
+pid_t vforkExec(SpawnPlan *plan)
+{
+    int report[2];
+    if (!makePipe(report))
+        return -1;
+    plan->report = report[1];
+    sigset_t all, previous;
+    sigfillset(&all);
+    // No handler of the host may run in the child before its dispositions are reset.
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = vfork();
+    if (pid == 0)
+        childSide(plan);
+    const int forkErrno = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    closeFd(report[1]);
+    if (pid < 0) {
+        closeFd(report[0]);
+        errno = forkErrno;
+        return -1;
     }
+    int childErrno = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &childErrno, sizeof childErrno);
+    } while (got < 0 && errno == EINTR);
+    closeFd(report[0]);
+    if (got > 0) {
+        int status;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+        errno = childErrno;
+        return -1;
+    }
+    return pid;
+}
 
-    bool isMainThread()
-    {
-        return syscall(SYS_gettid) == getpid();
-    }
+bool isMainThread()
+{
+    return syscall(SYS_gettid) == getpid();
+}
 
-    int highestFdToClose()
-    {
-        const long max = sysconf(_SC_OPEN_MAX);
-        return int(max > 0 && max < 65536 ? max : 65536);
-    }
+int highestFdToClose()
+{
+    const long max = sysconf(_SC_OPEN_MAX);
+    return int(max > 0 && max < 65536 ? max : 65536);
+}
 
 } // namespace
+
+namespace BrivonSpawn {
 
 ChildProcess::ChildProcess() : QObject(nullptr) { }
 
@@ -348,7 +376,9 @@ bool ChildProcess::spawn(const QString &program, const QStringList &arguments)
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     m_pidFd = int(syscall(SYS_pidfd_open, pid, 0));
     m_deadlineMs = m_runLimitMs >= 0 ? monotonicMs() + m_runLimitMs : -1;
-    watchInEventLoop();
+    // A child that the starting call waits for to its end needs no watching in between.
+    if (m_mayOutliveCaller && m_runLimitMs < 0)
+        watchInEventLoop();
     return true;
 }
 

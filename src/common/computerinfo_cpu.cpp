@@ -27,9 +27,10 @@ QString cpuinfoText()
     static bool read = false;
     if (!read) {
         QFile file(QStringLiteral("/proc/cpuinfo"));
+        // An empty text is read again next time, as an empty output was run again.
         if (file.open(QIODevice::ReadOnly)) {
             text = QString::fromUtf8(file.read(BrivonSpawn::MAX_CHILD_OUTPUT_BYTES));
-            read = true;
+            read = !text.isEmpty();
         }
     }
     return text;

@@ -1,0 +1,66 @@
+#ifndef BRIVON_BEHAVIOR_CLI_H
+#define BRIVON_BEHAVIOR_CLI_H
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+class UserBehaviorInterface;
+
+namespace Cli {
+
+// Exit status of every refused command line.
+const int usageStatus = 2;
+
+// Standard output, which carries results only.
+QTextStream &out();
+
+// One line on standard error: "brivon-behavior: MESSAGE".
+void message(const QString &text);
+// A refused command line: one line naming the problem, status 2.
+int usageError(const QString &problem);
+int printHelp(const char *text);
+
+// The options every command accepts besides its own.
+QCommandLineOption guiOption();
+QCommandLineOption helpOption();
+
+// What one command was given, after its own parser took its options.
+struct CommandLine
+{
+    QString command;
+    QStringList positional;
+    bool help = false;
+    const QCommandLineParser *parser = nullptr;
+
+    bool isSet(const QString &option) const { return parser->isSet(option); }
+    QString value(const QString &option) const { return parser->value(option); }
+    QStringList values(const QString &option) const { return parser->values(option); }
+};
+
+// While it lives, what the library prints on standard output (its store
+// warning, without a line end) goes to standard error, on a line of its own.
+class LibraryOutputToStderr
+{
+public:
+    LibraryOutputToStderr();
+    ~LibraryOutputToStderr();
+    LibraryOutputToStderr(const LibraryOutputToStderr &) = delete;
+    LibraryOutputToStderr &operator=(const LibraryOutputToStderr &) = delete;
+
+    // Ends the line of a warning printed meanwhile.
+    void endWarningLine();
+
+private:
+    int m_savedStdout = -1;
+};
+
+// The recorder, created on first use, its thread running when `running`.
+UserBehaviorInterface *openRecorder(bool running);
+
+} // namespace Cli
+
+#endif

@@ -1,0 +1,40 @@
+#include "eventselect.h"
+
+#include <QDate>
+#include <QJsonDocument>
+
+namespace EventSelect {
+
+bool isDay(const QString &text)
+{
+    return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
+QStringList daysBetween(const QStringList &days, const QString &from, const QString &to)
+{
+    // The form orders days as text in the order of their dates.
+    QStringList result;
+    for (const QString &day : days) {
+        if ((from.isEmpty() || day >= from) && (to.isEmpty() || day <= to))
+            result.append(day);
+    }
+    return result;
+}
+
+bool nameMatches(const QJsonObject &event, const QStringList &names)
+{
+    if (names.isEmpty())
+        return true;
+    const QJsonValue name = event.value(QStringLiteral("name"));
+    return name.isString() && names.contains(name.toString());
+}
+
+QByteArray jsonLine(const QString &path, const QJsonObject &event)
+{
+    QJsonObject line;
+    line.insert(QStringLiteral("path"), path);
+    line.insert(QStringLiteral("event"), event);
+    return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace EventSelect

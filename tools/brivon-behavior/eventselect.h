@@ -1,0 +1,27 @@
+#ifndef BRIVON_BEHAVIOR_EVENTSELECT_H
+#define BRIVON_BEHAVIOR_EVENTSELECT_H
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// Which events the events command shows, and how: pure functions over names and
+// objects, without file access.
+namespace EventSelect {
+
+// A day in the store's form "yyyy-MM-dd", and a valid date.
+bool isDay(const QString &text);
+
+// The days of `days` from `from` to `to`, both included; an empty bound is open.
+QStringList daysBetween(const QStringList &days, const QString &from, const QString &to);
+
+// Whether the event's "name" is one of `names` (every event when `names` is empty).
+bool nameMatches(const QJsonObject &event, const QStringList &names);
+
+// One JSON Lines record: {"path": path, "event": event}, compact, with its line end.
+QByteArray jsonLine(const QString &path, const QJsonObject &event);
+
+} // namespace EventSelect
+
+#endif
