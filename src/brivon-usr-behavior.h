@@ -1,7 +1,10 @@
 #ifndef BRIVON_USR_BEHAVIOR_H
 #define BRIVON_USR_BEHAVIOR_H
 
-// Umbrella header: everything the library exports.
+/**
+ * \file brivon-usr-behavior.h
+ * Umbrella header: includes every public header of the library.
+ */
 
 #include "brivon_usr_behavior_export.h"
 

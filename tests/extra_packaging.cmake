@@ -1,5 +1,6 @@
 # Installs the library into a temporary prefix and builds and runs a consumer
-# against it through the CMake package and through pkg-config. A sanitized
+# against it through the CMake package and through pkg-config; compiles each
+# public header and the README's snippets with strict switches. A sanitized
 # library needs a sanitized consumer, so the consumer gets the same flags.
 set(brivon_consumer_flags "")
 if(BRIVON_SANITIZE)
@@ -8,4 +9,5 @@ endif()
 add_test(NAME packaging
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/packaging-test
         ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/packaging
-        ${CMAKE_CURRENT_BINARY_DIR}/packaging-work ${CMAKE_CXX_COMPILER} "${brivon_consumer_flags}")
+        ${CMAKE_CURRENT_BINARY_DIR}/packaging-work ${CMAKE_CXX_COMPILER} "${brivon_consumer_flags}"
+        ${PROJECT_SOURCE_DIR}/README.md)

@@ -1,6 +1,11 @@
 #ifndef BRIVON_BRIVONCOMMONSETTING_H
 #define BRIVON_BRIVONCOMMONSETTING_H
 
+/**
+ * \file BrivonCommonSetting.h
+ * The reader of the settings file that the product's programs share.
+ */
+
 #include "brivon_usr_behavior_export.h"
 
 #include <QString>
@@ -8,15 +13,37 @@
 
 class QSettings;
 
-// Reader of the settings file that the product's programs share,
-// ~/.halvora/tolvane.cfg in INI format.
+/**
+ * Reader of the settings file that the product's programs share,
+ * `~/.halvora/tolvane.cfg` in the INI format of QSettings (a key "config/x" is
+ * the entry x of the section [config]).
+ *
+ * The library only reads this file; other programs of the product write it.
+ * Use an object from the thread that made it.
+ */
 class BRIVON_USR_BEHAVIOR_EXPORT BrivonCommonSetting
 {
 public:
+    /**
+     * Opens the shared settings file of the home directory (QDir::homePath()).
+     * A missing file is no error: it reads as empty.
+     */
     BrivonCommonSetting();
+    /** Closes the settings file; nothing is written. */
     ~BrivonCommonSetting();
 
+    /**
+     * Reads one key of the shared settings file.
+     * \param key the key, such as "config/userId".
+     * \param defaultValue what to return when the key is missing.
+     * \return the stored value, or \a defaultValue as a string variant when the key
+     *         is missing.
+     */
     QVariant getProperty(const QString &key, const QString &defaultValue);
+    /**
+     * The installed product version, the key "config/BrivonInstallVersion".
+     * \return the stored text, or "1.0" when the key or the file is missing.
+     */
     QString getBrivonInstallVersion();
 
 private:

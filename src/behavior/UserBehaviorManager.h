@@ -1,6 +1,11 @@
 #ifndef BRIVON_USERBEHAVIORMANAGER_H
 #define BRIVON_USERBEHAVIORMANAGER_H
 
+/**
+ * \file UserBehaviorManager.h
+ * The behaviour recorder: events, the recorder thread and its process-wide owner.
+ */
+
 #include "brivon_usr_behavior_export.h"
 
 #include "BrivonCommonSetting.h"
@@ -14,63 +19,194 @@
 #include <QThread>
 #include <QWaitCondition>
 
-// Base of every behaviour event. Hosts derive their event classes from it and
-// push them into the recorder, which writes each one and then destroys it.
+/**
+ * Base of every behaviour event. Hosts derive their event classes from it and
+ * push them into the recorder (IUserBehaviorInterface::pushEvent()), which writes
+ * each one into its own file and then destroys it through this class.
+ */
 class BRIVON_USR_BEHAVIOR_EXPORT UsrBehv_Event
 {
 public:
-    // The event's content, as written into its event file.
+    /**
+     * The event's content, as written into its event file. Called on the
+     * recorder's thread, so it must not touch state that the host changes meanwhile.
+     * \return the JSON object of the event; the library adds nothing to it.
+     */
     virtual QJsonObject toJsonObject() const = 0;
-    // Reads an event back from the object of an event file; the recorder never calls it.
+    /**
+     * Reads an event back from the object of an event file; for the host's own
+     * use, the library never calls it.
+     * \param object the JSON object of an event file.
+     * \return whether the object described an event of this class.
+     */
     virtual bool fromJsonObject(const QJsonObject &object) = 0;
     // Declared after the two operations above: hosts rely on that slot order.
+    /** Destroys the event; the recorder deletes pushed events through this class. */
     virtual ~UsrBehv_Event();
 
-    // Writes the event's JSON as indented UTF-8 text into the file (mode 0666).
+    /**
+     * Writes the event's JSON, in the indented form of QJsonDocument (four
+     * blanks per level), as UTF-8 into a file, replacing its content; the file
+     * has mode 0666 afterwards. A relative name is taken relative to the
+     * directory of the running program (FileUtils::getFullPath()).
+     * \param fileName the file to write.
+     * \return true when the whole text was written, false when the file could not
+     *         be written.
+     */
     bool saveToEventFile(const QString &fileName) const;
 
-    // Free for the host's event classes; the library neither sets nor reads them.
+    /// Free for the host's event classes; the library neither sets nor reads it.
     QString m_eventId;
+    /// Free for the host's event classes; the library neither sets nor reads it.
     QString m_eventName;
+    /// Free for the host's event classes; the library neither sets nor reads it.
     QString m_eventTime;
 };
 
-// The recorder as hosts see it.
+/**
+ * The recorder as hosts see it. UserBehaviorManager::getInterface() gives the
+ * one recorder of the process; UserBehaviorInterface implements this class.
+ */
 class BRIVON_USR_BEHAVIOR_EXPORT IUserBehaviorInterface
 {
 public:
+    /** Destroys the whole recorder when deleted through this class. */
     virtual ~IUserBehaviorInterface();
 
-    // Queues one event for writing; the recorder takes ownership. A null event is ignored.
+    /**
+     * Queues one event for writing and returns at once; the recorder thread
+     * writes the events one at a time, in the order pushed. Safe from any thread.
+     * It never waits for the disk.
+     * \param event the event; the recorder takes ownership and destroys it after
+     *        writing, also when it could not be written. A null event is ignored.
+     */
     virtual void pushEvent(UsrBehv_Event *event) = 0;
+    /**
+     * The store directory, by default `~/.halvora/brivon-clUsrBhv`.
+     * \return a reference to the recorder's own path.
+     */
     virtual QString &getStoreDataDir() = 0;
+    /**
+     * The path of the product's separate program brivon-clUsrBhv, whose name the
+     * store directory bears: the install prefix (DeployPathSet::brivonAppInstallPath())
+     * followed by "/usr/bin/brivon-clUsrBhv". The library never runs it.
+     * \return a reference to the path, computed on the first call and then kept.
+     */
     virtual QString &getClUsrBhvExecFilePath() = 0;
+    /**
+     * The common-info record gathered when the recorder was created.
+     * \return the recorder's object; it stays owned by the recorder.
+     */
     virtual BrivonUserBehavior *getUserBehavior() = 0;
 };
 
-// The behaviour recorder: a thread that writes the pushed events, one at a time
-// and in the order pushed, into day directories of the store directory.
+/**
+ * The behaviour recorder: a thread that writes the pushed events, one at a time
+ * and in the order pushed, into day directories of the store directory:
+ * `<store>/<yyyy-MM-dd>/event-<yyyy-MM-dd-hh-mm-ss-zzz>`, named after the local
+ * time of writing. Beside them the store holds the CommonInfo file of key=value
+ * lines (getCommonInfo(), setCommonInfo()).
+ *
+ * Hosts get the one recorder from UserBehaviorManager rather than making their own.
+ * Each event file appears complete or not at all (it is written under a
+ * temporary name and then renamed); events of the same millisecond get the
+ * following milliseconds' names. An event whose file cannot be written is lost
+ * without a message.
+ */
 class BRIVON_USR_BEHAVIOR_EXPORT UserBehaviorInterface : public IUserBehaviorInterface,
                                                          public QThread
 {
 public:
+    /**
+     * Makes the store directory `~/.halvora/brivon-clUsrBhv` (setStoreDirPath()),
+     * which resets its CommonInfo file to "userName=", and gathers the
+     * common-info record. Gathering runs external commands (lscpu, udevadm, df
+     * and others) and reads or writes the machine UUID files, so it takes as
+     * long as those do. The thread is not started.
+     */
     UserBehaviorInterface();
+    /**
+     * Stops the thread and waits for it without time limit: the event being
+     * written is finished, events still queued are destroyed unwritten.
+     */
     ~UserBehaviorInterface() override;
 
+    /**
+     * Queues one event; see IUserBehaviorInterface::pushEvent(). Events pushed
+     * before the thread runs stay queued until it is started.
+     * \param event the event, owned by the recorder from now on; null is ignored.
+     */
     void pushEvent(UsrBehv_Event *event) override;
+    /**
+     * The store directory.
+     * \return a reference to the path; change it with setStoreDirPath() only.
+     */
     QString &getStoreDataDir() override;
+    /**
+     * The path of the separate program brivon-clUsrBhv; see
+     * IUserBehaviorInterface::getClUsrBhvExecFilePath().
+     * \return a reference to the path, computed on the first call.
+     */
     QString &getClUsrBhvExecFilePath() override;
+    /**
+     * The common-info record gathered by the constructor.
+     * \return the recorder's object, owned by the recorder.
+     */
     BrivonUserBehavior *getUserBehavior() override;
 
+    /**
+     * Moves the store: the path is taken at once (an event being written uses
+     * either the old or the new store throughout), the directory is made with
+     * its parents and given mode 01777 (everybody may add entries, only their
+     * owners may remove them), and its CommonInfo file is reset to "userName=",
+     * which drops every key set before.
+     * When the directory cannot be made, prints "Warning: Brivon User behavior
+     * directory can not be accessed!" to standard output (no line end) and goes
+     * on; the events written later are lost.
+     * \param path the new store directory.
+     */
     void setStoreDirPath(const QString &path);
+    /**
+     * The path for an event file written now,
+     * `<store>/<yyyy-MM-dd>/event-<yyyy-MM-dd-hh-mm-ss-zzz>` in local time. Makes the day
+     * directory; when that fails, prints the same warning as setStoreDirPath() to standard output.
+     * \return the path; the file itself is not made.
+     */
     QString generateEventFileName();
 
+    /** \return the absolute path of the CommonInfo file in the store directory. */
     QString getCommonInfoFileName();
+    /**
+     * Replaces the whole CommonInfo file with the text "userName=" (no line end).
+     * Failures are not reported.
+     */
     void touchCommonInfoFile();
+    /**
+     * Reads one key of the CommonInfo file. A line's key is the text before its
+     * first "=", its value the text up to the next "=" (or the line end), both
+     * trimmed and stripped of double quotes; keys compare case-sensitively.
+     * Safe from any thread.
+     * \param key the key, compared as given.
+     * \return the value of the first line with that key; empty when there is no
+     *         such line, no file, or a file that is not this user's own (a link).
+     *         A stored value containing "=" reads back only up to it.
+     */
     QString getCommonInfo(const QString &key);
+    /**
+     * Sets one key of the CommonInfo file: every line with that key becomes
+     * "key=value", or one such line is appended, and the file is written anew
+     * (UTF-8, mode 0666). The value is written unquoted and unescaped. Failures
+     * are not reported. Safe from any thread.
+     * \param key the key.
+     * \param value the value.
+     */
     void setCommonInfo(const QString &key, const QString &value);
 
-    // The recorder thread's body; public like the recorder's other operations.
+    /**
+     * The recorder thread's body: writes queued events until the recorder is
+     * destroyed. Started by UserBehaviorManager::getInterface(); calling it
+     * directly blocks the caller until the recorder is destroyed from another thread.
+     */
     void run() override;
 
 private:
@@ -90,22 +226,45 @@ private:
     BrivonUserBehavior *m_pUserBehavior;
 };
 
-// The process-wide owner of the one recorder.
+/**
+ * The process-wide owner of the one recorder. Hosts call getInstance() and then
+ * getInterface() to record events, or getCommonInterface() for the CommonInfo
+ * file and the common-info record alone. The recorder lives until the process
+ * exits: then an event being written is finished and queued events are dropped.
+ */
 class BRIVON_USR_BEHAVIOR_EXPORT UserBehaviorManager : public QObject
 {
     Q_OBJECT
 
 public:
+    /** Makes a manager without a recorder; hosts use getInstance() instead. */
     UserBehaviorManager();
+    /** Destroys the recorder, if any, waiting for its thread to stop. */
     ~UserBehaviorManager() override;
 
+    /**
+     * The single manager, created on the first call and destroyed at process
+     * exit. Safe from any thread.
+     * \return the manager; m_pInstance is set to it on every call.
+     */
     static UserBehaviorManager *getInstance();
 
-    // The recorder, created on first use, with its thread running.
+    /**
+     * The recorder, created on first use, with its thread running. The first
+     * call blocks while the recorder gathers the common-info record (external
+     * commands) and resets the CommonInfo file. Safe from any thread; concurrent
+     * first calls make one recorder.
+     * \return the recorder, owned by the manager; the same pointer on every call.
+     */
     UserBehaviorInterface *getInterface();
-    // The recorder, created on first use, without starting its thread.
+    /**
+     * The recorder, created on first use as getInterface() does, without
+     * starting its thread: pushed events wait until getInterface() is called.
+     * \return the recorder, owned by the manager; the same pointer as getInterface().
+     */
     UserBehaviorInterface *getCommonInterface();
 
+    /** The single manager; null until getInstance() first runs. Read it through getInstance(). */
     static UserBehaviorManager *m_pInstance;
 
 private:

@@ -237,7 +237,7 @@ void OptCommand::start()
         // Emits even when m_emitStdOutput is false: hosts use it to exercise their display.
         for (int n = 0; n < COUNTER_EMISSIONS; ++n) {
             QThread::msleep(COUNTER_INTERVAL_MS);
-            emit signalStdOutput(QString::number(n));
+            Q_EMIT signalStdOutput(QString::number(n));
         }
         break;
     default:
@@ -331,9 +331,9 @@ void OptCommand::onCmdProcessReadyRead()
     m_totalErrOutput += m_lastErrOutput;
 
     if (m_emitStdOutput)
-        emit signalStdOutput(m_lastStdOutput);
+        Q_EMIT signalStdOutput(m_lastStdOutput);
     if (m_emitErrOutput)
-        emit signalStdError(m_lastErrOutput);
+        Q_EMIT signalStdError(m_lastErrOutput);
 }
 
 // A read keeps back the first bytes of a character that the next read completes.
@@ -352,13 +352,13 @@ void OptCommand::completeCutSequences()
         m_lastStdOutput += stdText;
         m_totalStdOutput += stdText;
         if (m_emitStdOutput)
-            emit signalStdOutput(stdText);
+            Q_EMIT signalStdOutput(stdText);
     }
     if (!errText.isEmpty()) {
         m_lastErrOutput += errText;
         m_totalErrOutput += errText;
         if (m_emitErrOutput)
-            emit signalStdError(errText);
+            Q_EMIT signalStdError(errText);
     }
 }
 
