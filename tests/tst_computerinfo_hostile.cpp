@@ -403,10 +403,12 @@ struct Outcome
     qint64 wallMs = 0;
 };
 
-// The time the wrapper lets a row run before it kills the row's whole PID namespace.
+// The time the wrapper lets a row run before it kills the row's whole PID namespace:
+// only a call that never returns meets it, also on a machine under heavy load. The
+// call's own time, measured in the probe, is what the row checks against the limit.
 int rowDeadlineMs(const Call &call)
 {
-    return call.limitMs + 2 * SlackMs;
+    return 2 * call.limitMs + 60000;
 }
 
 Outcome runRow(const Row &row, const QString &dir)
