@@ -79,8 +79,6 @@ struct Call
     QJsonValue whenTruncated;
     QJsonValue whenBinary;
     QJsonValue notFound; // the documented answer when the tool gives none
-    // A fault of the library's, still open, that makes the binary row's answer differ.
-    QString binaryFault;
     int limitMs = BrivonCommand::QUICK_TOOL_LIMIT_MS;
     int toolsAtOnce = 1; // runs of the tool that the call starts together
     // A row for a hung tool, left out where the limit is so long that the row would
@@ -143,9 +141,6 @@ QList<Call> calls()
     c.whenPrinted = QStringLiteral("x86_64");
     c.whenTruncated = QStringLiteral("x86");
     c.whenBinary = QString(); // not one line of printable characters
-    c.binaryFault = QStringLiteral("the architecture name is taken as uname printed it, "
-                                   "whatever the bytes; the architecture parser does not yet "
-                                   "refuse a name that is not one line of printable characters");
     c.notFound = QString();
     list << c;
 
@@ -490,13 +485,11 @@ void TestComputerInfoHostile::misbehavingTool_data()
     QTest::addColumn<int>("limitMs");
     QTest::addColumn<qint64>("memoryCapKb");
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<QString>("knownFault");
     for (const Row &row : rows()) {
         const QString name = rowName(row);
         QTest::newRow(qPrintable(name))
             << name << row.call.limitMs << MemoryBaseKb + row.call.toolsAtOnce * MemoryPerToolKb
-            << boundedForm(row.expected)
-            << (row.mode == ToolMode::Binary ? row.call.binaryFault : QString());
+            << boundedForm(row.expected);
     }
 }
 
@@ -506,7 +499,6 @@ void TestComputerInfoHostile::misbehavingTool()
     QFETCH(int, limitMs);
     QFETCH(qint64, memoryCapKb);
     QFETCH(QString, expected);
-    QFETCH(QString, knownFault);
     QVERIFY(m_outcomes.contains(name));
     const Outcome o = m_outcomes.value(name);
     if (!o.result.unavailable.isEmpty())
@@ -528,8 +520,6 @@ void TestComputerInfoHostile::misbehavingTool()
         limitMs, growthKb);
     QVERIFY2(growthKb < memoryCapKb,
         qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(growthKb)));
-    if (!knownFault.isEmpty())
-        QEXPECT_FAIL("", qPrintable(knownFault), Continue);
     QCOMPARE(m.value(QStringLiteral("value")).toString(), expected);
     const QStringList left = m.value(QStringLiteral("left")).toVariant().toStringList();
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
