@@ -6,6 +6,9 @@
 #include "UserBehaviorManager.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -19,12 +22,38 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using BehaviorTest::Probe;
 using BehaviorTest::TestEvent;
 
 namespace {
+
+// Waits until the thread of this process named name sleeps in a futex, as a thread
+// waiting on its condition does, and stays there. False after 20 seconds.
+bool threadReachesItsWait(const QByteArray &name)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int settled = 0;
+    while (timer.elapsed() < 20000 && settled < 5) {
+        bool waiting = false;
+        QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (tasks.hasNext()) {
+            const QString task = tasks.next();
+            if (BehaviorTest::readAll(task + QStringLiteral("/comm")).trimmed() != name)
+                continue;
+            const QByteArray stat = BehaviorTest::readAll(task + QStringLiteral("/stat"));
+            const QByteArray state = stat.mid(stat.lastIndexOf(')') + 2, 1);
+            const QByteArray call = BehaviorTest::readAll(task + QStringLiteral("/syscall"));
+            waiting = state == "S" && call.split(' ').value(0).toLong() == SYS_futex;
+        }
+        settled = waiting ? settled + 1 : 0;
+        QThread::msleep(10);
+    }
+    return settled >= 5;
+}
 
 const int g_writeTimeoutMs = 120 * 1000;
 
@@ -384,9 +413,10 @@ private Q_SLOTS:
 
     void destructionWhileWaitingReturns()
     {
-        auto recorder = makeRecorder(freshStore());
-        QTRY_VERIFY(recorder->isRunning());
-        QThread::msleep(50); // let the thread reach its wait
+        auto recorder = makeRecorder(freshStore(), false);
+        recorder->setObjectName(QStringLiteral("rec-waits"));
+        recorder->start();
+        QVERIFY(threadReachesItsWait("rec-waits"));
         UserBehaviorInterface *raw = recorder.release();
         std::unique_ptr<QThread> deleter(QThread::create([raw] { delete raw; }));
         deleter->start();
@@ -600,8 +630,7 @@ private Q_SLOTS:
 
     void foreignEntriesAreNotUsed()
     {
-        if (::geteuid() != 0)
-            QSKIP("making entries of another user needs root");
+        BRIVON_REQUIRE_ROOT("making entries of another user");
         const uid_t other = 65534;
         const QString store = freshStore();
         Probe probe;
