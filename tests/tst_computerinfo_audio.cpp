@@ -1,6 +1,7 @@
 #include "ComputerInfo.h"
 #include "parse/audiolisting.h"
 
+#include "freshprocess.h"
 #include "testharness.h"
 
 #include <QElapsedTimer>
@@ -114,7 +115,6 @@ private Q_SLOTS:
 
     void defaultDeviceIsThePlaceholder()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QCOMPARE(describe(QList<AudioDevice> { AudioDevice() }), QStringList { placeholder });
         const AudioDvice_PacmdSink sink;
         QCOMPARE(describe(sink), QStringLiteral("- 0 attributes{} properties{} ports{}"));
@@ -122,7 +122,6 @@ private Q_SLOTS:
 
     void sinkListingFixture()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         const QList<AudioDvice_PacmdSink> sinks
             = BrivonParse::parsePacmdSinks(fixtureText("pacmd-list-sinks"));
         QCOMPARE(sinks.size(), 2);
@@ -209,7 +208,6 @@ private Q_SLOTS:
 
     void parsePacmdSinks()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QStringList, sinks);
         QCOMPARE(describe(BrivonParse::parsePacmdSinks(text)), sinks);
@@ -237,7 +235,6 @@ private Q_SLOTS:
 
     void devicesFromSinks()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QStringList, devices);
         QCOMPARE(describe(BrivonParse::audioDevicesFromSinks(BrivonParse::parsePacmdSinks(text))),
@@ -261,7 +258,6 @@ private Q_SLOTS:
 
     void parseArecordDevices()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QStringList, devices);
         QCOMPARE(describe(BrivonParse::parseArecordDevices(text)), devices);
@@ -269,7 +265,6 @@ private Q_SLOTS:
 
     void sinkListFromPacmd()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
         const QList<AudioDvice_PacmdSink> sinks = ComputerInfo::getAudioPacmdSinkList();
         QCOMPARE(describe(sinks),
@@ -290,7 +285,6 @@ private Q_SLOTS:
 
     void devicesFromPacmd()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, listing);
         QFETCH(QStringList, devices);
         if (!listing.isEmpty())
@@ -317,7 +311,6 @@ private Q_SLOTS:
 
     void devicesFromArecord()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, listing);
         QFETCH(QByteArray, tail);
         QFETCH(QStringList, devices);
@@ -336,7 +329,6 @@ private Q_SLOTS:
 
     void slowArecordIsParsedAfterItsTimeLimit()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"),
             "echo $$ > \"$HOME/arecord-pid\"; exec sleep 7");
         QElapsedTimer timer;
@@ -350,7 +342,7 @@ private Q_SLOTS:
 
     void listIsBuiltOnceFromArecord()
     {
-        BRIVON_REQUIRE_SCENARIO("cached");
+        BRIVON_RUN_IN_OWN_PROCESS();
         QVERIFY(!ComputerInfo::isComputer_UOS_Kirin());
         writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l-none"));
         writeFakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
@@ -368,7 +360,7 @@ private Q_SLOTS:
 
     void concurrentFirstCallsBuildTheListOnce()
     {
-        BRIVON_REQUIRE_SCENARIO("threads");
+        BRIVON_RUN_IN_OWN_PROCESS();
         // Slow enough that every thread asks while the first build is still running.
         BrivonTest::writeFakeTool(QStringLiteral("arecord"),
             "#!/bin/sh\necho run >> \"$HOME/arecord-calls\"\nsleep 0.5\ncat '"
@@ -390,8 +382,12 @@ private Q_SLOTS:
 
     void listIsBuiltOnceFromPacmdOnUosKirin()
     {
-        BRIVON_REQUIRE_SCENARIO("kirin");
-        BRIVON_REQUIRE_NAMESPACE();
+        // A UOS machine with a Kirin processor.
+        BRIVON_RUN_ON_MACHINE({ QStringLiteral("--put"), QStringLiteral("/etc/os-release"),
+            BrivonTest::fixturePath(QStringLiteral("audio/os-release-uos")),
+            QStringLiteral("--hide"), QStringLiteral("/etc/lsb-release"), QStringLiteral("--bind"),
+            BrivonTest::fixturePath(QStringLiteral("audio/cpuinfo-kirin")),
+            QStringLiteral("/proc/cpuinfo") });
         QVERIFY(ComputerInfo::isComputer_UOS_Kirin());
         writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"));
         writeFakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));

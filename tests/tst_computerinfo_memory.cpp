@@ -2,6 +2,7 @@
 #include "parse/dftable.h"
 #include "parse/meminfo.h"
 
+#include "freshprocess.h"
 #include "testharness.h"
 
 #include <QDir>
@@ -122,7 +123,6 @@ private Q_SLOTS:
 
     void parseMemInfo()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QList<quint64>, figures);
         QCOMPARE(figuresOf(BrivonParse::parseMemInfo(text)), figures);
@@ -130,7 +130,6 @@ private Q_SLOTS:
 
     void memoryInfoReadsThisMachine()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFile file(QStringLiteral("/proc/meminfo"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromLatin1(file.readAll());
@@ -153,8 +152,9 @@ private Q_SLOTS:
 
     void memoryInfoReadsTheKernelFile()
     {
-        BRIVON_REQUIRE_SCENARIO("meminfo");
-        BRIVON_REQUIRE_NAMESPACE();
+        BRIVON_RUN_ON_MACHINE(
+            { QStringLiteral("--bind"), BrivonTest::fixturePath(QStringLiteral("memory/meminfo")),
+                QStringLiteral("/proc/meminfo") });
         QCOMPARE(figuresOf(ComputerInfo::getMemoryInfo()), fixtureFigures);
         ComputerInfo::MemoryInfo info;
         info.memTotal = 1;
@@ -165,8 +165,9 @@ private Q_SLOTS:
 
     void memoryInfoKeepsFiguresOfMissingLines()
     {
-        BRIVON_REQUIRE_SCENARIO("partial");
-        BRIVON_REQUIRE_NAMESPACE();
+        BRIVON_RUN_ON_MACHINE({ QStringLiteral("--bind"),
+            BrivonTest::fixturePath(QStringLiteral("memory/meminfo-partial")),
+            QStringLiteral("/proc/meminfo") });
         // No MemAvailable, Active or SwapFree line: a fresh record has 0 there.
         const QList<quint64> fromFile = { 4017624, 301220, 0, 0, 1330068, 0, 0 };
         QCOMPARE(figuresOf(ComputerInfo::getMemoryInfo()), fromFile);
@@ -210,7 +211,6 @@ private Q_SLOTS:
 
     void parseDfTable()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QStringList, table);
         QCOMPARE(describe(BrivonParse::parseDfTable(text)), table);
@@ -218,7 +218,6 @@ private Q_SLOTS:
 
     void fileSystemListRunsDfUnderCLocale()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeDf(dfFixture());
         const QByteArray savedLocale = qgetenv("LC_ALL");
         qputenv("LC_ALL", "de_DE.UTF-8");
@@ -240,7 +239,6 @@ private Q_SLOTS:
 
     void failingDfGivesEmptyList()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QByteArray, tail);
         writeFakeDf(dfFixture(), tail);
         QVERIFY(ComputerInfo::getFileSystemSpaceUsageList().isEmpty());
@@ -250,7 +248,6 @@ private Q_SLOTS:
 
     void slowDfIsParsedAfterItsTimeLimit()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeDf(dfFixture(), "echo $$ > \"$HOME/df-pid\"; exec sleep 5");
         QElapsedTimer timer;
         timer.start();
@@ -262,7 +259,6 @@ private Q_SLOTS:
 
     void fileSystemInfoKeepsItsFirstList()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeDf(dfFixture());
         FileSystemInfo info;
         QVERIFY(info.isValid());
@@ -293,7 +289,6 @@ private Q_SLOTS:
 
     void dirSpaceUsage()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, mountPoint);
         QFETCH(QString, record);
         writeFakeDf(dfFixture());
@@ -302,7 +297,6 @@ private Q_SLOTS:
 
     void fileSystemListMatchesThisMachine()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         int rc = -1;
         const QString real = QString::fromUtf8(
             BrivonTest::runChild(QStringLiteral("df"), {}, &rc, { QStringLiteral("LC_ALL=C") }));

@@ -70,7 +70,8 @@ private Q_SLOTS:
     void addresses()
     {
         if (!m_netnsAvailable)
-            QSKIP("no private network namespace here (unshare --net failed)");
+            BRIVON_SKIP_FOR_WANT_OF(
+                QStringLiteral("no private network namespace here (unshare --net failed)"));
         QFETCH(QString, setup);
         QFETCH(QString, ip);
         QFETCH(QString, mac);

@@ -294,8 +294,7 @@ private Q_SLOTS:
 
     void notRootUser()
     {
-        if (getuid() != 0)
-            QSKIP("changing the user id needs root");
+        BRIVON_REQUIRE_ROOT("changing the user id");
         const ProbeClient::Result r
             = ProbeClient::runInNamespace({}, { QStringLiteral("root") }, {},
                 { QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),

@@ -1,10 +1,12 @@
 #include "ComputerInfo.h"
 #include "parse/screenarithmetic.h"
 
+#include "freshprocess.h"
 #include "testharness.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QX11Info>
 
 #include <X11/Xatom.h>
@@ -141,7 +143,16 @@ private Q_SLOTS:
 
     void panelsOnTheXServer()
     {
-        BRIVON_REQUIRE_SCENARIO("workarea");
+        // The work area of the root window is seen by every client of the X server,
+        // so each row sets it on an X server of its own.
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+            BRIVON_SKIP_FOR_WANT_OF(
+                QStringLiteral("xvfb-run is not installed (scripts/setup installs xvfb)"));
+        BrivonTest::FreshProcess ownServer = BrivonTest::ownProcess();
+        ownServer.wrapper
+            = QStringList { QStringLiteral("xvfb-run"), QStringLiteral("--auto-servernum"),
+                  QStringLiteral("--server-args=-screen 0 1280x1024x24 -nolisten tcp") };
+        BRIVON_RUN_IN_FRESH_PROCESS(ownServer);
         QFETCH(QRect, available);
         QFETCH(int, orientation);
         QFETCH(QRect, taskBar);

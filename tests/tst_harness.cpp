@@ -1,3 +1,4 @@
+#include "freshprocess.h"
 #include "testharness.h"
 
 #include <QDir>
@@ -9,10 +10,19 @@ class TestHarness : public QObject
 {
     Q_OBJECT
 
+    // A machine with its own host name, without os-release, and with a tool in a
+    // directory that does not exist on the real one.
+    static QStringList fixtureMachine()
+    {
+        const QString hostname = BrivonTest::fixturePath(QStringLiteral("harness-hostname"));
+        return { QStringLiteral("--bind"), hostname, QStringLiteral("/etc/hostname"),
+            QStringLiteral("--hide"), QStringLiteral("/etc/os-release"), QStringLiteral("--put"),
+            QStringLiteral("/opt/brivon-harness-check/usr/bin/tool"), hostname };
+    }
+
 private Q_SLOTS:
     void homeIsPrivate()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         const QString home = QDir::homePath();
         QCOMPARE(home, BrivonTest::homeDir());
         QVERIFY(QFileInfo(home).isDir());
@@ -25,7 +35,6 @@ private Q_SLOTS:
 
     void fakeToolShadowsRealOne()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         BrivonTest::writeFakeTool(QStringLiteral("uname"), "#!/bin/sh\necho fake-uname \"$@\"\n");
         int rc = -1;
         QCOMPARE(BrivonTest::runChild(QStringLiteral("uname"), {QStringLiteral("-m")}, &rc),
@@ -37,15 +46,13 @@ private Q_SLOTS:
 
     void notInNamespaceWithoutWrapper()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QVERIFY(!BrivonTest::inNamespace());
         QVERIFY(!BrivonTest::namespaceUnavailableReason().isEmpty());
     }
 
     void bindMountedFileSeenByChild()
     {
-        BRIVON_REQUIRE_SCENARIO("namespace");
-        BRIVON_REQUIRE_NAMESPACE();
+        BRIVON_RUN_ON_MACHINE(fixtureMachine());
         int rc = -1;
         QCOMPARE(BrivonTest::runChild(QStringLiteral("cat"), {QStringLiteral("/etc/hostname")}, &rc),
                  QByteArray("fixture hostname\n"));
@@ -54,8 +61,7 @@ private Q_SLOTS:
 
     void overlaidFileIsAbsent()
     {
-        BRIVON_REQUIRE_SCENARIO("namespace");
-        BRIVON_REQUIRE_NAMESPACE();
+        BRIVON_RUN_ON_MACHINE(fixtureMachine());
         QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/os-release")));
         int rc = -1;
         BrivonTest::runChild(QStringLiteral("cat"), {QStringLiteral("/etc/os-release")}, &rc);
@@ -66,8 +72,7 @@ private Q_SLOTS:
 
     void putFileAppearsUnderMissingDirectories()
     {
-        BRIVON_REQUIRE_SCENARIO("namespace");
-        BRIVON_REQUIRE_NAMESPACE();
+        BRIVON_RUN_ON_MACHINE(fixtureMachine());
         int rc = -1;
         QCOMPARE(BrivonTest::runChild(QStringLiteral("cat"), {QStringLiteral("/opt/brivon-harness-check/usr/bin/tool")}, &rc),
                  QByteArray("fixture hostname\n"));

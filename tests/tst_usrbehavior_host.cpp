@@ -128,8 +128,7 @@ private Q_SLOTS:
 
     void infoWithTheDisplay()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("no X server (scripts/test starts one)");
+        BRIVON_REQUIRE_DISPLAY();
         const Result r = host({QStringLiteral("--gui"), QStringLiteral("info")});
         QVERIFY2(r.status == 0, r.err.constData());
         const QString size = QJsonDocument::fromJson(r.out).object().value(QStringLiteral("WindowSize")).toString();
@@ -291,8 +290,7 @@ private Q_SLOTS:
 
     void guiAfterTheCommand()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("no X server (scripts/test starts one)");
+        BRIVON_REQUIRE_DISPLAY();
         const Result r = host({ QStringLiteral("info"), QStringLiteral("--gui") });
         QVERIFY2(r.status == 0, r.err.constData());
         QVERIFY(!QJsonDocument::fromJson(r.out)

@@ -36,11 +36,12 @@ QString hoistrunStandIn();
 
 } // namespace ProbeClient
 
-// Skips when the namespace could not be made, fails when the probe did not answer.
+// Skips (under CI: fails) when the namespace could not be made, fails when the
+// probe did not answer.
 #define PROBE_REQUIRE(result)                                                                      \
     do {                                                                                           \
         if (!(result).unavailable.isEmpty())                                                       \
-            QSKIP(qPrintable((result).unavailable));                                               \
+            BRIVON_SKIP_FOR_WANT_OF((result).unavailable);                                         \
         QVERIFY2((result).ok, qPrintable((result).error));                                         \
     } while (false)
 

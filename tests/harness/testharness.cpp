@@ -111,9 +111,9 @@ QString namespaceUnavailableReason()
     return QString();
 }
 
-QString scenario()
+bool underCi()
 {
-    return qEnvironmentVariable("BRIVON_SCENARIO");
+    return qgetenv("CI") == "true";
 }
 
 QByteArray runChild(const QString &program, const QStringList &arguments, int *exitCode,
