@@ -327,17 +327,19 @@ private Q_SLOTS:
                 QStringList { QStringLiteral("args=[-l] LC_ALL=[C]") });
     }
 
-    void slowArecordIsParsedAfterItsTimeLimit()
+    // The device lines printed before the limit are no answer: the tool is killed
+    // there, and the list is the placeholder of a tool that found nothing.
+    void slowArecordIsKilledAtItsTimeLimit()
     {
         writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"),
             "echo $$ > \"$HOME/arecord-pid\"; exec sleep 7");
         QElapsedTimer timer;
         timer.start();
         const QList<AudioDevice> built = ComputerInfo::getAudioDeviceList_fromArecord();
-        QVERIFY2(timer.elapsed() < 6500, "the wait for arecord is limited to 5 seconds");
-        QCOMPARE(describe(built), fixtureArecordDevices);
-        QVERIFY(
-            BrivonTest::waitForLeftChild(BrivonTest::homeDir() + QStringLiteral("/arecord-pid")));
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(elapsed >= 4900 && elapsed < 6500, qPrintable(QString::number(elapsed)));
+        QCOMPARE(describe(built), QStringList { placeholder });
+        QVERIFY(BrivonTest::childIsGone(BrivonTest::homeDir() + QStringLiteral("/arecord-pid")));
     }
 
     void listIsBuiltOnceFromArecord()

@@ -87,6 +87,18 @@ QString phytiumModelName(qint32 implementer, qint32 revision)
     return QString();
 }
 
+QString cpuArchitectureName(const QString &unameOutput)
+{
+    const QString name = unameOutput.trimmed();
+    if (name.size() > kMaxArchitectureNameLength)
+        return QString();
+    for (const QChar c : name) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
+            return QString();
+    }
+    return name;
+}
+
 int cpuArchTypeFromName(const QString &machine)
 {
     int type = 6;

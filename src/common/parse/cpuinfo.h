@@ -35,6 +35,13 @@ QString lscpuVendor(const QStringList &lscpuLines);
 // 0x70 and revision 3, which then override whatever name was found.
 QString phytiumModelName(qint32 implementer, qint32 revision);
 
+// The machine name in the output of "uname -m", trimmed: one short word of printable
+// ASCII (such as x86_64, aarch64, loongarch64). Anything else (several lines, blanks,
+// control or non-ASCII characters, more than kMaxArchitectureNameLength characters)
+// is no machine name and gives an empty text.
+constexpr int kMaxArchitectureNameLength = 64;
+QString cpuArchitectureName(const QString &unameOutput);
+
 // The architecture kind (a ComputerInfo::CPU_ARCH_TYPE value) of a "uname -m" text:
 // 1 for x86_64, 3 for aarch64, 0 for x86_32 or "i686" (this one case-sensitive),
 // 6 when nothing matched. Later tests win over earlier ones.
