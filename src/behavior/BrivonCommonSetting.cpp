@@ -1,13 +1,12 @@
 #include "BrivonCommonSetting.h"
 
-#include <QDir>
+#include "homedir_p.h"
+
 #include <QSettings>
 
 BrivonCommonSetting::BrivonCommonSetting()
-    : m_pSettings(new QSettings(QDir::homePath() + QStringLiteral("/.halvora/tolvane.cfg"),
-                                QSettings::IniFormat))
-{
-}
+    : m_pSettings(new QSettings(BrivonHome::settingsFilePath(), QSettings::IniFormat))
+{ }
 
 BrivonCommonSetting::~BrivonCommonSetting()
 {

@@ -1,6 +1,7 @@
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
+#include "homedir_p.h"
 #include "parse/commandpath.h"
 #include "programrun_p.h"
 
@@ -21,11 +22,6 @@ namespace {
 QBasicMutex s_uuidMutex;
 
 const char *const s_installPrefix = "/opt/brivon";
-
-QString settingsFilePath()
-{
-    return QDir::homePath() + QStringLiteral("/.halvora/tolvane.cfg");
-}
 
 QString storeDirectory(const QString &base)
 {
@@ -147,27 +143,27 @@ QString ComputerInfo::makeMachineBrivonEnvUuid()
 
 QString ComputerInfo::getMachineBrivonEnvUuid()
 {
-    QString uuid = QSettings(settingsFilePath(), QSettings::IniFormat)
+    QString uuid = QSettings(BrivonHome::settingsFilePath(), QSettings::IniFormat)
                        .value(QStringLiteral("config/MachineEnvUuid"))
                        .toString();
     if (uuid.isEmpty())
         uuid = readStoreFile(storeDirectory(QLatin1String(s_installPrefix)));
     if (uuid.isEmpty())
-        uuid = readStoreFile(storeDirectory(QDir::homePath()));
+        uuid = readStoreFile(storeDirectory(BrivonHome::homePath()));
     return uuid;
 }
 
 void ComputerInfo::setMachineBrivonEnvUuid(QString uuid)
 {
     {
-        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        QSettings settings(BrivonHome::settingsFilePath(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("config/MachineEnvUuid"), uuid);
         settings.sync();
     }
     if (uuid.isEmpty())
         return;
     writeStoreFile(QLatin1String(s_installPrefix), uuid);
-    writeStoreFile(QDir::homePath(), uuid);
+    writeStoreFile(BrivonHome::homePath(), uuid);
 }
 
 bool ComputerInfo::execCmdByRoot(QString commandLine)
