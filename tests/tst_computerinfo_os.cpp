@@ -162,20 +162,18 @@ private Q_SLOTS:
         QFETCH(QByteArray, listing);
         QFETCH(int, runs);
         const QString data = m_files.filePath(QStringLiteral("alternatives-%1").arg(++m_serial));
-        const QString log = data + QStringLiteral(".log");
         BrivonTest::writeFile(data, listing);
-        BrivonTest::writeFakeTool(QStringLiteral("update-alternatives"),
-            "#!/bin/sh\necho \"$*\" >>'" + log.toLocal8Bit() + "'\ncat '" + data.toLocal8Bit()
-                + "'\n");
+        const BrivonTest::FakeToolRecorder alternatives(
+            QStringLiteral("update-alternatives"), "cat '" + data.toLocal8Bit() + "'");
         const ProbeClient::Result r
             = ProbeClient::runPlain({ QStringLiteral("desktop"), QStringLiteral("desktop") });
         PROBE_REQUIRE(r);
         QTEST(r.at(0).toInt(), "type");
         QTEST(r.at(1).toInt(), "type");
-        QByteArray expectedLog;
+        QStringList expected;
         for (int i = 0; i < runs; ++i)
-            expectedLog += "--display x-session-manager\n";
-        QCOMPARE(BrivonTest::readFile(log), expectedLog);
+            expected << QStringLiteral("--display") << QStringLiteral("x-session-manager");
+        QCOMPARE(alternatives.arguments(), expected);
     }
 
     void desktopPath_data()

@@ -75,6 +75,8 @@ public:
     FakeToolRecorder &operator=(const FakeToolRecorder &) = delete;
 
     bool anyRun() const;
+    // How many times the tool ran.
+    int calls() const;
     // Every argument of every call so far, in order.
     QStringList arguments() const;
 
