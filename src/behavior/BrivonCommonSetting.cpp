@@ -1,11 +1,13 @@
 #include "BrivonCommonSetting.h"
 
+#include "constants_p.h"
+
 #include <QDir>
 #include <QSettings>
 
 BrivonCommonSetting::BrivonCommonSetting()
-    : m_pSettings(new QSettings(QDir::homePath() + QStringLiteral("/.halvora/tolvane.cfg"),
-                                QSettings::IniFormat))
+    : m_pSettings(
+        new QSettings(QDir::homePath() + BrivonPrivate::kSettingsFileInHome, QSettings::IniFormat))
 {
 }
 

@@ -1,6 +1,7 @@
 #include "UserBehaviorManager.h"
 
 #include "FileUtils.h"
+#include "constants_p.h"
 #include "parse/commoninfoline.h"
 #include "storeentry_p.h"
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString g_temporaryPrefix = QStringLiteral("partial-");
 // Serialises the read-modify-write of the common-info file within the process.
 QMutex g_commonInfoMutex;
 
@@ -77,7 +77,8 @@ void UserBehaviorInterface::writeCommonInfoFile(const QString &text)
     // Written under a temporary name and renamed into place: a link planted under
     // the file's name is replaced, never followed.
     const QString fileName = getCommonInfoFileName();
-    BrivonStore::TemporaryEntry temporary(QFileInfo(fileName).absolutePath(), g_temporaryPrefix);
+    BrivonStore::TemporaryEntry temporary(
+        QFileInfo(fileName).absolutePath(), BrivonPrivate::kStoreTemporaryPrefix);
     if (!temporary.isOpen() || !FileUtils::writeText(temporary.fileName(), text))
         return;
     if (temporary.moveReplace(fileName))

@@ -3,6 +3,7 @@
 #include "DeployPathSet.h"
 #include "FileUtils.h"
 #include "commoninfocollect_p.h"
+#include "constants_p.h"
 #include "storeentry_p.h"
 
 #include <QDateTime>
@@ -18,9 +19,6 @@
 namespace {
 
 const char g_storeWarning[] = "Warning: Brivon User behavior directory can not be accessed!";
-// Temporaries of event files and of the common-info file carry this prefix after a dot,
-// so that no reader of the store takes them for events.
-const QString g_temporaryPrefix = QStringLiteral("partial-");
 // A name more than this far ahead of the clock means the clock was set back.
 const qint64 g_maxNameLeadMs = 60 * 1000;
 
@@ -111,11 +109,12 @@ void UserBehaviorInterface::setStoreDirPath(const QString &path)
     // removing or replacing this user's entries.
     ::chmod(path.toUtf8().constData(), 01777);
 
-    BrivonStore::removeStaleTemporaries(path, g_temporaryPrefix);
+    BrivonStore::removeStaleTemporaries(path, BrivonPrivate::kStoreTemporaryPrefix);
     const QStringList days = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
     for (const QString &day : days) {
         if (isDayDirectoryName(day))
-            BrivonStore::removeStaleTemporaries(QDir(path).filePath(day), g_temporaryPrefix);
+            BrivonStore::removeStaleTemporaries(
+                QDir(path).filePath(day), BrivonPrivate::kStoreTemporaryPrefix);
     }
 
     touchCommonInfoFile();
@@ -158,7 +157,8 @@ void UserBehaviorInterface::writeEvent(const UsrBehv_Event *event, const QString
     QString target = eventFileNameIn(storeDir);
     // The event is written completely under a temporary name in the day directory and
     // then renamed, so no reader ever sees a partly written event file.
-    BrivonStore::TemporaryEntry temporary(QFileInfo(target).absolutePath(), g_temporaryPrefix);
+    BrivonStore::TemporaryEntry temporary(
+        QFileInfo(target).absolutePath(), BrivonPrivate::kStoreTemporaryPrefix);
     if (!temporary.isOpen() || !event->saveToEventFile(temporary.fileName()))
         return;
     for (int attempt = 0; attempt < 1000; ++attempt) {

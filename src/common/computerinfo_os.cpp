@@ -4,6 +4,7 @@
 #include "MyTerminalCommand.h"
 #include "OptCommand.h"
 #include "common_functions.h"
+#include "constants_p.h"
 #include "desktopdirectory_p.h"
 #include "parse/osrelease.h"
 
@@ -166,10 +167,10 @@ bool ComputerInfo::isRootUser()
 
 QString ComputerInfo::getSudoOperator()
 {
-    const QString pkexec = QStringLiteral("/usr/bin/pkexec");
+    const QString pkexec = BrivonPrivate::kPkexecPath;
     if (FileUtils::exists(pkexec))
         return pkexec;
-    const QString kdesudo = QStringLiteral("/usr/bin/kdesudo");
+    const QString kdesudo = BrivonPrivate::kKdesudoPath;
     if (FileUtils::exists(kdesudo))
         return kdesudo;
     return QString();

@@ -1,6 +1,7 @@
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
+#include "constants_p.h"
 #include "parse/commandpath.h"
 #include "programrun_p.h"
 
@@ -13,11 +14,9 @@ namespace {
 
 QBasicMutex s_uuidMutex;
 
-const char *const s_installPrefix = "/opt/brivon";
-
 QString settingsFilePath()
 {
-    return QDir::homePath() + QStringLiteral("/.halvora/tolvane.cfg");
+    return QDir::homePath() + BrivonPrivate::kSettingsFileInHome;
 }
 
 QString storeDirectory(const QString &base)
@@ -55,10 +54,10 @@ QString ComputerInfo::makeMachineBrivonEnvUuid()
 QString ComputerInfo::getMachineBrivonEnvUuid()
 {
     QString uuid = QSettings(settingsFilePath(), QSettings::IniFormat)
-                       .value(QStringLiteral("config/MachineEnvUuid"))
+                       .value(BrivonPrivate::kMachineUuidKey)
                        .toString();
     if (uuid.isEmpty())
-        uuid = FileUtils::readAllText(storeFile(storeDirectory(QLatin1String(s_installPrefix))));
+        uuid = FileUtils::readAllText(storeFile(storeDirectory(BrivonPrivate::kInstallPrefix)));
     if (uuid.isEmpty())
         uuid = FileUtils::readAllText(storeFile(storeDirectory(QDir::homePath())));
     return uuid;
@@ -68,20 +67,20 @@ void ComputerInfo::setMachineBrivonEnvUuid(QString uuid)
 {
     {
         QSettings settings(settingsFilePath(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("config/MachineEnvUuid"), uuid);
+        settings.setValue(BrivonPrivate::kMachineUuidKey, uuid);
         settings.sync();
     }
     if (uuid.isEmpty())
         return;
-    writeStoreFile(QLatin1String(s_installPrefix), uuid);
+    writeStoreFile(BrivonPrivate::kInstallPrefix, uuid);
     writeStoreFile(QDir::homePath(), uuid);
 }
 
 bool ComputerInfo::execCmdByRoot(QString commandLine)
 {
     const QStringList frontEnds
-        = { QStringLiteral("%1/usr/bin/hoistrun").arg(QLatin1String(s_installPrefix)),
-              QStringLiteral("/usr/bin/pkexec"), QStringLiteral("/usr/bin/kdesudo") };
+        = { QStringLiteral("%1/usr/bin/hoistrun").arg(BrivonPrivate::kInstallPrefix),
+              BrivonPrivate::kPkexecPath, BrivonPrivate::kKdesudoPath };
     QString program;
     for (const QString &frontEnd : frontEnds) {
         if (FileUtils::exists(frontEnd)) {
