@@ -1,5 +1,6 @@
 #include "testharness.h"
 
+#include "ComputerInfo.h"
 #include "probeclient.h"
 
 #include <QDir>
@@ -147,11 +148,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("machine");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("unameRuns"); // after asking twice for name and kind
-        QTest::newRow("i686") << QByteArray("i686") << 0 << 1;
-        QTest::newRow("I686 in capitals") << QByteArray("I686") << 6 << 1;
-        QTest::newRow("x86_64") << QByteArray("x86_64") << 1 << 1;
-        QTest::newRow("aarch64") << QByteArray("aarch64") << 3 << 1;
-        QTest::newRow("uname prints nothing: asked again") << QByteArray() << 6 << 4;
+        QTest::newRow("i686") << QByteArray("i686") << int(ComputerInfo::CPU_ARCH_X86) << 1;
+        QTest::newRow("I686 in capitals")
+            << QByteArray("I686") << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 1;
+        QTest::newRow("x86_64") << QByteArray("x86_64") << int(ComputerInfo::CPU_ARCH_X86_64) << 1;
+        QTest::newRow("aarch64") << QByteArray("aarch64") << int(ComputerInfo::CPU_ARCH_AARCH64)
+                                 << 1;
+        QTest::newRow("uname prints nothing: asked again")
+            << QByteArray() << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4;
     }
     void architecture()
     {

@@ -9,6 +9,10 @@
 
 #include <QCryptographicHash>
 
+Q_DECLARE_METATYPE(ComputerInfo::OS_TYPE)
+Q_DECLARE_METATYPE(ComputerInfo::DESKTOP_TYPE)
+Q_DECLARE_METATYPE(ComputerInfo::CPU_ARCH_TYPE)
+
 // The text parsers behind ComputerInfo, fed with text only.
 class TestComputerInfoParse : public QObject
 {
@@ -69,30 +73,32 @@ private Q_SLOTS:
     void osType_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("type");
-        QTest::newRow("Ubuntu") << "Ubuntu" << 0;
-        QTest::newRow("ubuntu lower case") << "ubuntu" << 0;
-        QTest::newRow("UbuntuKylin before Ubuntu") << "UbuntuKylin" << 11;
-        QTest::newRow("Kubuntu") << "Kubuntu" << 28;
-        QTest::newRow("neokylin") << "NeoKylin Linux Desktop" << 12;
-        QTest::newRow("Kylin") << "Kylin" << 14;
-        QTest::newRow("CentOSLinux before CentOS") << "CentOSLinux" << 17;
-        QTest::newRow("CentOS Linux with blank") << "CentOS Linux" << 16;
-        QTest::newRow("KDE neon does not begin with neon") << "KDE neon" << 9999;
-        QTest::newRow("neon") << "neon" << 2;
-        QTest::newRow("Debian GNU/Linux") << "Debian GNU/Linux" << 9;
-        QTest::newRow("Deepin") << "Deepin" << 5;
-        QTest::newRow("uos") << "UOS" << 7;
-        QTest::newRow("archlinux before arch") << "archlinux" << 18;
-        QTest::newRow("Arch Linux") << "Arch Linux" << 19;
-        QTest::newRow("openSUSE Leap") << "openSUSE Leap" << 23;
-        QTest::newRow("openSUSE Tumbleweed") << "openSUSE Tumbleweed" << 24;
-        QTest::newRow("openSUSE") << "openSUSE" << 22;
-        QTest::newRow("NFS Desktop") << "NFS Desktop" << 27;
-        QTest::newRow("Mx") << "MX Linux" << 25;
-        QTest::newRow("Fedora") << "Fedora Linux" << 15;
-        QTest::newRow("empty") << "" << 9999;
-        QTest::newRow("unknown") << "Gentoo" << 9999;
+        QTest::addColumn<ComputerInfo::OS_TYPE>("type");
+        QTest::newRow("Ubuntu") << "Ubuntu" << ComputerInfo::OS_UBUNTU;
+        QTest::newRow("ubuntu lower case") << "ubuntu" << ComputerInfo::OS_UBUNTU;
+        QTest::newRow("UbuntuKylin before Ubuntu") << "UbuntuKylin" << ComputerInfo::OS_UBUNTUKYLIN;
+        QTest::newRow("Kubuntu") << "Kubuntu" << ComputerInfo::OS_KUBUNTU;
+        QTest::newRow("neokylin") << "NeoKylin Linux Desktop" << ComputerInfo::OS_NEOKYLIN;
+        QTest::newRow("Kylin") << "Kylin" << ComputerInfo::OS_KYLIN;
+        QTest::newRow("CentOSLinux before CentOS") << "CentOSLinux" << ComputerInfo::OS_CENTOSLINUX;
+        QTest::newRow("CentOS Linux with blank") << "CentOS Linux" << ComputerInfo::OS_CENTOS;
+        QTest::newRow("KDE neon does not begin with neon")
+            << "KDE neon" << ComputerInfo::OS_UNKNOWN;
+        QTest::newRow("neon") << "neon" << ComputerInfo::OS_NEON;
+        QTest::newRow("Debian GNU/Linux") << "Debian GNU/Linux" << ComputerInfo::OS_DEBIAN;
+        QTest::newRow("Deepin") << "Deepin" << ComputerInfo::OS_DEEPIN;
+        QTest::newRow("uos") << "UOS" << ComputerInfo::OS_UOS;
+        QTest::newRow("archlinux before arch") << "archlinux" << ComputerInfo::OS_ARCHLINUX;
+        QTest::newRow("Arch Linux") << "Arch Linux" << ComputerInfo::OS_ARCH;
+        QTest::newRow("openSUSE Leap") << "openSUSE Leap" << ComputerInfo::OS_OPENSUSE_LEAP;
+        QTest::newRow("openSUSE Tumbleweed")
+            << "openSUSE Tumbleweed" << ComputerInfo::OS_OPENSUSE_TUMBLEWEED;
+        QTest::newRow("openSUSE") << "openSUSE" << ComputerInfo::OS_OPENSUSE;
+        QTest::newRow("NFS Desktop") << "NFS Desktop" << ComputerInfo::OS_NFS_DESKTOP;
+        QTest::newRow("Mx") << "MX Linux" << ComputerInfo::OS_MX;
+        QTest::newRow("Fedora") << "Fedora Linux" << ComputerInfo::OS_FEDORA;
+        QTest::newRow("empty") << "" << ComputerInfo::OS_UNKNOWN;
+        QTest::newRow("unknown") << "Gentoo" << ComputerInfo::OS_UNKNOWN;
     }
     void osType()
     {
@@ -126,21 +132,26 @@ private Q_SLOTS:
     void desktopType_data()
     {
         QTest::addColumn<QString>("listing");
-        QTest::addColumn<int>("type");
+        QTest::addColumn<ComputerInfo::DESKTOP_TYPE>("type");
         const QString gnomeCurrent = QStringLiteral(
             "x-session-manager - auto mode\n  link best version is /usr/bin/gnome-session\n"
             "  link currently points to /usr/bin/gnome-session\n"
             "/usr/bin/gnome-session - priority 50\n/usr/bin/startplasma-x11 - priority 40\n"
             "/usr/bin/startkde - priority 40\n");
-        QTest::newRow("GNOME current, KDE installed: KDE") << gnomeCurrent << 1;
-        QTest::newRow("DDE") << "/usr/bin/startdde - priority 90\n" << 2;
-        QTest::newRow("MATE upper case") << "/usr/bin/MATE-session\n" << 3;
-        QTest::newRow("xfce over mate") << "/usr/bin/mate-session\n/usr/bin/xfce4-session\n" << 6;
-        QTest::newRow("lx last") << "/usr/bin/startlxde\n/usr/bin/startkde\n" << 5;
-        QTest::newRow("jwm") << "/usr/bin/startjwm\n" << 7;
-        QTest::newRow("cinnamon") << "/usr/bin/cinnamon-session\n" << 4;
-        QTest::newRow("nothing") << "" << 9;
-        QTest::newRow("no keyword") << "/usr/bin/openbox-session\n" << 9;
+        QTest::newRow("GNOME current, KDE installed: KDE")
+            << gnomeCurrent << ComputerInfo::DESKTOP_KDE;
+        QTest::newRow("DDE") << "/usr/bin/startdde - priority 90\n" << ComputerInfo::DESKTOP_DDE;
+        QTest::newRow("MATE upper case") << "/usr/bin/MATE-session\n" << ComputerInfo::DESKTOP_MATE;
+        QTest::newRow("xfce over mate") << "/usr/bin/mate-session\n/usr/bin/xfce4-session\n"
+                                        << ComputerInfo::DESKTOP_XFCE;
+        QTest::newRow("lx last") << "/usr/bin/startlxde\n/usr/bin/startkde\n"
+                                 << ComputerInfo::DESKTOP_LX;
+        QTest::newRow("jwm") << "/usr/bin/startjwm\n" << ComputerInfo::DESKTOP_JWM;
+        QTest::newRow("cinnamon") << "/usr/bin/cinnamon-session\n"
+                                  << ComputerInfo::DESKTOP_CINNAMON;
+        QTest::newRow("nothing") << "" << ComputerInfo::DESKTOP_UNKNOWN;
+        QTest::newRow("no keyword") << "/usr/bin/openbox-session\n"
+                                    << ComputerInfo::DESKTOP_UNKNOWN;
     }
     void desktopType()
     {
@@ -302,15 +313,15 @@ private Q_SLOTS:
     void archType_data()
     {
         QTest::addColumn<QString>("machine");
-        QTest::addColumn<int>("type");
-        QTest::newRow("x86_64") << "x86_64" << 1;
-        QTest::newRow("X86_64 any case") << "X86_64" << 1;
-        QTest::newRow("aarch64") << "aarch64" << 3;
-        QTest::newRow("i686") << "i686" << 0;
-        QTest::newRow("I686 is case-sensitive") << "I686" << 6;
-        QTest::newRow("x86_32") << "X86_32" << 0;
-        QTest::newRow("armv7l") << "armv7l" << 6;
-        QTest::newRow("empty") << "" << 6;
+        QTest::addColumn<ComputerInfo::CPU_ARCH_TYPE>("type");
+        QTest::newRow("x86_64") << "x86_64" << ComputerInfo::CPU_ARCH_X86_64;
+        QTest::newRow("X86_64 any case") << "X86_64" << ComputerInfo::CPU_ARCH_X86_64;
+        QTest::newRow("aarch64") << "aarch64" << ComputerInfo::CPU_ARCH_AARCH64;
+        QTest::newRow("i686") << "i686" << ComputerInfo::CPU_ARCH_X86;
+        QTest::newRow("I686 is case-sensitive") << "I686" << ComputerInfo::CPU_ARCH_UNKNOWN;
+        QTest::newRow("x86_32") << "X86_32" << ComputerInfo::CPU_ARCH_X86;
+        QTest::newRow("armv7l") << "armv7l" << ComputerInfo::CPU_ARCH_UNKNOWN;
+        QTest::newRow("empty") << "" << ComputerInfo::CPU_ARCH_UNKNOWN;
     }
     void archType()
     {

@@ -96,8 +96,7 @@ ComputerInfo::CPU_ARCH_TYPE ComputerInfo::getCpuArchitectureType()
     QMutexLocker locker(&s_archTypeMutex);
     if (m_cpuArchitecture != CPU_ARCH_UNKNOWN)
         return m_cpuArchitecture;
-    m_cpuArchitecture
-        = static_cast<CPU_ARCH_TYPE>(BrivonParse::cpuArchTypeFromName(getCpuArchitectureName()));
+    m_cpuArchitecture = BrivonParse::cpuArchTypeFromName(getCpuArchitectureName());
     return m_cpuArchitecture;
 }
 

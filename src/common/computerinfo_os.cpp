@@ -56,7 +56,7 @@ void ComputerInfo::InitOsInfo()
     }
     m_osName.remove(QLatin1Char('"'));
     m_osVersion.remove(QLatin1Char('"'));
-    m_osType = static_cast<OS_TYPE>(BrivonParse::osTypeFromName(m_osName));
+    m_osType = BrivonParse::osTypeFromName(m_osName);
 
     m_linuxKernelInfo.m_kernelName = trimmedOutput("uname -s");
     m_linuxKernelInfo.m_kernelVersion = trimmedOutput("uname -v");
@@ -107,8 +107,7 @@ ComputerInfo::DESKTOP_TYPE ComputerInfo::getDesktopType()
         QStringLiteral("update-alternatives --display x-session-manager"), false,
         OptCommand::COMPARE_NONE, QString());
     cmd.start();
-    m_desktopType = static_cast<DESKTOP_TYPE>(
-        BrivonParse::desktopTypeFromAlternatives(cmd.getTotalCmdStdOutput()));
+    m_desktopType = BrivonParse::desktopTypeFromAlternatives(cmd.getTotalCmdStdOutput());
     return m_desktopType;
 }
 

@@ -87,16 +87,16 @@ QString phytiumModelName(qint32 implementer, qint32 revision)
     return QString();
 }
 
-int cpuArchTypeFromName(const QString &machine)
+ComputerInfo::CPU_ARCH_TYPE cpuArchTypeFromName(const QString &machine)
 {
-    int type = 6;
+    ComputerInfo::CPU_ARCH_TYPE type = ComputerInfo::CPU_ARCH_UNKNOWN;
     if (machine.contains(QLatin1String("x86_64"), Qt::CaseInsensitive))
-        type = 1;
+        type = ComputerInfo::CPU_ARCH_X86_64;
     if (machine.contains(QLatin1String("aarch64"), Qt::CaseInsensitive))
-        type = 3;
+        type = ComputerInfo::CPU_ARCH_AARCH64;
     if (machine.contains(QLatin1String("x86_32"), Qt::CaseInsensitive)
         || machine.contains(QLatin1String("i686"), Qt::CaseSensitive))
-        type = 0;
+        type = ComputerInfo::CPU_ARCH_X86;
     return type;
 }
 

@@ -1,6 +1,8 @@
 #ifndef BRIVON_PARSE_CPUINFO_H
 #define BRIVON_PARSE_CPUINFO_H
 
+#include "ComputerInfo.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,10 +37,10 @@ QString lscpuVendor(const QStringList &lscpuLines);
 // 0x70 and revision 3, which then override whatever name was found.
 QString phytiumModelName(qint32 implementer, qint32 revision);
 
-// The architecture kind (a ComputerInfo::CPU_ARCH_TYPE value) of a "uname -m" text:
-// 1 for x86_64, 3 for aarch64, 0 for x86_32 or "i686" (this one case-sensitive),
-// 6 when nothing matched. Later tests win over earlier ones.
-int cpuArchTypeFromName(const QString &machine);
+// The architecture kind of a "uname -m" text: x86_64, aarch64, x86 for x86_32 or
+// "i686" (this one case-sensitive), unknown when nothing matched. Later tests win
+// over earlier ones.
+ComputerInfo::CPU_ARCH_TYPE cpuArchTypeFromName(const QString &machine);
 
 } // namespace BrivonParse
 
