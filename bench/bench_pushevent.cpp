@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Throughput of the recorder: the cost of pushEvent for the host thread, and how
 // many events per second the recorder thread writes into the store.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The manual page and the bash completion of brivon-behavior.
 set(brivon_tool_dir $<TARGET_FILE_DIR:brivon-behavior>)
 add_test(NAME brivon_behavior_manpage

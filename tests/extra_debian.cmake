@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The Debian packages, built from a clean clone of the checked-out commit, and a
 # consumer built against them. The package build does not depend on how this
 # tree is compiled, so only the plain configuration runs it.

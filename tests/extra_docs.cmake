@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The API reference builds from the public headers without a single Doxygen
 # warning: every class, member, parameter, result and enum value is described.
 # It does not depend on how the library is compiled, so the plain configuration

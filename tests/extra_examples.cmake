@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The example programs, run as a person would run them. They create the recorder
 # and read the machine UUID stores, which live under /opt: they get an empty /opt
 # of their own.

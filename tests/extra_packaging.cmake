@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Installs the library into a temporary prefix and builds and runs a consumer
 # against it through the CMake package and through pkg-config; compiles each
 # public header and the README's snippets with strict switches. A sanitized

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The committed translation template must hold exactly the library's current texts.
 if(BRIVON_LUPDATE)
     string(REPLACE ";" " " lupdate_options "${BRIVON_LUPDATE_OPTIONS}")

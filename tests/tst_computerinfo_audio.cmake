@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # "plain" parses and builds with fake tools; "cached" checks the one-time choice on this
 # machine; "threads" builds it from several threads at once; "kirin" is a UOS machine with
 # a Kirin processor.

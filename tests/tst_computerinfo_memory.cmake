@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # "meminfo" reads a fixture mounted over /proc/meminfo.
 set(tst_computerinfo_memory_meminfo_NSRUN
     --bind ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/memory/meminfo /proc/meminfo)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 brivon_add_test(tst_computerinfo_screen)
 # "workarea" sets the root window's work area, which every client of the X server sees,
 # so it runs under an X server of its own.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The move-request tests start a small child program on chosen Qt platforms.
 add_executable(brivon-moveprobe helpers/moveprobe.cpp)
 target_link_libraries(brivon-moveprobe PRIVATE brivon-usr-behavior-objects)

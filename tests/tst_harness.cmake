@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 set(tst_harness_namespace_NSRUN
     --bind ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/harness-hostname /etc/hostname
     --hide /etc/os-release

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The counter command type runs for hours, so it runs in a child program that the
 # test ends after its first emissions.
 add_executable(brivon-test-optcommand-counter helpers/optcommand_counter.cpp)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The report tests compile a stand-in collector script into the program as the
 # resource a host would carry; machines with and without a privilege front end, and
 # with different boot logs, run as scenarios of their own.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The privileged variant runs with a fake graphical front end in place (pkexec, or
 # kdesudo when there is no pkexec), and once with no front end at all (sudo itself is then the program; a fake one on PATH).
 set(tst_tempscript_frontend_NSRUN

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 brivon_add_test(tst_translations SOURCES helpers/modalanswer.h)
 target_compile_definitions(tst_translations PRIVATE
     BRIVON_TRANSLATION_TEMPLATE="${BRIVON_TRANSLATION_TEMPLATE}"

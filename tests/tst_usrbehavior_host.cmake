@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The host gathers the machine UUID, which it also stores under /opt: give it an
 # empty /opt of its own.
 brivon_add_test(tst_usrbehavior_host NSRUN --tmpfs /opt)

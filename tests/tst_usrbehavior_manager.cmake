@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The child program of the recorder tests: a fresh process, hence a fresh manager,
 # per case, built against the shared library as a host would be.
 if(NOT TARGET behaviorchild)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The probe child program shared by the ComputerInfo tests (tests/computerinfo/).
 if(NOT TARGET computerinfo-probe)
     add_executable(computerinfo-probe ${CMAKE_CURRENT_LIST_DIR}/probe.cpp)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # brivon_gui_test_environment(TEST...)
 #
 # Two faults of system libraries that the sanitizer run would otherwise report for
