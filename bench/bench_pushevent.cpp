@@ -22,16 +22,13 @@ QAtomicInt g_destroyed;
 class BenchEvent : public UsrBehv_Event
 {
 public:
-    explicit BenchEvent(int index)
-        : m_index(index)
-    {
-    }
+    explicit BenchEvent(int index) : m_index(index) { }
     ~BenchEvent() override { g_destroyed.ref(); }
     QJsonObject toJsonObject() const override
     {
-        return {{QStringLiteral("index"), m_index},
-                {QStringLiteral("name"), QStringLiteral("bench")},
-                {QStringLiteral("text"), QString(200, QLatin1Char('x'))}};
+        return { { QStringLiteral("index"), m_index },
+            { QStringLiteral("name"), QStringLiteral("bench") },
+            { QStringLiteral("text"), QString(200, QLatin1Char('x')) } };
     }
     bool fromJsonObject(const QJsonObject &) override { return false; }
 
@@ -61,7 +58,8 @@ private Q_SLOTS:
         recorder->setStoreDirPath(m_home.filePath(QStringLiteral("push")));
         recorder->start();
         int index = 0;
-        QBENCHMARK {
+        QBENCHMARK
+        {
             recorder->pushEvent(new BenchEvent(index++));
         }
     }
@@ -101,7 +99,7 @@ private Q_SLOTS:
             QThread::usleep(500);
         const qint64 writtenMs = timer.elapsed();
         qInfo("%d events: pushed in %lld ms, all written in %lld ms (%.0f events/s)", events,
-              pushedMs, writtenMs, writtenMs ? events * 1000.0 / writtenMs : 0.0);
+            pushedMs, writtenMs, writtenMs ? events * 1000.0 / writtenMs : 0.0);
     }
 };
 

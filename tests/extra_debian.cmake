@@ -10,8 +10,12 @@ if(NOT BRIVON_SANITIZE)
         add_test(NAME debian-packages
             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian-package-test ${PROJECT_SOURCE_DIR}
                 ${CMAKE_CURRENT_SOURCE_DIR}/packaging ${CMAKE_CURRENT_BINARY_DIR}/debian-work
-                ${CMAKE_CXX_COMPILER})
+                ${CMAKE_CXX_COMPILER} "${BRIVON_CROSS_DEB_ARCH}" "${CMAKE_TOOLCHAIN_FILE}")
         set_tests_properties(debian-packages PROPERTIES TIMEOUT 900)
+        if(CMAKE_CROSSCOMPILING)
+            set_tests_properties(debian-packages PROPERTIES
+                ENVIRONMENT "PKG_CONFIG_LIBDIR=$ENV{PKG_CONFIG_LIBDIR}")
+        endif()
     else()
         add_test(NAME debian-packages COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/harness/missing-tool
             dpkg-buildpackage debhelper lintian doxygen)

@@ -11,4 +11,8 @@ add_test(NAME packaging
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/packaging/packaging-test
         ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/packaging
         ${CMAKE_CURRENT_BINARY_DIR}/packaging-work ${CMAKE_CXX_COMPILER} "${brivon_consumer_flags}"
-        ${PROJECT_SOURCE_DIR}/README.md)
+        ${PROJECT_SOURCE_DIR}/README.md "${CMAKE_TOOLCHAIN_FILE}")
+if(CMAKE_CROSSCOMPILING)
+    # The toolchain file points pkg-config at the target's package files.
+    set_tests_properties(packaging PROPERTIES ENVIRONMENT "PKG_CONFIG_LIBDIR=$ENV{PKG_CONFIG_LIBDIR}")
+endif()

@@ -335,7 +335,9 @@ private Q_SLOTS:
                 QStringList { QStringLiteral("args=[-l] LC_ALL=[C]") });
     }
 
-    void slowArecordIsParsedAfterItsTimeLimit()
+    // The device lines printed before the limit are no answer: the tool is killed
+    // there, and the list is the placeholder of a tool that found nothing.
+    void slowArecordIsKilledAtItsTimeLimit()
     {
         BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"),
@@ -343,10 +345,10 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         const QList<AudioDevice> built = ComputerInfo::getAudioDeviceList_fromArecord();
-        QVERIFY2(timer.elapsed() < 6500, "the wait for arecord is limited to 5 seconds");
-        QCOMPARE(describe(built), fixtureArecordDevices);
-        QVERIFY(
-            BrivonTest::waitForLeftChild(BrivonTest::homeDir() + QStringLiteral("/arecord-pid")));
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(elapsed >= 4900 && elapsed < 6500, qPrintable(QString::number(elapsed)));
+        QCOMPARE(describe(built), QStringList { placeholder });
+        QVERIFY(BrivonTest::childIsGone(BrivonTest::homeDir() + QStringLiteral("/arecord-pid")));
     }
 
     void listIsBuiltOnceFromArecord()

@@ -95,20 +95,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<Devices>("devices");
         QTest::addColumn<QByteArray>("hashed");
-        QTest::addColumn<int>("queries"); // udev queries per fingerprint, the bare /dev/ included
+        QTest::addColumn<int>("queries"); // udev queries per fingerprint; none for the bare /dev/
         QTest::newRow("one disk") << Devices { { "sda", disk("sda", "S1") } } << QByteArray("S1 ")
-                                  << 2;
+                                  << 1;
         QTest::newRow("two disks in listing order")
             << Devices { { "sda", disk("sda", "SER-A") }, { "sdb", disk("sdb", "SER-B") } }
-            << QByteArray("SER-A SER-B ") << 3;
+            << QByteArray("SER-A SER-B ") << 2;
         QTest::newRow("two disks swapped")
             << Devices { { "sda", disk("sda", "SER-B") }, { "sdb", disk("sdb", "SER-A") } }
-            << QByteArray("SER-B SER-A ") << 3;
+            << QByteArray("SER-B SER-A ") << 2;
         QTest::newRow("loop and USB left out, optical drive kept")
-            << mixedMachine() << QByteArray("WDC_WD10EZEX_WD-WCC6Y1 DVD-RW ") << 6;
+            << mixedMachine() << QByteArray("WDC_WD10EZEX_WD-WCC6Y1 DVD-RW ") << 5;
         QTest::newRow("no serial at all")
-            << Devices { { "vda", disk("vda", "") } } << QByteArray() << 2;
-        QTest::newRow("no device") << Devices() << QByteArray() << 1;
+            << Devices { { "vda", disk("vda", "") } } << QByteArray() << 1;
+        QTest::newRow("no device") << Devices() << QByteArray() << 0;
     }
     void fingerprint()
     {
@@ -130,12 +130,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("mask");
         QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QStringList>(
-            "queried"); // devices udev was asked about, "" for the bare /dev/
+        // Devices udev was asked about: never the bare /dev/ that ends the names.
+        QTest::addColumn<QStringList>("queried");
         const QStringList all
             = { "/dev/loop0", "/dev/sda", "/dev/sdb", "/dev/sr0", "/dev/usbdisk0", "/dev/vda" };
         const QStringList everyPath = { "/dev/loop0", "/dev/nvme0n1", "/dev/sda", "/dev/sdb",
-            "/dev/sr0", "/dev/usbdisk0", "/dev/vda", "/dev/" };
+            "/dev/sr0", "/dev/usbdisk0", "/dev/vda" };
         QTest::newRow("0: no filter, devices without MAJOR dropped") << 0 << all << everyPath;
         QTest::newRow("2 equals 0") << 2 << all << everyPath;
         QTest::newRow("16 equals 0") << 16 << all << everyPath;
@@ -164,10 +164,15 @@ private Q_SLOTS:
         for (const QJsonValue &v : devices)
             got << v.toObject().value(QStringLiteral("name")).toString();
         QCOMPARE(got, names);
-        QByteArray expectedLog;
+        // The queries run together, so they reach the log in any order.
+        QStringList expectedLog;
         for (const QString &q : queried)
-            expectedLog += "info -q property " + q.toUtf8() + "\n";
-        QCOMPARE(BrivonTest::readFile(m_udevLog), expectedLog);
+            expectedLog << QStringLiteral("info -q property ") + q;
+        expectedLog.sort();
+        QStringList log = QString::fromUtf8(BrivonTest::readFile(m_udevLog))
+                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        log.sort();
+        QCOMPARE(log, expectedLog);
     }
 
     void recordFields()
@@ -192,12 +197,50 @@ private Q_SLOTS:
         const ProbeClient::Result r = ProbeClient::runInNamespace(
             machine({ { "sda", disk("sda", "S1") }, { "sr0", "MAJOR=11\nMINOR=0" } }),
             { QStringLiteral("blockNames"), QStringLiteral("blockProps:/dev/sr0"),
-                QStringLiteral("blockProps:/dev/none") });
+                QStringLiteral("blockProps:/dev/none"), QStringLiteral("blockProps:/dev/"),
+                QStringLiteral("blockProps:") });
         PROBE_REQUIRE(r);
         QCOMPARE(
             r.at(0).toVariant().toStringList(), (QStringList { "/dev/sda", "/dev/sr0", "/dev/" }));
         QCOMPARE(r.at(1).toVariant().toStringList(), (QStringList { "MAJOR=11", "MINOR=0" }));
         QCOMPARE(r.at(2).toVariant().toStringList(), QStringList { QString() });
+        // A path without a device name gives the same empty answer without asking udev.
+        QCOMPARE(r.at(3).toVariant().toStringList(), QStringList { QString() });
+        QCOMPARE(r.at(4).toVariant().toStringList(), QStringList { QString() });
+        QCOMPARE(BrivonTest::readFile(m_udevLog),
+            QByteArray("info -q property /dev/sr0\ninfo -q property /dev/none\n"));
+    }
+
+    void deviceNameThatIsNotOneDevicePathIsRefused_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("properties");
+        QTest::addColumn<QByteArray>("udevCalls");
+        const QStringList failed { QString() };
+        QTest::newRow("one device") << "/dev/sr0" << QStringList { "MAJOR=11", "MINOR=0" }
+                                    << QByteArray("info -q property /dev/sr0\n");
+        QTest::newRow("option after a blank") << "/dev/sda --cleanup-db" << failed << QByteArray();
+        QTest::newRow("option after a tab") << "/dev/sda\t--cleanup-db" << failed << QByteArray();
+        QTest::newRow("option on a line of its own")
+            << "/dev/sda\n--cleanup-db" << failed << QByteArray();
+        QTest::newRow("quoted words") << "/dev/\"sda\" \"-x\"" << failed << QByteArray();
+        QTest::newRow("single quote") << "/dev/sd'a" << failed << QByteArray();
+        QTest::newRow("backslash") << "/dev/sda\\ -x" << failed << QByteArray();
+        QTest::newRow("out of /dev") << "/dev/../etc/passwd" << failed << QByteArray();
+        QTest::newRow("not below /dev") << "/etc/passwd" << failed << QByteArray();
+        QTest::newRow("bare name") << "sda" << failed << QByteArray();
+        QTest::newRow("option alone") << "--cleanup-db" << failed << QByteArray();
+        QTest::newRow("empty") << "" << failed << QByteArray();
+    }
+    void deviceNameThatIsNotOneDevicePathIsRefused()
+    {
+        QFETCH(QString, device);
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            machine({ { "sda", disk("sda", "S1") }, { "sr0", "MAJOR=11\nMINOR=0" } }),
+            { QStringLiteral("blockProps:") + device });
+        PROBE_REQUIRE(r);
+        QTEST(r.at(0).toVariant().toStringList(), "properties");
+        QTEST(BrivonTest::readFile(m_udevLog), "udevCalls");
     }
 };
 

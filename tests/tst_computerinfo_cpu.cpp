@@ -149,14 +149,22 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("machine");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("unameRuns"); // after asking twice for name and kind
-        QTest::newRow("i686") << QByteArray("i686") << int(ComputerInfo::CPU_ARCH_X86) << 1;
+        QTest::addColumn<QString>("name");
+        QTest::newRow("i686") << QByteArray("i686") << int(ComputerInfo::CPU_ARCH_X86) << 1
+                              << "i686";
         QTest::newRow("I686 in capitals")
-            << QByteArray("I686") << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 1;
-        QTest::newRow("x86_64") << QByteArray("x86_64") << int(ComputerInfo::CPU_ARCH_X86_64) << 1;
+            << QByteArray("I686") << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 1 << "I686";
+        QTest::newRow("x86_64") << QByteArray("x86_64") << int(ComputerInfo::CPU_ARCH_X86_64) << 1
+                                << "x86_64";
         QTest::newRow("aarch64") << QByteArray("aarch64") << int(ComputerInfo::CPU_ARCH_AARCH64)
-                                 << 1;
+                                 << 1 << "aarch64";
         QTest::newRow("uname prints nothing: asked again")
-            << QByteArray() << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4;
+            << QByteArray() << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4 << "";
+        QTest::newRow("two lines are no machine name: asked again")
+            << QByteArray("x86_64\naarch64") << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4 << "";
+        QTest::newRow("a page of text is no machine name")
+            << QByteArray("x86_64 ").repeated(2000) << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4
+            << "";
     }
     void architecture()
     {
@@ -169,8 +177,8 @@ private Q_SLOTS:
         PROBE_REQUIRE(r);
         QTEST(r.at(0).toInt(), "type");
         QTEST(r.at(2).toInt(), "type");
-        QCOMPARE(r.text(1), QString::fromLatin1(machine));
-        QCOMPARE(r.text(3), QString::fromLatin1(machine));
+        QTEST(r.text(1), "name");
+        QTEST(r.text(3), "name");
         QFETCH(int, unameRuns);
         QCOMPARE(BrivonTest::readFile(log), QByteArray("-m\n").repeated(unameRuns));
     }

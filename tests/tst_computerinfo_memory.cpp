@@ -129,6 +129,31 @@ private Q_SLOTS:
         QCOMPARE(figuresOf(BrivonParse::parseMemInfo(text)), figures);
     }
 
+    void linesWithoutNumbersKeepTheirFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<quint64>>("figures");
+        const QList<quint64> start = { 11, 12, 13, 14, 15, 16, 17 };
+        QTest::newRow("MemTotal without value") << QStringLiteral("MemTotal:\nMemFree: 5 kB\n")
+                                                << QList<quint64> { 11, 5, 13, 14, 15, 16, 17 };
+        QTest::newRow("only the unit") << QStringLiteral("MemAvailable:   kB\n") << start;
+        QTest::newRow("blanks only") << QStringLiteral("SwapTotal:    \t \n") << start;
+        QTest::newRow("text, negative, two numbers")
+            << QStringLiteral("MemTotal: lots kB\nMemFree: -3 kB\nActive: 1 2 kB\n") << start;
+        QTest::newRow("beyond 64 bits")
+            << QStringLiteral(
+                   "Inactive: 18446744073709551616 kB\nSwapFree: 18446744073709551615 kB\n")
+            << QList<quint64> { 11, 12, 13, 14, 15, 16, 18446744073709551615ull };
+        QTest::newRow("key without colon") << QStringLiteral("MemTotal\n") << start;
+    }
+    void linesWithoutNumbersKeepTheirFields()
+    {
+        BRIVON_REQUIRE_SCENARIO("plain");
+        QFETCH(QString, text);
+        const BrivonParse::MemInfoFigures start { 11, 12, 13, 14, 15, 16, 17 };
+        QTEST(figuresOf(BrivonParse::parseMemInfo(text, start)), "figures");
+    }
+
     void memoryInfoReadsThisMachine()
     {
         BRIVON_REQUIRE_SCENARIO("plain");
@@ -204,6 +229,10 @@ private Q_SLOTS:
         QTest::newRow("byte count beyond 64 bits")
             << QStringLiteral("h\nbig 9223372036854775807 9007199254740992 1 1% /big\n")
             << QStringList { QStringLiteral("big|0|0|1024|1|/big") };
+        QTest::newRow("negative sizes and percentage are no df line")
+            << QStringLiteral("h\nneg 4 -1 5 10% /used\nneg 4 1 -5 10% /avail\n"
+                              "neg -4 1 5 10% /total\nneg 4 1 5 -10% /percent\nok 4 1 3 25% /ok\n")
+            << QStringList { QStringLiteral("ok|4096|1024|3072|25|/ok") };
         QTest::newRow("seven and five columns")
             << QStringLiteral("h\nfs 1 1 1 1% /a b\nfs 1 1 1 1%\n") << QStringList();
         QTest::newRow("empty text") << QString() << QStringList();
@@ -249,16 +278,18 @@ private Q_SLOTS:
         QVERIFY(!FileSystemInfo().isValid());
     }
 
-    void slowDfIsParsedAfterItsTimeLimit()
+    // The lines printed before the limit are no answer: df is killed there.
+    void slowDfIsKilledAtItsTimeLimit()
     {
         BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeDf(dfFixture(), "echo $$ > \"$HOME/df-pid\"; exec sleep 5");
         QElapsedTimer timer;
         timer.start();
         const QList<FileSystemSpaceUsage> list = ComputerInfo::getFileSystemSpaceUsageList();
-        QVERIFY2(timer.elapsed() < 4500, "the wait for df is limited to 3 seconds");
-        QCOMPARE(describe(list), fixtureTable);
-        QVERIFY(BrivonTest::waitForLeftChild(BrivonTest::homeDir() + QStringLiteral("/df-pid")));
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY2(elapsed >= 2900 && elapsed < 4500, qPrintable(QString::number(elapsed)));
+        QVERIFY(list.isEmpty());
+        QVERIFY(BrivonTest::childIsGone(BrivonTest::homeDir() + QStringLiteral("/df-pid")));
     }
 
     void fileSystemInfoKeepsItsFirstList()

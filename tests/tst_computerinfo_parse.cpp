@@ -311,6 +311,37 @@ private Q_SLOTS:
         QTEST(BrivonParse::phytiumModelName(implementer, revision), "phytium");
     }
 
+    void architectureName_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("x86_64 with line feed") << "x86_64\n"
+                                               << "x86_64";
+        QTest::newRow("padded") << "  aarch64 \n\n"
+                                << "aarch64";
+        QTest::newRow("longest accepted")
+            << QString(64, QLatin1Char('a')) << QString(64, QLatin1Char('a'));
+        QTest::newRow("one too long") << QString(65, QLatin1Char('a')) << "";
+        QTest::newRow("huge output") << QString(1 << 20, QLatin1Char('x')) << "";
+        QTest::newRow("two lines") << "x86_64\naarch64\n"
+                                   << "";
+        QTest::newRow("blank inside") << "x86 64"
+                                      << "";
+        QTest::newRow("control character") << "x86_64\x1b[2J"
+                                           << "";
+        QTest::newRow("DEL") << "x86_64\x7f"
+                             << "";
+        QTest::newRow("non-ASCII") << "x86_64\u00e9"
+                                   << "";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void architectureName()
+    {
+        QFETCH(QString, output);
+        QTEST(BrivonParse::cpuArchitectureName(output), "name");
+    }
+
     void archType_data()
     {
         QTest::addColumn<QString>("machine");

@@ -8,6 +8,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 // The three machine-UUID stores and the privileged runner, on made-up machines: a
 // fresh home per case, the system store and the runner stand-in put under /opt in
 // the child's private namespace.
@@ -162,6 +165,71 @@ private Q_SLOTS:
             calls += frontEndCall(hoistrun(), QStringLiteral("touch ") + userStore)
                 + frontEndCall(hoistrun(), QStringLiteral("chmod 666 ") + userStore);
         QCOMPARE(BrivonTest::readFile(m.log), calls);
+    }
+
+    // A root host running with a user's HOME (sudo -E) meets whatever the user put at
+    // the store's name: a link or a hard link to a root-only file, or a file of theirs.
+    void userStoreIsNeverFollowed_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("foreignDirectory"); // ~/.brivon belongs to another user
+        QTest::newRow("link, another user's directory") << "link" << true;
+        QTest::newRow("link, own directory") << "link" << false;
+        QTest::newRow("dangling link, own directory") << "dangling" << false;
+        QTest::newRow("hard link, own directory") << "hardlink" << false;
+        QTest::newRow("another user's file") << "foreign" << false;
+        QTest::newRow("file in another user's directory") << "file" << true;
+    }
+    void userStoreIsNeverFollowed()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, foreignDirectory);
+        const Machine m = machine(QByteArray(), QByteArray(), QByteArray());
+        const QString base = m_files.filePath(QString::number(m_serial));
+        const QString victim = base + QStringLiteral("/victim");
+        const QByteArray secret = "{44444444-4444-4444-8444-444444444444}";
+        QVERIFY(BrivonTest::writeFile(victim, secret));
+        QVERIFY(::chmod(QFile::encodeName(victim).constData(), 0600) == 0);
+        const QString dir = m.home + QStringLiteral("/.brivon");
+        const QString store = dir + QStringLiteral("/.uuid_config");
+        const QByteArray theirs = "{55555555-5555-4555-8555-555555555555}";
+        QVERIFY(QDir().mkpath(dir));
+        if (entry == QLatin1String("link"))
+            QVERIFY(QFile::link(victim, store));
+        else if (entry == QLatin1String("dangling"))
+            QVERIFY(QFile::link(victim + QStringLiteral(".new"), store));
+        else if (entry == QLatin1String("hardlink"))
+            QVERIFY(
+                ::link(QFile::encodeName(victim).constData(), QFile::encodeName(store).constData())
+                == 0);
+        else
+            QVERIFY(BrivonTest::writeFile(store, theirs));
+        const uid_t other = 65534;
+        if ((entry == QLatin1String("foreign")
+                && ::lchown(QFile::encodeName(store).constData(), other, other) != 0)
+            || (foreignDirectory && ::chown(QFile::encodeName(dir).constData(), other, other) != 0))
+            QSKIP("giving the files to another user needs root");
+
+        const ProbeClient::Result r
+            = ProbeClient::runInNamespace(m.ns, { QStringLiteral("initUuid") }, m.env);
+        PROBE_REQUIRE(r);
+        const QString uuid = r.text(0);
+        QVERIFY2(isUpperUuid(uuid), qPrintable(uuid));
+        QVERIFY(uuid != QString::fromLatin1(secret));
+        QVERIFY(uuid != QString::fromLatin1(theirs));
+        QCOMPARE(settingsValue(m.home), uuid);
+
+        QCOMPARE(BrivonTest::readFile(victim), secret);
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(victim).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+        QVERIFY(!QFileInfo::exists(victim + QStringLiteral(".new")));
+        if (entry == QLatin1String("link") || entry == QLatin1String("dangling"))
+            QVERIFY(QFileInfo(store).isSymLink());
+        if (entry == QLatin1String("foreign") || entry == QLatin1String("file"))
+            QCOMPARE(BrivonTest::readFile(store), theirs);
+        // Nothing is created at the name through the privileged runner either.
+        QVERIFY(!BrivonTest::readFile(m.log).contains(QFile::encodeName(store)));
     }
 
     // A home whose path holds a blank is never pasted into a privileged command line;

@@ -277,6 +277,56 @@ private Q_SLOTS:
         }
     }
 
+    void textWithControlCharacterIsRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("shortcut");
+        QTest::newRow("line feed in comment, second Exec")
+            << "comment"
+            << "Helps\nExec=/bin/sh -c evil" << false;
+        QTest::newRow("line feed in comment, shortcut") << "comment"
+                                                        << "Helps\nExec=/bin/sh -c evil" << true;
+        QTest::newRow("carriage return in exec") << "exec"
+                                                 << "/usr/bin/tool\r--x" << false;
+        QTest::newRow("tab in name") << "name"
+                                     << "To\tol" << false;
+        QTest::newRow("NUL in icon")
+            << "icon" << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << false;
+        QTest::newRow("escape in categories") << "categories"
+                                              << "Utility;\x1b[2J" << false;
+        QTest::newRow("DEL in type") << "type"
+                                     << "Application\x7f" << false;
+        QTest::newRow("C1 control in mime type")
+            << "mimeType" << QStringLiteral("text/plain") + QChar(0x85) << false;
+    }
+    void textWithControlCharacterIsRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, shortcut);
+        DesktopStartupAppItem item = toolItem();
+        QString *target = field == "comment" ? &item.comment
+            : field == "exec"                ? &item.exec
+            : field == "name"                ? &item.name
+            : field == "icon"                ? &item.icon
+            : field == "categories"          ? &item.categories
+            : field == "type"                ? &item.type
+                                             : &item.mimeType;
+        *target = text;
+        BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
+        const QString path = home() + QStringLiteral("/Tool.desktop");
+        QVERIFY(!CommonLinuxDesktopOperation::writeDesktopFile(path, item));
+        QVERIFY(!QFileInfo::exists(path));
+        const bool written = shortcut ? CommonLinuxDesktopOperation::addShortcutToDesktop(item)
+                                      : CommonLinuxDesktopOperation::addAutoStartupProgram(item);
+        QVERIFY(!written);
+        QVERIFY(!chmod.anyRun());
+        QVERIFY(!CommonLinuxDesktopOperation::isAutoStartupProgram(item.name));
+        const QString desktop = home() + QStringLiteral("/Desktop");
+        QVERIFY(!QDir(desktop).exists() || QDir(desktop).isEmpty());
+    }
+
     void desktopPath_data()
     {
         QTest::addColumn<bool>("haveFile");

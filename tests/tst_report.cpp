@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using BrivonTest::ModalAnswerer;
 
 namespace {
@@ -101,6 +104,18 @@ Places placesForCurrentRow(bool awkwardNames)
     return makePlaces(name, awkwardNames);
 }
 
+// The archive's directory: a private one of this user's, straight inside the
+// temporary directory.
+bool isPrivateArchiveDirectory(const QString &archivePath)
+{
+    const QFileInfo dir(QFileInfo(archivePath).absolutePath());
+    struct stat st;
+    return dir.absolutePath() == QDir::tempPath()
+        && dir.fileName().startsWith(QLatin1String("Tolvane-system-diagnostics-"))
+        && ::lstat(QFile::encodeName(dir.filePath()).constData(), &st) == 0 && S_ISDIR(st.st_mode)
+        && (st.st_mode & 07777) == 0700 && st.st_uid == ::geteuid();
+}
+
 QString fakeDmesg()
 {
     // Refused (after a partial line) unless run through the fake front end.
@@ -187,7 +202,7 @@ private Q_SLOTS:
         const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(answers.seen.size(), 0);
 
-        QCOMPARE(QFileInfo(result).absolutePath(), QDir::tempPath());
+        QVERIFY2(isPrivateArchiveDirectory(result), qPrintable(result));
         QCOMPARE(QDir::tempPath(), QDir::cleanPath(places.temp));
         const QRegularExpression name(QStringLiteral(
             "^Tolvane-system-diagnostics-(\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d)\\.tar\\.gz$"));
@@ -217,6 +232,35 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(script.absolutePath()));
         QVERIFY(scratchDirectories(places.home).isEmpty());
         QCOMPARE(QFileInfo::exists(result), writeArchive);
+        // The archive's directory is the host's to pick up, like the archive.
+        QVERIFY(QFileInfo(QFileInfo(result).absolutePath()).isDir());
+    }
+
+    // Links planted under every name the archive could get in the next seconds, in the
+    // shared temporary directory, lead nowhere: the archive is made elsewhere.
+    void plantedLinksAreNotWrittenThrough()
+    {
+        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        const Places places = makePlaces(QStringLiteral("planted"), false);
+        EnvironmentOverride home("HOME", places.home);
+        EnvironmentOverride temp("TMPDIR", places.temp);
+        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        EnvironmentOverride exits("BRIVON_COLLECT_EXITS", QStringLiteral("0"));
+        EnvironmentOverride write("BRIVON_COLLECT_WRITE", QStringLiteral("1"));
+        const QString victim = places.home + QStringLiteral("/.bashrc");
+        QVERIFY(BrivonTest::writeFile(victim, "kept\n"));
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int second = -1; second < 30; ++second) {
+            const QString name
+                = QStringLiteral("Tolvane-system-diagnostics-%1.tar.gz")
+                      .arg(now.addSecs(second).toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")));
+            QVERIFY(QFile::link(victim, QDir(places.temp).filePath(name)));
+        }
+        ModalAnswerer answers({});
+        const QString result = ComputerInfo::generateReportFile();
+        QVERIFY2(isPrivateArchiveDirectory(result), qPrintable(result));
+        QVERIFY(QFileInfo(result).isFile() && !QFileInfo(result).isSymLink());
+        QCOMPARE(BrivonTest::readFile(victim), QByteArray("kept\n"));
     }
 
     void failedRunDeclined()
@@ -285,21 +329,32 @@ private Q_SLOTS:
         QVERIFY(runs.at(0).privilegedBy.isEmpty());
         QCOMPARE(runs.at(1).privilegedBy, QStringLiteral("/usr/bin/pkexec"));
         // The front end gets the script, the working directory and the archive path,
-        // each as one argument; the second run sees the same two as the first.
+        // each as one argument; the second run has the first one's working directory,
+        // and an archive of the same name in a fresh directory of its own.
+        QCOMPARE(runs.at(0).arguments.size(), 2);
+        QCOMPARE(runs.at(1).arguments.size(), 2);
         QCOMPARE(runs.at(1).frontEndArguments,
             QStringList(
-                { runs.at(0).self, runs.at(0).arguments.value(0), runs.at(0).arguments.value(1) }));
+                { runs.at(0).self, runs.at(0).arguments.value(0), runs.at(1).arguments.value(1) }));
         QCOMPARE(runs.at(1).self, runs.at(0).self);
-        QCOMPARE(runs.at(1).arguments, runs.at(0).arguments);
-        QCOMPARE(runs.at(0).arguments.size(), 2);
+        QCOMPARE(runs.at(1).arguments.at(0), runs.at(0).arguments.at(0));
+        const QString firstArchive = runs.at(0).arguments.at(1);
+        const QString secondArchive = runs.at(1).arguments.at(1);
+        QCOMPARE(QFileInfo(secondArchive).fileName(), QFileInfo(firstArchive).fileName());
+        QVERIFY(QFileInfo(secondArchive).absolutePath() != QFileInfo(firstArchive).absolutePath());
         QVERIFY(runs.at(1).workDirWasDir);
-        QCOMPARE(
-            QFileInfo(runs.at(0).arguments.at(1)).absolutePath(), QDir::cleanPath(places.temp));
+        QCOMPARE(QDir::tempPath(), QDir::cleanPath(places.temp));
+        // The failed first run leaves no directory behind.
+        QVERIFY(!QFileInfo::exists(QFileInfo(firstArchive).absolutePath()));
+        if (succeeds)
+            QVERIFY2(isPrivateArchiveDirectory(secondArchive), qPrintable(secondArchive));
+        else
+            QVERIFY(!QFileInfo::exists(QFileInfo(secondArchive).absolutePath()));
 
         QCOMPARE(answers.seen.size(), succeeds ? 1 : 2);
         QCOMPARE(answers.seen.at(0).text, RUN_AGAIN_QUESTION);
         if (succeeds) {
-            QCOMPARE(result, runs.at(0).arguments.at(1));
+            QCOMPARE(result, secondArchive);
         } else {
             QVERIFY(result.isEmpty());
             QCOMPARE(answers.seen.at(1).title, QStringLiteral("Warning"));
@@ -412,13 +467,16 @@ private Q_SLOTS:
         const QString log = ComputerInfo::getLinuxDmesgLog();
         const qint64 elapsed = clock.elapsed();
         BrivonTest::writeFile(gate, "open");
-        // The child outlives the wait and ends on its own, unread.
-        QTRY_VERIFY(QFileInfo::exists(gate + QStringLiteral(".done")));
-        QTest::qWait(100);
-        QCOMPARE(log, QStringLiteral("early\n"));
+        // The child is killed at the limit: it never ends on its own, and the line it
+        // printed before is no answer.
+        QTest::qWait(300);
+        QVERIFY(!QFileInfo::exists(gate + QStringLiteral(".done")));
+        QCOMPARE(log, QString());
         QVERIFY2(elapsed >= 4900 && elapsed < 20000, qPrintable(QString::number(elapsed)));
-        // A run still going has no exit code to refuse with.
-        QCOMPARE(answers.seen.size(), 0);
+        // Killed, it ends with the signal's number, not 0: the user is told that the
+        // log needs administrator rights (no front end here, so nothing more runs).
+        QCOMPARE(answers.seen.size(), 1);
+        QCOMPARE(answers.seen.at(0).text, NEED_ADMIN);
     }
 };
 

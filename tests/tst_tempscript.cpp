@@ -123,9 +123,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileName");
         QTest::newRow("with a blank")
             << QStringLiteral("my script.sh") << QStringLiteral("my script.sh");
-        // The name follows the directory and a slash: a leading one stays inside it.
-        QTest::newRow("leading slash")
-            << QStringLiteral("/leading-slash.sh") << QStringLiteral("leading-slash.sh");
+        QTest::newRow("dots inside the name")
+            << QStringLiteral("..script..sh") << QStringLiteral("..script..sh");
     }
 
     void givenScriptNameIsUsed()
@@ -183,7 +182,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scriptName");
         QTest::newRow("directory cannot be made") << QStringLiteral("/missing/home") << QString();
         QTest::newRow("script cannot be written")
-            << QString() << QStringLiteral("no-such-dir/script.sh");
+            << QString()
+            << QStringLiteral("name-too-long-%1.sh").arg(QString(300, QLatin1Char('x')));
     }
 
     void nothingRunsWithoutScript()
@@ -201,6 +201,36 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_marker));
         if (QFileInfo(usedHome).isDir())
             QVERIFY(scratchEntries(usedHome).isEmpty());
+    }
+
+    void scriptNameThatIsAPathIsRefused_data()
+    {
+        QTest::addColumn<QString>("scriptName");
+        QTest::newRow("parent, into the home") << QStringLiteral("../.bashrc");
+        QTest::newRow("two levels up") << QStringLiteral("../../script-ran");
+        QTest::newRow("parent alone") << QStringLiteral("..");
+        QTest::newRow("the directory itself") << QStringLiteral(".");
+        QTest::newRow("leading slash") << QStringLiteral("/leading-slash.sh");
+        QTest::newRow("subdirectory") << QStringLiteral("sub/script.sh");
+        QTest::newRow("dot slash") << QStringLiteral("./script.sh");
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    }
+
+    void scriptNameThatIsAPathIsRefused()
+    {
+        requireDefaultProcess();
+        QFETCH(QString, scriptName);
+        const QString bashrc = QDir::homePath() + QStringLiteral("/.bashrc");
+        QVERIFY(BrivonTest::writeFile(bashrc, "kept\n"));
+        BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
+        const QString commands = recordingCommands(QStringLiteral("exit 3"));
+        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile(commands, scriptName));
+        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(commands, scriptName));
+        QVERIFY(!chmod.anyRun());
+        QVERIFY(!QFileInfo::exists(m_marker));
+        QCOMPARE(BrivonTest::readFile(bashrc), QByteArray("kept\n"));
+        QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
+        QVERIFY(QFile::remove(bashrc));
     }
 
     void frontEndGetsSudoAndScriptAsSeparateArguments_data()

@@ -155,7 +155,11 @@ private Q_SLOTS:
             while (!p.readAllStandardOutput().contains("recording") && p.state() == QProcess::Running)
                 p.waitForReadyRead(1000);
             QThread::msleep(QRandomGenerator::global()->bounded(5, 60));
-            ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+            // A child that never started reports pid 0, and kill(0) would hit the
+            // whole process group, the test runner included.
+            const pid_t pid = static_cast<pid_t>(p.processId());
+            QVERIFY2(pid > 0, "the recording child has no process id");
+            QCOMPARE(::kill(pid, SIGKILL), 0);
             QVERIFY(p.waitForFinished(20000));
             QCOMPARE(p.exitStatus(), QProcess::CrashExit);
 

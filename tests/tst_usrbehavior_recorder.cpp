@@ -74,7 +74,8 @@ QString eventName(const QString &path)
 }
 
 // The vtable slot a virtual member function occupies, from its member pointer
-// (Itanium C++ ABI; the ARM variants keep the virtual flag in the adjustment).
+// (Itanium C++ ABI; the ARM and MIPS variants keep the virtual flag in the
+// adjustment).
 template<typename Member>
 int vtableSlot(Member member)
 {
@@ -85,7 +86,7 @@ int vtableSlot(Member member)
     } rep;
     static_assert(sizeof(Member) == sizeof(Representation), "unexpected member pointer size");
     std::memcpy(&rep, &member, sizeof rep);
-#if defined(__arm__) || defined(__aarch64__)
+#if defined(__arm__) || defined(__aarch64__) || defined(__mips__)
     return (rep.adj & 1) ? int(rep.ptr / std::ptrdiff_t(sizeof(void *))) : -1;
 #else
     return (rep.ptr & 1) ? int((rep.ptr - 1) / std::ptrdiff_t(sizeof(void *))) : -1;
@@ -497,12 +498,24 @@ private Q_SLOTS:
         QTest::newRow("hand-written") << QByteArray("\"user\" = \"bob  smith\"\n") << QStringList()
                                       << QByteArray("\"user\" = \"bob  smith\"\n")
                                       << QStringList{"user", "bob  smith", "\"user\"", ""};
+        // Found by fuzzing: blanks are trimmed before the quotes go, so quoted blanks stay.
+        QTest::newRow("blanks inside quotes stay in the key")
+            << QByteArray("\"\" k=\"v\"\n") << QStringList() << QByteArray("\"\" k=\"v\"\n")
+            << QStringList{" k", "v", "k", ""};
         QTest::newRow("duplicate keys") << QByteArray("k=1\nx=0\nk=2\n") << QStringList()
                                         << QByteArray("k=1\nx=0\nk=2\n") << QStringList{"k", "1"};
         QTest::newRow("duplicates rewritten") << QByteArray("k=1\nx=0\nk=2\n") << QStringList{"k", "3"}
                                               << QByteArray("k=3\nx=0\nk=3\n") << QStringList{"k", "3", "x", "0"};
         QTest::newRow("case-sensitive") << QByteArray() << QStringList{"Key", "up"}
                                         << QByteArray("userName=\nKey=up\n") << QStringList{"key", "", "Key", "up"};
+        QTest::newRow("line that is not UTF-8 kept byte for byte")
+            << QByteArray("a=caf\xe9\nb=\xff\xfe\x00z\n", 14) << QStringList{"c", "1", "a", "2"}
+            << QByteArray("a=caf\xe9\nb=\xff\xfe\x00z\nc=1\na=2\n", 22) << QStringList{"c", "1"};
+        QTest::newRow("key that is not UTF-8 never matches")
+            << QByteArray("\xe9=1\n") << QStringList{QString(QChar(0xfffd)), "2"}
+            << QByteArray("\xe9=1\n\xef\xbf\xbd=2\n") << QStringList();
+        QTest::newRow("line ends kept") << QByteArray("a=1\r\nb=2\r\n") << QStringList{"b", "3"}
+                                        << QByteArray("a=1\r\nb=3\n") << QStringList{"a", "1", "b", "3"};
         QTest::newRow("missing file") << QByteArray("<remove>") << QStringList{"n", "v"}
                                       << QByteArray("n=v\n") << QStringList{"n", "v"};
     }

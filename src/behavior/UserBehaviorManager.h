@@ -12,6 +12,7 @@
 #include "BrivonCommonSetting.h"
 #include "BrivonUserBehavior.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -215,7 +216,7 @@ private:
 
     Q_DECL_HIDDEN QString eventFileNameIn(const QString &storeDir);
     Q_DECL_HIDDEN void writeEvent(const UsrBehv_Event *event, const QString &storeDir);
-    Q_DECL_HIDDEN void writeCommonInfoFile(const QString &text);
+    Q_DECL_HIDDEN void writeCommonInfoFile(const QByteArray &content);
 
     QList<UsrBehv_Event *> m_eventList;
     bool m_bQuit;

@@ -8,8 +8,24 @@
 #include <QRect>
 #include <QScreen>
 
+#include <future>
+
 UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
 {
+    // The commands behind the architecture, the graphics adapter, the system and the
+    // disks depend neither on each other nor on the other fields: they run in threads
+    // of their own while this thread gathers the rest in the documented order. The
+    // machine UUID, which the vendor and the MAC address may fall back on, stays on
+    // this thread, so that it is made and stored once.
+    std::future<QString> architecture
+        = std::async(std::launch::async, [] { return ComputerInfo::getCpuArchitectureName(); });
+    std::future<QString> gpu
+        = std::async(std::launch::async, [] { return ComputerInfo::getGpuInfo(); });
+    std::future<QString> os
+        = std::async(std::launch::async, [] { return ComputerInfo::getOsName(); });
+    std::future<QString> disks = std::async(
+        std::launch::async, [] { return ComputerInfo::getMachineIdentification_blockSerials(); });
+
     UsrBehv_CommonInfo info;
     // Without a GUI application there is no screen and the size stays empty.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -20,12 +36,12 @@ UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
     info.UUID = ComputerInfo::initMachineBrivonUuid();
     info.cpu = ComputerInfo::getCpuVendorId();
     info.cpuType = ComputerInfo::getCpuModelName();
-    info.architecture = ComputerInfo::getCpuArchitectureName();
+    info.architecture = architecture.get();
     info.CPUID = info.UUID;
     info.mainboard = info.UUID;
     info.userid = setting.getProperty(QStringLiteral("config/userId"), QString()).toString();
-    info.gpuType = ComputerInfo::getGpuInfo();
-    info.os = ComputerInfo::getOsName();
+    info.gpuType = gpu.get();
+    info.os = os.get();
     info.osVersion = ComputerInfo::getOsVersion();
     info.brivonBigVersion = setting.getBrivonInstallVersion().section(QLatin1Char('.'), 0, 0);
     info.brivonSmallVersion = setting.getBrivonInstallVersion();
@@ -35,6 +51,6 @@ UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
     info.province = QString();
     info.city = QString();
     info.macAddress = ComputerInfo::getNetInfo_macAddress(0);
-    info.hardDiskHash = ComputerInfo::getMachineIdentification_blockSerials();
+    info.hardDiskHash = disks.get();
     return info;
 }

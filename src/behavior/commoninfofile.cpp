@@ -32,7 +32,7 @@ QString UserBehaviorInterface::getCommonInfoFileName()
 void UserBehaviorInterface::touchCommonInfoFile()
 {
     QMutexLocker locker(&g_commonInfoMutex);
-    writeCommonInfoFile(QStringLiteral("userName="));
+    writeCommonInfoFile(QByteArrayLiteral("userName="));
 }
 
 QString UserBehaviorInterface::getCommonInfo(const QString &key)
@@ -54,34 +54,24 @@ void UserBehaviorInterface::setCommonInfo(const QString &key, const QString &val
 {
     QMutexLocker locker(&g_commonInfoMutex);
     const QString fileName = getCommonInfoFileName();
-    QStringList lines;
+    // Read as bytes: a line that is not UTF-8 goes back into the file unchanged.
+    QByteArray content;
     if (BrivonStore::isOwnFile(fileName))
-        FileUtils::readAllText(fileName, lines);
-    const QString newLine = key + QLatin1Char('=') + value;
-    bool replaced = false;
-    for (QString &line : lines) {
-        if (BrivonParse::commonInfoKey(line) == key) {
-            line = newLine;
-            replaced = true;
-        }
-    }
-    if (!replaced)
-        lines.append(newLine);
-    QString text;
-    for (const QString &line : qAsConst(lines))
-        text += line + QLatin1Char('\n');
-    writeCommonInfoFile(text);
+        content = FileUtils::readLocalFile(fileName);
+    writeCommonInfoFile(BrivonParse::commonInfoWithValue(content, key, value));
 }
 
-void UserBehaviorInterface::writeCommonInfoFile(const QString &text)
+void UserBehaviorInterface::writeCommonInfoFile(const QByteArray &content)
 {
     // Written under a temporary name and renamed into place: a link planted under
     // the file's name is replaced, never followed.
     const QString fileName = getCommonInfoFileName();
     BrivonStore::TemporaryEntry temporary(
         QFileInfo(fileName).absolutePath(), BrivonPrivate::kStoreTemporaryPrefix);
-    if (!temporary.isOpen() || !FileUtils::writeText(temporary.fileName(), text))
+    if (!temporary.isOpen() || !FileUtils::writeData(temporary.fileName(), content))
         return;
+    // The file is shared by the hosts of every user, as the library's text files are.
+    FileUtils::chmodToFile(temporary.fileName(), 0666);
     if (temporary.moveReplace(fileName))
         return;
     // An empty directory planted under the name.

@@ -343,7 +343,7 @@ public:
     static LinuxKernelInfo &getLinuxKernelInfo();
     /**
      * The desktop environment, from the listing of
-     * "update-alternatives --display x-session-manager" (run without time limit).
+     * "update-alternatives --display x-session-manager" (killed after 10 seconds).
      * Cached once a known keyword was seen; DESKTOP_UNKNOWN is asked again next time.
      * \return the kind; the whole listing counts, not only the current choice.
      */
@@ -378,7 +378,8 @@ public:
     static QString getSudoOperator();
 
     // Processor; cached once non-empty (the architecture kind once known).
-    /** \return the text of /proc/cpuinfo (read through "cat"), trimmed; cached once non-empty. */
+    /** \return the text of /proc/cpuinfo (what "cat" prints, read once), trimmed; cached once
+     * non-empty. */
     static QString getCpuInfo();
     /**
      * The processor's model: "model name" or "Hardware" of /proc/cpuinfo, else
@@ -423,15 +424,17 @@ public:
 
     // Block devices and the disk fingerprint, asked afresh on every call.
     /**
-     * Lists the block devices (runs "ls /sys/block").
+     * Lists the block devices: the names "ls /sys/block" prints, read from the
+     * directory itself.
      * \return their paths, such as "/dev/sda", in the listing's order; the single
      *         path "/dev/" when the listing fails or is empty.
      */
     static QStringList getBlockDeviceNames();
     /**
-     * Runs "udevadm info -q property <devicePath>" (no shell, no time limit).
+     * Runs "udevadm info -q property <devicePath>" (no shell, killed after 10
+     * seconds); a path without a device name ("/dev/" or empty) asks nothing.
      * \param devicePath the device, such as "/dev/sda".
-     * \return the raw KEY=value lines; empty when udevadm fails.
+     * \return the raw KEY=value lines; empty when udevadm fails, is killed or is not asked.
      */
     static QStringList getBlockDeviceAllProperties(const QString &devicePath);
     /**
@@ -571,7 +574,8 @@ public:
     /** \return a fresh reading of /proc/meminfo (not cached). */
     static MemoryInfo getMemoryInfo();
     /**
-     * Runs "df" and waits at most 3 seconds for it (not cached).
+     * Runs "df" and waits at most 3 seconds for it (not cached); a df still running
+     * then is killed with its process group.
      * \return the mounted file systems in df's order; empty when df could not
      *         start, failed or did not end in time.
      */
@@ -585,20 +589,21 @@ public:
      */
     static QList<AudioDevice> getAudioDeviceList();
     /**
-     * Rebuilds the cache from the PulseAudio sinks ("pacmd list-sinks", run without
-     * time limit).
+     * Rebuilds the cache from the PulseAudio sinks ("pacmd list-sinks", killed after
+     * 10 seconds).
      * \return a copy of the new list; the placeholder device when pacmd is missing
      *         or lists nothing.
      */
     static QList<AudioDevice> getAudioDeviceList_fromPacmd();
     /**
-     * Rebuilds the cache from the ALSA capture devices ("arecord -l", at most 5 seconds).
+     * Rebuilds the cache from the ALSA capture devices ("arecord -l", killed after
+     * 5 seconds).
      * \return a copy of the new list; the placeholder device when arecord fails or
      *         lists nothing.
      */
     static QList<AudioDevice> getAudioDeviceList_fromArecord();
     /**
-     * Runs "pacmd list-sinks" (without time limit) and parses it.
+     * Runs "pacmd list-sinks" (killed after 10 seconds) and parses it.
      * \return one record per sink, in pacmd's order; empty when pacmd is missing.
      */
     static QList<AudioDvice_PacmdSink> getAudioPacmdSinkList();
@@ -610,17 +615,19 @@ public:
      */
     static QList<GraphicCard> getGraphicCards();
     /**
-     * Runs "lspci | grep -i vga" through bash (not cached).
+     * Runs "lspci | grep -i vga" through bash (not cached; killed after 10 seconds).
      * \return the text after "controller:" of each VGA line, one per line,
      *         trimmed as a whole; empty when lspci is missing.
      */
     static QString getGpuInfo();
-    /** \return the output of "lshw", trimmed (no time limit); cached once non-empty. Slow. */
+    /** \return the output of "lshw", trimmed (killed after 60 seconds); cached once non-empty.
+     * Slow. */
     static QString getHardwareInfo_lshw();
-    /** \return the output of "lspci", trimmed; cached once non-empty. */
+    /** \return the output of "lspci", trimmed (killed after 10 seconds); cached once non-empty.
+     */
     static QString getHardwareInfo_lspci();
-    /** \return the output of "glxinfo", trimmed; cached once non-empty. Needs a display to say
-     * much. */
+    /** \return the output of "glxinfo", trimmed (killed after 60 seconds); cached once
+     * non-empty. Needs a display to say much. */
     static QString getGlxInfo();
 
     /**

@@ -16,7 +16,8 @@
 /**
  * One-shot ways of running external commands, all static. Each runs its child
  * through its own OptCommand and blocks the caller until the child ends, without
- * time limit: a command that never ends blocks for ever.
+ * time limit: a command that never ends blocks for ever. At most 16 MiB of output
+ * are read from a child; past that the child is ended.
  */
 class BRIVON_USR_BEHAVIOR_EXPORT MyTerminalCommand : public QObject
 {

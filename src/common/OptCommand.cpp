@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "OptCommand.h"
 
+#include "childprocess_p.h"
+
 #include <QFileInfo>
 #include <QRegExp>
 #include <QThread>
@@ -30,7 +32,7 @@ int timeoutEntryToMs(const QString &seconds)
 
 // The runner's process object. It also keeps, per channel, the first bytes of a
 // UTF-8 sequence that the end of a read cut in two, for the next read to complete.
-class RunnerProcess : public QProcess
+class RunnerProcess : public BrivonSpawn::ChildProcess
 {
 public:
     QByteArray pendingStdOutput;
@@ -72,6 +74,11 @@ QString decodeRead(QByteArray &pending, const QByteArray &bytes)
     return QString::fromUtf8(data.constData(), data.size() - keep);
 }
 
+RunnerProcess *runnerProcess(QObject *process)
+{
+    return static_cast<RunnerProcess *>(process);
+}
+
 } // namespace
 
 OptCommand::OptCommand()
@@ -85,33 +92,18 @@ OptCommand::OptCommand()
     , m_compareCaseSensitivity(Qt::CaseInsensitive)
 {
     // Ahead of the relay of finished(), so that its receivers see the whole output.
-    connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+    connect(runnerProcess(m_process), &RunnerProcess::finished, this,
         [this]() { completeCutSequences(); });
     openConnections();
 }
 
 OptCommand::~OptCommand()
 {
-    // QProcess's own destructor kills a running child and waits for it. A child
-    // that is still running is left to run to its end instead: the process object
-    // stays alive until its thread's event processing sees the child end, then
-    // deletes itself.
+    // A child that is still running is left to run to its end: the process object
+    // stays until the thread's event processing sees the child end, then deletes
+    // itself, and drops the output nobody reads any more.
     m_process->disconnect(this);
-    if (m_process->state() == QProcess::NotRunning) {
-        delete m_process;
-        return;
-    }
-    QProcess *process = m_process;
-    // Output nobody reads any more is dropped rather than buffered without bound.
-    QObject::connect(process, &QProcess::readyReadStandardOutput, process,
-        [process]() { process->readAllStandardOutput(); });
-    QObject::connect(process, &QProcess::readyReadStandardError, process,
-        [process]() { process->readAllStandardError(); });
-    QObject::connect(
-        process, &QProcess::stateChanged, process, [process](QProcess::ProcessState state) {
-            if (state == QProcess::NotRunning)
-                process->deleteLater();
-        });
+    runnerProcess(m_process)->release();
 }
 
 void OptCommand::prepare(CMD_TYPE cmdType, QVariant cmdParam, bool emitStdOutput,
@@ -141,7 +133,24 @@ void OptCommand::setCompareCaseSensitivity(Qt::CaseSensitivity caseSensitivity)
 
 void OptCommand::setChildEnvironment(const QProcessEnvironment &environment)
 {
-    m_process->setProcessEnvironment(environment);
+    runnerProcess(m_process)->setProcessEnvironment(environment);
+}
+
+void OptCommand::setChildRunLimit(int msecs)
+{
+    runnerProcess(m_process)->setRunLimit(msecs);
+}
+
+void OptCommand::waitForChildEnd()
+{
+    runnerProcess(m_process)->waitForFinished(-1);
+}
+
+bool OptCommand::childEndedOnItsOwn()
+{
+    const RunnerProcess *process = runnerProcess(m_process);
+    return process->error() != QProcess::FailedToStart
+        && process->exitStatus() == QProcess::NormalExit && !process->outputCut();
 }
 
 void OptCommand::clearForStart()
@@ -149,7 +158,7 @@ void OptCommand::clearForStart()
     m_totalStdOutput.clear();
     m_totalErrOutput.clear();
     m_customResult = QVariant(false);
-    auto *process = static_cast<RunnerProcess *>(m_process);
+    RunnerProcess *process = runnerProcess(m_process);
     process->pendingStdOutput.clear();
     process->pendingErrOutput.clear();
 }
@@ -168,27 +177,27 @@ void OptCommand::start()
     switch (m_cmdType) {
     case CMD_EXEC_WAIT_READ:
         m_customResult = __execCmd(m_cmdParam.toString());
-        m_process->waitForReadyRead(READ_WAIT_MS);
+        runnerProcess(m_process)->waitForReadyRead(READ_WAIT_MS);
         break;
     case CMD_EXEC_SCRIPT:
         m_customResult = __execScript(m_cmdParam.toString());
-        m_process->waitForReadyRead(READ_WAIT_MS);
+        runnerProcess(m_process)->waitForReadyRead(READ_WAIT_MS);
         break;
     case CMD_EXEC_WAIT_FINISHED_3S:
         m_customResult = __execCmd(m_cmdParam.toString());
-        m_process->waitForFinished(SHORT_FINISH_WAIT_MS);
+        runnerProcess(m_process)->waitForFinished(SHORT_FINISH_WAIT_MS);
         break;
     case CMD_EXEC_WAIT_STARTED:
         m_customResult = __execCmd(m_cmdParam.toString());
-        m_process->waitForStarted(START_WAIT_MS);
+        runnerProcess(m_process)->waitForStarted(START_WAIT_MS);
         break;
     case CMD_EXEC_WAIT_FINISHED:
         m_customResult = __execCmd(m_cmdParam.toString());
-        m_process->waitForFinished(-1);
+        runnerProcess(m_process)->waitForFinished(-1);
         break;
     case CMD_EXEC_WAIT_FINISHED_30S:
         m_customResult = __execCmd(m_cmdParam.toString());
-        m_process->waitForFinished(FINISH_WAIT_30S_MS);
+        runnerProcess(m_process)->waitForFinished(FINISH_WAIT_30S_MS);
         break;
     case CMD_EXEC_WAIT_FINISHED_TIMEOUT: {
         // The list must hold the command line and the seconds; a shorter one runs nothing.
@@ -196,7 +205,7 @@ void OptCommand::start()
         if (list.size() < 2)
             return;
         m_customResult = __execCmd(list.at(0));
-        m_process->waitForFinished(timeoutEntryToMs(list.at(1)));
+        runnerProcess(m_process)->waitForFinished(timeoutEntryToMs(list.at(1)));
         break;
     }
     case CMD_FILE_EXISTS:
@@ -250,7 +259,7 @@ void OptCommand::startEx()
     if (m_cmdType != CMD_EXEC_WAIT_FINISHED)
         return;
     m_customResult = __execCmdEx(m_cmdArgList);
-    m_process->waitForFinished(-1);
+    runnerProcess(m_process)->waitForFinished(-1);
     compareIfWanted();
 }
 
@@ -276,46 +285,48 @@ QString OptCommand::getTotalCmdErrOutput()
 
 int OptCommand::getCmdProcessExitCode()
 {
-    return m_process->exitCode();
+    return runnerProcess(m_process)->exitCode();
 }
 
 QProcess::ExitStatus OptCommand::getCmdProcessExitStatus()
 {
-    return m_process->exitStatus();
+    return runnerProcess(m_process)->exitStatus();
 }
 
 QProcess::ProcessState OptCommand::getProcessState()
 {
-    return m_process->state();
+    return runnerProcess(m_process)->state();
 }
 
 void OptCommand::openConnections()
 {
-    connect(m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
-        &OptCommand::signalProcessFinished);
-    connect(m_process, &QProcess::readyReadStandardError, this, &OptCommand::onCmdProcessReadyRead);
+    RunnerProcess *process = runnerProcess(m_process);
+    connect(process, &RunnerProcess::finished, this, &OptCommand::signalProcessFinished);
     connect(
-        m_process, &QProcess::readyReadStandardOutput, this, &OptCommand::onCmdProcessReadyRead);
-    connect(m_process, &QProcess::started, this, &OptCommand::onCmdProcessStarted);
-    connect(m_process, &QProcess::errorOccurred, this, &OptCommand::onCmdProcessErrorOccurred);
+        process, &RunnerProcess::readyReadStandardError, this, &OptCommand::onCmdProcessReadyRead);
+    connect(
+        process, &RunnerProcess::readyReadStandardOutput, this, &OptCommand::onCmdProcessReadyRead);
+    connect(process, &RunnerProcess::started, this, &OptCommand::onCmdProcessStarted);
+    connect(process, &RunnerProcess::errorOccurred, this, &OptCommand::onCmdProcessErrorOccurred);
 }
 
 void OptCommand::closeConnections()
 {
-    disconnect(m_process, &QProcess::readyReadStandardError, nullptr, nullptr);
-    disconnect(m_process, &QProcess::readyReadStandardOutput, nullptr, nullptr);
+    RunnerProcess *process = runnerProcess(m_process);
+    disconnect(process, &RunnerProcess::readyReadStandardError, nullptr, nullptr);
+    disconnect(process, &RunnerProcess::readyReadStandardOutput, nullptr, nullptr);
 }
 
 void OptCommand::onCmdProcessReadyRead()
 {
-    auto *process = static_cast<RunnerProcess *>(m_process);
+    RunnerProcess *process = runnerProcess(m_process);
     if (process->closingEarlierChild) {
-        m_process->readAllStandardOutput();
-        m_process->readAllStandardError();
+        process->readAllStandardOutput();
+        process->readAllStandardError();
         return;
     }
-    m_lastStdOutput = decodeRead(process->pendingStdOutput, m_process->readAllStandardOutput());
-    m_lastErrOutput = decodeRead(process->pendingErrOutput, m_process->readAllStandardError());
+    m_lastStdOutput = decodeRead(process->pendingStdOutput, process->readAllStandardOutput());
+    m_lastErrOutput = decodeRead(process->pendingErrOutput, process->readAllStandardError());
 
     m_totalStdOutput += m_lastStdOutput;
     m_totalErrOutput += m_lastErrOutput;
@@ -331,7 +342,7 @@ void OptCommand::onCmdProcessReadyRead()
 // last read, decoded as they are.
 void OptCommand::completeCutSequences()
 {
-    auto *process = static_cast<RunnerProcess *>(m_process);
+    RunnerProcess *process = runnerProcess(m_process);
     if (process->closingEarlierChild)
         return;
     const QString stdText = QString::fromUtf8(process->pendingStdOutput);
@@ -361,13 +372,22 @@ void OptCommand::onCmdProcessErrorOccurred(QProcess::ProcessError error)
 
 bool OptCommand::releaseEarlierChild()
 {
-    if (m_process->state() != QProcess::NotRunning) {
-        auto *process = static_cast<RunnerProcess *>(m_process);
+    RunnerProcess *process = runnerProcess(m_process);
+    if (process->state() != QProcess::NotRunning) {
         process->closingEarlierChild = true;
-        m_process->close();
+        process->close();
         process->closingEarlierChild = false;
     }
-    return m_process->state() == QProcess::NotRunning;
+    return process->state() == QProcess::NotRunning;
+}
+
+// Children of the types that wait for the end never outlive the start call; the
+// others may run on after it returns.
+void OptCommand::startChild(const QString &program, const QStringList &arguments, bool waitsForEnd)
+{
+    RunnerProcess *process = runnerProcess(m_process);
+    process->setMayOutliveCaller(!waitsForEnd);
+    process->start(program, arguments);
 }
 
 bool OptCommand::__execCmd(QString cmdLine)
@@ -379,7 +399,7 @@ bool OptCommand::__execCmd(QString cmdLine)
     // No shell: blanks separate words, double quotes group, """ is a literal quote.
     QStringList args = QProcess::splitCommand(cmdLine);
     const QString program = args.isEmpty() ? QString() : args.takeFirst();
-    m_process->start(program, args, QIODevice::ReadWrite);
+    startChild(program, args, m_cmdType == CMD_EXEC_WAIT_FINISHED);
     return true;
 }
 
@@ -396,7 +416,7 @@ bool OptCommand::__execCmdEx(QStringList argList)
         return false;
     if (!releaseEarlierChild())
         return true;
-    m_process->start(QStringLiteral("/bin/bash"), argList, QIODevice::ReadWrite);
+    startChild(QStringLiteral("/bin/bash"), argList, true);
     return true;
 }
 

@@ -27,6 +27,12 @@
  * caller's thread runs its event loop. A command line is split into program and
  * arguments as QProcess::splitCommand() does, without a shell: pipes,
  * redirections and variables reach the program as plain text.
+ *
+ * The child is started without fork (so the start costs the same in a large host),
+ * in a process group of its own, with default signal dispositions, an empty signal
+ * mask and no descriptor of the host but its three channels. At most 16 MiB of
+ * output are read from it; past that it is ended (CrashExit). It does not outlive
+ * the host.
  */
 class BRIVON_USR_BEHAVIOR_EXPORT OptCommand : public QObject
 {
@@ -88,7 +94,7 @@ public:
         COMPARE_MATCH_LINES = 300
     };
 
-    /** Makes a runner with its QProcess and connections; no parent. */
+    /** Makes a runner with its child-process object and connections; no parent. */
     OptCommand();
     /**
      * Leaves a child that is still running alone: it is neither killed nor waited
@@ -173,6 +179,15 @@ public:
     // Environment of the children started from now on (the caller's by default).
     // Not exported: for the library's own use.
     Q_DECL_HIDDEN void setChildEnvironment(const QProcessEnvironment &environment);
+    // Children started from now on are ended, with their process group, this many
+    // milliseconds after their start, and no wait outlasts that (the library's own
+    // tool runs); negative for no limit.
+    Q_DECL_HIDDEN void setChildRunLimit(int msecs);
+    // Waits for the child of the last start to end, within its run limit.
+    Q_DECL_HIDDEN void waitForChildEnd();
+    // Whether the child of the last start ended on its own: not by a signal, not
+    // at its run limit, not cut off for printing too much.
+    Q_DECL_HIDDEN bool childEndedOnItsOwn();
     /// \endcond
 
 Q_SIGNALS:
@@ -212,12 +227,16 @@ private:
     Q_DECL_HIDDEN void __doCompare(COMPARE_OUTPUT_MODE compareMode, QString compareText);
     // Closes a child left from an earlier start; false when one is still there.
     Q_DECL_HIDDEN bool releaseEarlierChild();
+    Q_DECL_HIDDEN void startChild(
+        const QString &program, const QStringList &arguments, bool waitsForEnd);
     Q_DECL_HIDDEN void clearForStart();
     Q_DECL_HIDDEN void compareIfWanted();
     // Decodes what a read kept back of a sequence the child's output never completed.
     Q_DECL_HIDDEN void completeCutSequences();
 
-    QProcess *m_process;
+    // The library's own child process (see childprocess_p.h), not a QProcess: its
+    // start costs the same in a large host as in a small one.
+    QObject *m_process;
     QString m_lastStdOutput;
     QString m_lastErrOutput;
     QString m_totalStdOutput;

@@ -28,6 +28,19 @@ bool isPlainBaseName(const QString &name)
     return !name.contains(QLatin1Char('/'));
 }
 
+// Each value fills one line of the entry: a line feed in it would start lines of the
+// caller's own (a second "Exec=", say), and the format allows no control characters.
+bool hasControlCharacter(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        for (const QChar c : line) {
+            if (c.category() == QChar::Other_Control)
+                return true;
+        }
+    }
+    return false;
+}
+
 QString entryFilePath(const QString &directory, const QString &name)
 {
     return QStringLiteral("%1/%2.desktop").arg(directory, name);
@@ -56,8 +69,10 @@ CommonLinuxDesktopOperation::CommonLinuxDesktopOperation() = default;
 
 bool CommonLinuxDesktopOperation::writeDesktopFile(QString filePath, DesktopStartupAppItem item)
 {
-    const bool written
-        = FileUtils::writeText(filePath, item.toStringList().join(QLatin1Char('\n')));
+    const QStringList lines = item.toStringList();
+    if (hasControlCharacter(lines))
+        return false;
+    const bool written = FileUtils::writeText(filePath, lines.join(QLatin1Char('\n')));
     if (written) {
         // 0666 from the write, minus "o-w", plus "a+x": 0775. The mode goes to the
         // file just written: a relative name was taken in the program's directory,

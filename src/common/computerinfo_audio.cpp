@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
-#include "MyTerminalCommand.h"
-#include "OptCommand.h"
 #include "commandlocale_p.h"
 #include "parse/audiolisting.h"
+#include "toolrun_p.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -26,18 +25,15 @@ QList<AudioDevice> withPlaceholder(QList<AudioDevice> devices)
 
 QList<AudioDevice> devicesFromArecord()
 {
-    OptCommand cmd;
     // The device lines are cut at the card and device words; keep them untranslated.
-    cmd.setChildEnvironment(BrivonCommand::cLocaleEnvironment());
-    cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT,
-        QStringList { QStringLiteral("arecord -l"), QStringLiteral("5") }, false,
-        OptCommand::COMPARE_NONE, QString());
-    cmd.start();
-    // An arecord still running after the wait reads as a normal exit with code 0, and
-    // what it printed by then is used.
-    if (cmd.getCmdProcessExitStatus() != QProcess::NormalExit || cmd.getCmdProcessExitCode() != 0)
+    const QProcessEnvironment environment = BrivonCommand::cLocaleEnvironment();
+    // An arecord still running at its limit is killed, and what it printed by then is
+    // no answer.
+    const BrivonCommand::ToolRun arecord = BrivonCommand::runTool(
+        QStringLiteral("arecord -l"), BrivonCommand::ARECORD_LIMIT_MS, &environment);
+    if (!arecord.answered || arecord.exitCode != 0)
         return withPlaceholder(QList<AudioDevice>());
-    return withPlaceholder(BrivonParse::parseArecordDevices(cmd.getTotalCmdStdOutput()));
+    return withPlaceholder(BrivonParse::parseArecordDevices(arecord.output));
 }
 
 QList<AudioDevice> devicesFromPacmd()
@@ -74,5 +70,5 @@ QList<AudioDevice> ComputerInfo::getAudioDeviceList_fromArecord()
 QList<AudioDvice_PacmdSink> ComputerInfo::getAudioPacmdSinkList()
 {
     return BrivonParse::parsePacmdSinks(
-        MyTerminalCommand::getCommandOutput(QStringLiteral("pacmd list-sinks")));
+        BrivonCommand::toolOutput(QStringLiteral("pacmd list-sinks")));
 }

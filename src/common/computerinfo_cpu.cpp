@@ -2,11 +2,11 @@
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
-#include "MyTerminalCommand.h"
-#include "OptCommand.h"
-#include "commandlocale_p.h"
+#include "childprocess_p.h"
 #include "parse/cpuinfo.h"
+#include "toolrun_p.h"
 
+#include <QFile>
 #include <QMutex>
 
 namespace {
@@ -17,17 +17,35 @@ QBasicMutex s_vendorMutex;
 QBasicMutex s_archNameMutex;
 QBasicMutex s_archTypeMutex;
 QBasicMutex s_manufacturerMutex;
+QBasicMutex s_cpuinfoTextMutex;
+
+// The text "cat /proc/cpuinfo" prints, read once for the process: the vendor, the
+// model and the whole text are all taken from it, and none of them changes.
+QString cpuinfoText()
+{
+    QMutexLocker locker(&s_cpuinfoTextMutex);
+    static QString text;
+    static bool read = false;
+    if (!read) {
+        QFile file(QStringLiteral("/proc/cpuinfo"));
+        // An empty text is read again next time, as an empty output was run again.
+        if (file.open(QIODevice::ReadOnly)) {
+            text = QString::fromUtf8(file.read(BrivonSpawn::MAX_CHILD_OUTPUT_BYTES));
+            read = !text.isEmpty();
+        }
+    }
+    return text;
+}
 
 QStringList cpuinfoLines()
 {
-    return MyTerminalCommand::getCommandOutput(QStringLiteral("cat /proc/cpuinfo"))
-        .split(QLatin1Char('\n'));
+    return cpuinfoText().split(QLatin1Char('\n'));
 }
 
 // lscpu translates its keys; its parser needs the English ones.
 QStringList lscpuLines()
 {
-    return BrivonCommand::getCommandOutputCLocale(QStringLiteral("lscpu")).split(QLatin1Char('\n'));
+    return BrivonCommand::toolOutputCLocale(QStringLiteral("lscpu")).split(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -41,8 +59,7 @@ QString ComputerInfo::getCpuInfo()
 {
     QMutexLocker locker(&s_cpuInfoMutex);
     if (m_cpuInfo.isEmpty())
-        m_cpuInfo
-            = MyTerminalCommand::getCommandOutput(QStringLiteral("cat /proc/cpuinfo")).trimmed();
+        m_cpuInfo = cpuinfoText().trimmed();
     return m_cpuInfo;
 }
 
@@ -82,13 +99,9 @@ QString ComputerInfo::getCpuVendorId()
 QString ComputerInfo::getCpuArchitectureName()
 {
     QMutexLocker locker(&s_archNameMutex);
-    if (m_cpuArchitectureName.isEmpty()) {
-        OptCommand cmd;
-        cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED, QStringLiteral("uname -m"), false,
-            OptCommand::COMPARE_NONE, QString());
-        cmd.start();
-        m_cpuArchitectureName = cmd.getTotalCmdStdOutput().trimmed();
-    }
+    if (m_cpuArchitectureName.isEmpty())
+        m_cpuArchitectureName =
+            BrivonParse::cpuArchitectureName(BrivonCommand::toolOutput(QStringLiteral("uname -m")));
     return m_cpuArchitectureName;
 }
 

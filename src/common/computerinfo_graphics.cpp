@@ -2,8 +2,8 @@
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
-#include "MyTerminalCommand.h"
 #include "parse/drmcard.h"
+#include "toolrun_p.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,11 +23,12 @@ QBasicMutex lshwMutex;
 QBasicMutex lspciMutex;
 QBasicMutex glxMutex;
 
-QString cachedToolOutput(QBasicMutex *mutex, QString *cache, const QString &commandLine)
+QString cachedToolOutput(
+    QBasicMutex *mutex, QString *cache, const QString &commandLine, int limitMs)
 {
     QMutexLocker locker(mutex);
     if (cache->isEmpty())
-        *cache = MyTerminalCommand::getCommandOutput(commandLine).trimmed();
+        *cache = BrivonCommand::toolOutput(commandLine, limitMs).trimmed();
     return *cache;
 }
 
@@ -60,23 +61,27 @@ QList<GraphicCard> ComputerInfo::getGraphicCards()
 
 QString ComputerInfo::getGpuInfo()
 {
-    return MyTerminalCommand::getCommandOutputEx(
+    return BrivonCommand::runToolBash(
         { QStringLiteral("-c"),
-            QStringLiteral("lspci | grep -i vga | awk -F \"controller:\" '{print $2}'") })
-        .trimmed();
+            QStringLiteral("lspci | grep -i vga | awk -F \"controller:\" '{print $2}'") },
+        BrivonCommand::QUICK_TOOL_LIMIT_MS)
+        .output.trimmed();
 }
 
 QString ComputerInfo::getHardwareInfo_lshw()
 {
-    return cachedToolOutput(&lshwMutex, &m_hardwareInfo_lshw, QStringLiteral("lshw"));
+    return cachedToolOutput(&lshwMutex, &m_hardwareInfo_lshw, QStringLiteral("lshw"),
+        BrivonCommand::SLOW_TOOL_LIMIT_MS);
 }
 
 QString ComputerInfo::getHardwareInfo_lspci()
 {
-    return cachedToolOutput(&lspciMutex, &m_hardwareInfo_lspci, QStringLiteral("lspci"));
+    return cachedToolOutput(&lspciMutex, &m_hardwareInfo_lspci, QStringLiteral("lspci"),
+        BrivonCommand::QUICK_TOOL_LIMIT_MS);
 }
 
 QString ComputerInfo::getGlxInfo()
 {
-    return cachedToolOutput(&glxMutex, &m_glxInfo, QStringLiteral("glxinfo"));
+    return cachedToolOutput(
+        &glxMutex, &m_glxInfo, QStringLiteral("glxinfo"), BrivonCommand::SLOW_TOOL_LIMIT_MS);
 }

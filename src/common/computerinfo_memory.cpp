@@ -2,10 +2,10 @@
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
-#include "OptCommand.h"
 #include "commandlocale_p.h"
 #include "parse/dftable.h"
 #include "parse/meminfo.h"
+#include "toolrun_p.h"
 
 ComputerInfo::MemoryInfo::MemoryInfo()
     : memTotal(0), memFree(0), memAvailable(0), active(0), inactive(0), swapTotal(0), swapFree(0)
@@ -42,18 +42,14 @@ ComputerInfo::MemoryInfo ComputerInfo::getMemoryInfo()
 
 QList<FileSystemSpaceUsage> ComputerInfo::getFileSystemSpaceUsageList()
 {
-    OptCommand cmd;
     // The column layout is read positionally; keep df's own texts out of the way.
-    cmd.setChildEnvironment(BrivonCommand::cLocaleEnvironment());
-    cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT,
-        QStringList { QStringLiteral("df"), QStringLiteral("3") }, false, OptCommand::COMPARE_NONE,
-        QString());
-    cmd.start();
-    // A df still running after the wait reads as a normal exit with code 0, and the lines
-    // it printed by then are used.
-    if (cmd.getCmdProcessExitStatus() != QProcess::NormalExit || cmd.getCmdProcessExitCode() != 0)
+    const QProcessEnvironment environment = BrivonCommand::cLocaleEnvironment();
+    // A df still running at its limit is killed, and what it printed by then is no answer.
+    const BrivonCommand::ToolRun df
+        = BrivonCommand::runTool(QStringLiteral("df"), BrivonCommand::DF_LIMIT_MS, &environment);
+    if (!df.answered || df.exitCode != 0)
         return QList<FileSystemSpaceUsage>();
-    return BrivonParse::parseDfTable(cmd.getTotalCmdStdOutput());
+    return BrivonParse::parseDfTable(df.output);
 }
 
 FileSystemInfo::FileSystemInfo() : m_spaceUsageList(ComputerInfo::getFileSystemSpaceUsageList()) { }

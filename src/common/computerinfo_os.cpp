@@ -2,12 +2,11 @@
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
-#include "MyTerminalCommand.h"
-#include "OptCommand.h"
 #include "common_functions.h"
 #include "constants_p.h"
 #include "desktopdirectory_p.h"
 #include "parse/osrelease.h"
+#include "toolrun_p.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,11 +20,6 @@ namespace {
 
 QBasicMutex s_osMutex;
 QBasicMutex s_desktopMutex;
-
-QString trimmedOutput(const char *commandLine)
-{
-    return MyTerminalCommand::getCommandOutput(QLatin1String(commandLine)).trimmed();
-}
 
 } // namespace
 
@@ -59,9 +53,14 @@ void ComputerInfo::InitOsInfo()
     m_osVersion.remove(QLatin1Char('"'));
     m_osType = BrivonParse::osTypeFromName(m_osName);
 
-    m_linuxKernelInfo.m_kernelName = trimmedOutput("uname -s");
-    m_linuxKernelInfo.m_kernelVersion = trimmedOutput("uname -v");
-    m_linuxKernelInfo.m_kernelRelease = trimmedOutput("uname -r");
+    // Three separate runs, as hosts and test machines with a uname of their own
+    // expect, started together.
+    const QList<BrivonCommand::ToolRun> kernel = BrivonCommand::runToolsTogether(
+        { QStringLiteral("uname -s"), QStringLiteral("uname -v"), QStringLiteral("uname -r") },
+        BrivonCommand::QUICK_TOOL_LIMIT_MS);
+    m_linuxKernelInfo.m_kernelName = kernel.at(0).output.trimmed();
+    m_linuxKernelInfo.m_kernelVersion = kernel.at(1).output.trimmed();
+    m_linuxKernelInfo.m_kernelRelease = kernel.at(2).output.trimmed();
     m_linuxKernelInfo.m_fullVersion = m_linuxKernelInfo.m_kernelRelease;
     int major = 0, minor = 0, patch = 0;
     if (BrivonParse::parseKernelRelease(
@@ -103,12 +102,8 @@ ComputerInfo::DESKTOP_TYPE ComputerInfo::getDesktopType()
     QMutexLocker locker(&s_desktopMutex);
     if (m_desktopType != DESKTOP_UNKNOWN)
         return m_desktopType;
-    OptCommand cmd;
-    cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED,
-        QStringLiteral("update-alternatives --display x-session-manager"), false,
-        OptCommand::COMPARE_NONE, QString());
-    cmd.start();
-    m_desktopType = BrivonParse::desktopTypeFromAlternatives(cmd.getTotalCmdStdOutput());
+    m_desktopType = BrivonParse::desktopTypeFromAlternatives(BrivonCommand::toolOutput(
+        QStringLiteral("update-alternatives --display x-session-manager")));
     return m_desktopType;
 }
 

@@ -6,11 +6,13 @@
 #include "TemporaryDirEx.h"
 #include "common_functions.h"
 #include "programrun_p.h"
+#include "toolrun_p.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -25,15 +27,37 @@ bool runSucceeds(const QString &program, const QStringList &arguments)
     return BrivonCommand::runProgram(program, arguments, &exitCode) && exitCode == 0;
 }
 
-// Total standard output of a command line given at most five seconds.
-QString outputWithin5s(OptCommand &cmd, const QString &commandLine)
+// Total standard output of a command line that ended on its own within five
+// seconds; one still running then is killed and contributes nothing.
+QString outputWithin5s(const QString &commandLine, int *exitCode = nullptr)
 {
-    cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT,
-        QStringList { commandLine, QStringLiteral("5") }, false, OptCommand::COMPARE_NONE,
-        QString());
-    cmd.start();
-    return cmd.getTotalCmdStdOutput();
+    const BrivonCommand::ToolRun run
+        = BrivonCommand::runTool(commandLine, BrivonCommand::DMESG_LIMIT_MS);
+    if (exitCode)
+        *exitCode = run.exitCode;
+    return run.output;
 }
+
+// A directory of this user's alone in the system's temporary directory, made afresh for
+// each run: the archive name there cannot be taken or turned into a link beforehand
+// by anyone else. It goes again unless the run it served succeeded.
+class ArchiveDirectory
+{
+public:
+    ArchiveDirectory()
+        : m_dir(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("Tolvane-system-diagnostics-XXXXXX")))
+    { }
+
+    QString archivePath(const QString &archiveName) const
+    {
+        return m_dir.isValid() ? m_dir.filePath(archiveName) : QString();
+    }
+    void keep() { m_dir.setAutoRemove(false); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 } // namespace
 
@@ -52,12 +76,17 @@ QString ComputerInfo::generateReportFile()
     const QString archiveName
         = QStringLiteral("Tolvane-system-diagnostics-%1.tar.gz")
               .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss")));
-    const QString archivePath = QDir(QDir::tempPath()).filePath(archiveName);
     TemporaryDirEx workDir;
 
     // Whether the script wrote the archive is the script's business.
-    if (runSucceeds(scriptPath, { workDir.path(), archivePath }))
-        return archivePath;
+    {
+        ArchiveDirectory archiveDir;
+        const QString archivePath = archiveDir.archivePath(archiveName);
+        if (!archivePath.isEmpty() && runSucceeds(scriptPath, { workDir.path(), archivePath })) {
+            archiveDir.keep();
+            return archivePath;
+        }
+    }
 
     const int answer = myQuestionDialog(nullptr,
         QObject::tr("Reporting program execution error. Permission problem may lead to program "
@@ -74,8 +103,15 @@ QString ComputerInfo::generateReportFile()
             false);
         return QString();
     }
-    if (runSucceeds(frontEnd, { scriptPath, workDir.path(), archivePath }))
+    // Administrator rights write into a directory of their own, not into what the first
+    // run may have left.
+    ArchiveDirectory archiveDir;
+    const QString archivePath = archiveDir.archivePath(archiveName);
+    if (!archivePath.isEmpty()
+        && runSucceeds(frontEnd, { scriptPath, workDir.path(), archivePath })) {
+        archiveDir.keep();
         return archivePath;
+    }
 
     myWarningDialog(nullptr, QObject::tr("Reporting program execution error!"), false);
     return QString();
@@ -83,13 +119,13 @@ QString ComputerInfo::generateReportFile()
 
 QString ComputerInfo::getLinuxDmesgLog()
 {
-    OptCommand cmd;
-    QString log = outputWithin5s(cmd, QStringLiteral("cat /var/log/dmesg"));
+    QString log = outputWithin5s(QStringLiteral("cat /var/log/dmesg"));
     if (log.startsWith(QLatin1String(BOOT_LOG_EMPTY_MARK)))
         log.clear();
 
-    log += outputWithin5s(cmd, QStringLiteral("dmesg"));
-    if (cmd.getCmdProcessExitCode() != 0) {
+    int exitCode = 0;
+    log += outputWithin5s(QStringLiteral("dmesg"), &exitCode);
+    if (exitCode != 0) {
         myInfoDialog(nullptr,
             tr("In order to obtain system information, you need to use administrator "
                "privileges!"),
@@ -98,7 +134,7 @@ QString ComputerInfo::getLinuxDmesgLog()
         // run plain dmesg once more.
         const QString frontEnd = getSudoOperator();
         if (!frontEnd.isEmpty())
-            log += outputWithin5s(cmd, QStringLiteral("\"%1\" dmesg").arg(frontEnd));
+            log += outputWithin5s(QStringLiteral("\"%1\" dmesg").arg(frontEnd));
     }
     return log;
 }

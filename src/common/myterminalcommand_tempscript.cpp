@@ -22,9 +22,19 @@ QString scriptFileNameFor(const QString &given)
 
 enum class ScriptRights { Caller, Administrator };
 
+// The script must stay inside its private directory: a name that is a path of its own
+// ("../.bashrc", "a/b") or names the directory itself would write and run another file.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
 bool runTemporaryScript(const QString &commands, const QString &scriptFileName, ScriptRights rights)
 {
     const QString fileName = scriptFileNameFor(scriptFileName);
+    if (!isPlainFileName(fileName))
+        return false;
     TemporaryDirEx dir;
     if (!dir.isValid())
         return false;

@@ -154,6 +154,13 @@ bool waitForLeftChild(const QString &pidFile)
     return !QFileInfo::exists(proc);
 }
 
+bool childIsGone(const QString &pidFile)
+{
+    bool ok = false;
+    const int pid = readFile(pidFile).trimmed().toInt(&ok);
+    return ok && pid > 0 && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
 FakeToolRecorder::FakeToolRecorder(const QString &name, const QByteArray &then)
     : m_log(g_root + QLatin1Char('/') + name + QStringLiteral(".calls"))
 {

@@ -56,6 +56,10 @@ QByteArray runChild(const QString &program, const QStringList &arguments, int *e
 // its time limit can release what it kept for it. False after 30 seconds.
 bool waitForLeftChild(const QString &pidFile);
 
+// Whether the process whose id a fake tool wrote into pidFile is gone already:
+// ended and reaped, as a runner leaves a child that it killed at its time limit.
+bool childIsGone(const QString &pidFile);
+
 // While it lives, a fake tool NAME first on PATH that appends each of its
 // arguments, one per line, to a log and then runs the shell text `then` (for
 // instance exec "$@" to pass the call on). The tool and its log go with it.

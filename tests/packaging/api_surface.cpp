@@ -122,8 +122,10 @@ void constructEverything()
 
 // ---- Checks at run time --------------------------------------------------------
 
-// Virtual slot of a member-function pointer under the Itanium C++ ABI on x86:
-// the pointer word holds 1 + the byte offset into the vtable.
+// Virtual slot of a member-function pointer under the Itanium C++ ABI. On x86 the
+// pointer word holds 1 + the byte offset into the vtable; ARM and MIPS code
+// addresses may be odd, so there the pointer word holds the plain byte offset and
+// the low bit of the adjustment word marks a virtual function.
 template <typename F>
 long virtualSlot(F pointer)
 {
@@ -134,14 +136,19 @@ long virtualSlot(F pointer)
     } rep;
     static_assert(sizeof pointer == sizeof rep, "");
     std::memcpy(&rep, &pointer, sizeof rep);
+#if defined(__arm__) || defined(__aarch64__) || defined(__mips__)
+    if ((rep.adj & 1) == 0 || (rep.adj >> 1) != 0)
+        return -1;
+    return static_cast<long>(rep.ptr / sizeof(void *));
+#else
     if ((rep.ptr & 1) == 0 || rep.adj != 0)
         return -1;
     return static_cast<long>((rep.ptr - 1) / sizeof(void *));
+#endif
 }
 
 void checkVirtualSlots()
 {
-#if defined(__x86_64__) || defined(__i386__)
     // An event: its two operations, then the two destructor entries.
     check(virtualSlot(&UsrBehv_Event::toJsonObject) == 0, "UsrBehv_Event::toJsonObject slot");
     check(virtualSlot(&UsrBehv_Event::fromJsonObject) == 1, "UsrBehv_Event second slot");
@@ -156,7 +163,6 @@ void checkVirtualSlots()
     check(virtualSlot(&UserBehaviorInterface::getUserBehavior) == 5,
         "recorder getUserBehavior slot");
     check(virtualSlot(&UserBehaviorInterface::run) == 6, "recorder run slot");
-#endif
 }
 
 bool hasNoOwnMembers(const QMetaObject &meta, const char *className)

@@ -73,6 +73,18 @@ namespace {
 
 } // namespace
 
+bool isSingleDevicePath(const QString &path)
+{
+    if (!path.startsWith(QLatin1String("/dev/")))
+        return false;
+    for (const QChar c : path) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || c == QLatin1Char('"')
+            || c == QLatin1Char('\'') || c == QLatin1Char('\\'))
+            return false;
+    }
+    return !path.split(QLatin1Char('/')).contains(QLatin1String(".."));
+}
+
 ComputerInfo::BlockDevice blockDeviceFromUdevProperties(const QStringList &lines)
 {
     BlockDevice device;

@@ -13,6 +13,11 @@ namespace BrivonParse {
 // empty part after a final newline included (it gives the bare "/dev/").
 QStringList blockDevicePathsFromListing(const QString &listing);
 
+// True when path names one thing below /dev that a command line carries as one word:
+// it begins with "/dev/", has no blank, control character, quote or backslash (which
+// would split it or add words such as an option) and no ".." component.
+bool isSingleDevicePath(const QString &path);
+
 // Fills a record from the lines of "udevadm info -q property DEVICE". A line's key
 // is the text before its first "=", its value the text between the first and the
 // second "="; keys compare exactly, unknown keys are ignored, the last one wins.

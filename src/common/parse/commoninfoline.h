@@ -2,6 +2,7 @@
 #ifndef BRIVON_PARSE_COMMONINFOLINE_H
 #define BRIVON_PARSE_COMMONINFOLINE_H
 
+#include <QByteArray>
 #include <QString>
 
 // One key=value line of the recorder's common-info file.
@@ -12,6 +13,12 @@ QString commonInfoKey(const QString &line);
 // The text between the first and the second "=", trimmed, double quotes removed;
 // empty for a line without "=".
 QString commonInfoValue(const QString &line);
+
+// The file's content with every line whose key is `key` replaced by "key=value" in
+// UTF-8, or that line appended when none has the key. The other lines stay byte for
+// byte, also those that are not UTF-8 (their key is never taken to match); every line
+// of the result ends with a line feed.
+QByteArray commonInfoWithValue(const QByteArray &content, const QString &key, const QString &value);
 
 } // namespace BrivonParse
 

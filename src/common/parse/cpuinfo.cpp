@@ -88,6 +88,18 @@ QString phytiumModelName(qint32 implementer, qint32 revision)
     return QString();
 }
 
+QString cpuArchitectureName(const QString &unameOutput)
+{
+    const QString name = unameOutput.trimmed();
+    if (name.size() > kMaxArchitectureNameLength)
+        return QString();
+    for (const QChar c : name) {
+        if (c.unicode() <= 0x20 || c.unicode() >= 0x7f)
+            return QString();
+    }
+    return name;
+}
+
 ComputerInfo::CPU_ARCH_TYPE cpuArchTypeFromName(const QString &machine)
 {
     ComputerInfo::CPU_ARCH_TYPE type = ComputerInfo::CPU_ARCH_UNKNOWN;

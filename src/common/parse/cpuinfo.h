@@ -38,6 +38,13 @@ QString lscpuVendor(const QStringList &lscpuLines);
 // 0x70 and revision 3, which then override whatever name was found.
 QString phytiumModelName(qint32 implementer, qint32 revision);
 
+// The machine name in the output of "uname -m", trimmed: one short word of printable
+// ASCII (such as x86_64, aarch64, loongarch64). Anything else (several lines, blanks,
+// control or non-ASCII characters, more than kMaxArchitectureNameLength characters)
+// is no machine name and gives an empty text.
+constexpr int kMaxArchitectureNameLength = 64;
+QString cpuArchitectureName(const QString &unameOutput);
+
 // The architecture kind of a "uname -m" text: x86_64, aarch64, x86 for x86_32 or
 // "i686" (this one case-sensitive), unknown when nothing matched. Later tests win
 // over earlier ones.

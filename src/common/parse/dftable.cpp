@@ -8,13 +8,16 @@ namespace BrivonParse {
 namespace {
 
     // A block count that does not convert, or whose byte count would not fit, gives 0.
-    qint64 blocksToBytes(const QString &column)
+    // A negative count is no size at all: *valid turns false.
+    qint64 blocksToBytes(const QString &column, bool *valid)
     {
         bool ok = false;
         const qint64 blocks = column.toLongLong(&ok, 10);
         qint64 bytes = 0;
         if (!ok || __builtin_mul_overflow(blocks, qint64(1024), &bytes))
             return 0;
+        if (bytes < 0)
+            *valid = false;
         return bytes;
     }
 
@@ -31,14 +34,17 @@ QList<FileSystemSpaceUsage> parseDfTable(const QString &text)
         const QStringList columns = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (columns.size() != 6)
             continue;
+        bool valid = true;
         FileSystemSpaceUsage usage;
         usage.fileSystem = columns.at(0);
-        usage.totalSize = blocksToBytes(columns.at(1));
-        usage.usedSize = blocksToBytes(columns.at(2));
-        usage.availableSize = blocksToBytes(columns.at(3));
+        usage.totalSize = blocksToBytes(columns.at(1), &valid);
+        usage.usedSize = blocksToBytes(columns.at(2), &valid);
+        usage.availableSize = blocksToBytes(columns.at(3), &valid);
         usage.usePercent = QString(columns.at(4)).remove(QLatin1Char('%')).toInt(nullptr, 10);
         usage.mountedOn = columns.at(5);
-        result.append(usage);
+        // df never prints negative figures; such a line is not df's.
+        if (valid && usage.usePercent >= 0)
+            result.append(usage);
     }
     return result;
 }

@@ -15,9 +15,10 @@ MemInfoFigures parseMemInfo(const QString &text, MemInfoFigures figures)
         QString valueText = line.section(QLatin1Char(':'), 1, 1);
         valueText.remove(QLatin1String("kb"), Qt::CaseInsensitive);
         bool ok = false;
-        quint64 value = valueText.trimmed().toULongLong(&ok, 10);
+        const quint64 value = valueText.trimmed().toULongLong(&ok, 10);
+        // A line without a number says nothing about its field, like a missing line.
         if (!ok)
-            value = 0;
+            continue;
 
         // Active(anon), Active(file) and the like are different keys and match nothing.
         if (key == QLatin1String("MemTotal"))

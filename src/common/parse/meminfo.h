@@ -20,7 +20,8 @@ struct MemInfoFigures
 };
 
 // Reads "Key:   value kB" lines into `figures`; only exact key names count, and a
-// field whose line is missing keeps its value in `figures` (0 by default).
+// field whose line is missing, or whose line holds no number (an empty value, a
+// negative or too large one, text), keeps its value in `figures` (0 by default).
 MemInfoFigures parseMemInfo(const QString &text, MemInfoFigures figures = MemInfoFigures());
 
 } // namespace BrivonParse

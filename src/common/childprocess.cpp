@@ -1,0 +1,693 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "childprocess_p.h"
+
+#include <QAbstractEventDispatcher>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+// Without a pidfd (old kernels, some emulators) the end of a child is found by
+// asking waitpid at this interval.
+const int REAP_POLL_MS = 10;
+
+qint64 monotonicMs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void closeFd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Kills a child's process group and the child itself. Zero or a negative number
+// would signal the host's own group or every process it may signal: never.
+void killGroup(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+}
+
+// Children still running, killed with their process groups when the host exits
+// normally; a host killed outright takes them along through their death signal.
+// Children whose owner went away in a thread without an event loop are reaped
+// here at the next start.
+class ChildRegistry
+{
+public:
+    ~ChildRegistry()
+    {
+        // A forked copy of the host must not kill the host's children.
+        if (getpid() != m_owner)
+            return;
+        for (pid_t pid : m_live)
+            killGroup(pid);
+    }
+    void add(pid_t pid)
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_live.push_back(pid);
+    }
+    void remove(pid_t pid)
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_live.erase(std::remove(m_live.begin(), m_live.end(), pid), m_live.end());
+    }
+    void addUnwatched(pid_t pid)
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        m_unwatched.push_back(pid);
+    }
+    void reapUnwatched()
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        for (auto it = m_unwatched.begin(); it != m_unwatched.end();) {
+            const pid_t r = ::waitpid(*it, nullptr, WNOHANG);
+            if (r == 0) {
+                ++it;
+                continue;
+            }
+            m_live.erase(std::remove(m_live.begin(), m_live.end(), *it), m_live.end());
+            it = m_unwatched.erase(it);
+        }
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<pid_t> m_live;
+    std::vector<pid_t> m_unwatched;
+    const pid_t m_owner = getpid();
+};
+
+ChildRegistry &registry()
+{
+    static ChildRegistry instance;
+    return instance;
+}
+
+// Moves a descriptor above the standard ones, so that placing the child's three
+// channels never overwrites one of them.
+int aboveStdio(int fd)
+{
+    if (fd < 0 || fd > 2)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return moved;
+}
+
+bool makePipe(int ends[2])
+{
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return false;
+    ends[0] = aboveStdio(ends[0]);
+    ends[1] = aboveStdio(ends[1]);
+    return ends[0] >= 0 && ends[1] >= 0;
+}
+
+// Everything the child needs, prepared before vfork: between vfork and exec the
+// child shares the host's memory and may only make plain system calls.
+struct SpawnPlan
+{
+    const char *path;
+    char *const *argv;
+    char *const *envp;
+    const char *workingDirectory;
+    int input;
+    int output;
+    int error;
+    int highestFd;
+    int report; // write end of the pipe that carries a failed exec's errno
+    bool deathSignal;
+    pid_t parent;
+};
+
+[[noreturn]] void failInChild(const SpawnPlan *plan)
+{
+    const int error = errno;
+    ssize_t written;
+    do {
+        written = ::write(plan->report, &error, sizeof error);
+    } while (written < 0 && errno == EINTR);
+    _exit(127);
+}
+
+void closeAllFrom(int from, int to, int highest)
+{
+    if (from > to)
+        return;
+    if (syscall(SYS_close_range, unsigned(from), unsigned(to), 0U) == 0)
+        return;
+    for (int fd = from; fd <= qMin(to, highest); ++fd)
+        ::close(fd);
+}
+
+[[noreturn]] void childSide(const SpawnPlan *plan)
+{
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            sigaction(sig, &dfl, nullptr);
+    }
+    setpgid(0, 0);
+    if (plan->deathSignal) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != plan->parent)
+            _exit(127);
+    }
+    if (dup2(plan->input, 0) < 0 || dup2(plan->output, 1) < 0 || dup2(plan->error, 2) < 0)
+        failInChild(plan);
+    // Everything but the three channels and the report pipe, which exec closes.
+    closeAllFrom(3, plan->report - 1, plan->highestFd);
+    closeAllFrom(plan->report + 1, INT_MAX, plan->highestFd);
+    if (plan->workingDirectory && chdir(plan->workingDirectory) != 0)
+        failInChild(plan);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(plan->path, plan->argv, plan->envp ? plan->envp : environ);
+    failInChild(plan);
+}
+
+// The child's pid, or -1 with errno set when it could not be started. A failed
+// exec is reported through a close-on-exec pipe rather than through the memory
+// that vfork shares, so that it is seen also where vfork is only a fork (emulators).
+pid_t vforkExec(SpawnPlan *plan)
+{
+    int report[2];
+    if (!makePipe(report))
+        return -1;
+    plan->report = report[1];
+    sigset_t all, previous;
+    sigfillset(&all);
+    // No handler of the host may run in the child before its dispositions are reset.
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = vfork();
+    if (pid == 0)
+        childSide(plan);
+    const int forkErrno = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    closeFd(report[1]);
+    if (pid < 0) {
+        closeFd(report[0]);
+        errno = forkErrno;
+        return -1;
+    }
+    int childErrno = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &childErrno, sizeof childErrno);
+    } while (got < 0 && errno == EINTR);
+    closeFd(report[0]);
+    if (got > 0) {
+        int status;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+        errno = childErrno;
+        return -1;
+    }
+    return pid;
+}
+
+bool isMainThread()
+{
+    return syscall(SYS_gettid) == getpid();
+}
+
+int highestFdToClose()
+{
+    const long max = sysconf(_SC_OPEN_MAX);
+    return int(max > 0 && max < 65536 ? max : 65536);
+}
+
+} // namespace
+
+namespace BrivonSpawn {
+
+ChildProcess::ChildProcess() : QObject(nullptr) { }
+
+ChildProcess::~ChildProcess()
+{
+    if (m_state == QProcess::Running) {
+        const QSignalBlocker blocker(this);
+        killGroupAndReap();
+    }
+    cleanUp();
+}
+
+void ChildProcess::setProcessEnvironment(const QProcessEnvironment &environment)
+{
+    m_environment = environment;
+    m_hasEnvironment = true;
+}
+
+void ChildProcess::setWorkingDirectory(const QString &directory)
+{
+    m_workingDirectory = directory;
+}
+
+void ChildProcess::setRunLimit(int msecs)
+{
+    m_runLimitMs = msecs;
+}
+
+void ChildProcess::setMayOutliveCaller(bool mayOutlive)
+{
+    m_mayOutliveCaller = mayOutlive;
+}
+
+void ChildProcess::start(const QString &program, const QStringList &arguments)
+{
+    if (m_state != QProcess::NotRunning)
+        return;
+    m_exitCode = 0;
+    m_exitStatus = QProcess::NormalExit;
+    m_error = QProcess::UnknownError;
+    m_buffer[StdOut].clear();
+    m_buffer[StdErr].clear();
+    m_bytesRead = 0;
+    m_outputCut = false;
+    m_endedAtLimit = false;
+    registry().reapUnwatched();
+    if (!spawn(program, arguments)) {
+        // As QProcess reports a program that could not be started.
+        m_exitCode = 255;
+        m_error = QProcess::FailedToStart;
+        emit errorOccurred(QProcess::FailedToStart);
+        return;
+    }
+    m_state = QProcess::Running;
+    emit started();
+}
+
+bool ChildProcess::spawn(const QString &program, const QStringList &arguments)
+{
+    if (program.isEmpty())
+        return false;
+    // As QProcess: a bare name is looked up in the host's PATH; one not found
+    // there is tried as it is.
+    QByteArray path = QFile::encodeName(program);
+    if (!program.contains(QLatin1Char('/'))) {
+        const QString found = QStandardPaths::findExecutable(program);
+        if (!found.isEmpty())
+            path = QFile::encodeName(found);
+    }
+    std::vector<QByteArray> argStore;
+    argStore.reserve(size_t(arguments.size()) + 1);
+    argStore.push_back(path);
+    for (const QString &argument : arguments)
+        argStore.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &argument : argStore)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    std::vector<QByteArray> envStore;
+    std::vector<char *> envp;
+    if (m_hasEnvironment) {
+        const QStringList entries = m_environment.toStringList();
+        envStore.reserve(size_t(entries.size()));
+        for (const QString &entry : entries)
+            envStore.push_back(entry.toLocal8Bit());
+        for (QByteArray &entry : envStore)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
+    const QByteArray workingDirectory = QFile::encodeName(m_workingDirectory);
+
+    int input[2] = { -1, -1 };
+    int output[2] = { -1, -1 };
+    int error[2] = { -1, -1 };
+    if (!makePipe(input) || !makePipe(output) || !makePipe(error)) {
+        for (int *ends : { input, output, error }) {
+            closeFd(ends[0]);
+            closeFd(ends[1]);
+        }
+        return false;
+    }
+    SpawnPlan plan;
+    plan.path = path.constData();
+    plan.argv = argv.data();
+    plan.envp = m_hasEnvironment ? envp.data() : nullptr;
+    plan.workingDirectory = m_workingDirectory.isEmpty() ? nullptr : workingDirectory.constData();
+    plan.input = input[0];
+    plan.output = output[1];
+    plan.error = error[1];
+    plan.highestFd = highestFdToClose();
+    // The death signal comes when the starting thread ends, not only the host: a
+    // child that may run on after its call returns gets it only from the main thread.
+    plan.deathSignal = !m_mayOutliveCaller || m_runLimitMs >= 0 || isMainThread();
+    plan.parent = getpid();
+    const pid_t pid = vforkExec(&plan);
+    closeFd(input[0]);
+    closeFd(output[1]);
+    closeFd(error[1]);
+    if (pid < 0) {
+        closeFd(input[1]);
+        closeFd(output[0]);
+        closeFd(error[0]);
+        return false;
+    }
+    registry().add(pid);
+    m_pid = pid;
+    m_inputFd = input[1];
+    m_outputFd[StdOut] = output[0];
+    m_outputFd[StdErr] = error[0];
+    for (int fd : m_outputFd)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    m_pidFd = int(syscall(SYS_pidfd_open, pid, 0));
+    m_deadlineMs = m_runLimitMs >= 0 ? monotonicMs() + m_runLimitMs : -1;
+    // A child that the starting call waits for to its end needs no watching in between.
+    if (m_mayOutliveCaller && m_runLimitMs < 0)
+        watchInEventLoop();
+    return true;
+}
+
+bool ChildProcess::waitForStarted(int msecs)
+{
+    Q_UNUSED(msecs)
+    // The start is complete when start() returns: exec has happened or failed.
+    return m_state == QProcess::Running;
+}
+
+bool ChildProcess::waitForReadyRead(int msecs)
+{
+    return waitUntil(WaitFor::Output, msecs);
+}
+
+bool ChildProcess::waitForFinished(int msecs)
+{
+    return waitUntil(WaitFor::End, msecs);
+}
+
+bool ChildProcess::waitUntil(WaitFor what, int msecs)
+{
+    if (m_state != QProcess::Running)
+        return false;
+    qint64 deadline = msecs < 0 ? -1 : monotonicMs() + msecs;
+    const bool limitFirst = m_deadlineMs >= 0 && (deadline < 0 || m_deadlineMs <= deadline);
+    if (limitFirst)
+        deadline = m_deadlineMs;
+    int backoffMs = 1;
+    for (;;) {
+        struct pollfd fds[3];
+        int count = 0;
+        int channelAt[2] = { -1, -1 };
+        for (int channel : { StdOut, StdErr }) {
+            if (m_outputFd[channel] >= 0) {
+                channelAt[channel] = count;
+                fds[count++] = { m_outputFd[channel], POLLIN, 0 };
+            }
+        }
+        const int childAt = m_pidFd >= 0 ? count : -1;
+        if (m_pidFd >= 0)
+            fds[count++] = { m_pidFd, POLLIN, 0 };
+
+        int timeout = -1;
+        if (deadline >= 0)
+            timeout = int(qBound<qint64>(0, deadline - monotonicMs(), INT_MAX));
+        if (m_pidFd < 0) {
+            timeout = timeout < 0 ? backoffMs : qMin(timeout, backoffMs);
+            backoffMs = qMin(backoffMs * 2, REAP_POLL_MS);
+        }
+        const int ready = ::poll(fds, nfds_t(count), timeout);
+        if (ready < 0 && errno != EINTR)
+            return false;
+
+        bool newOutput = false;
+        for (int channel : { StdOut, StdErr }) {
+            const int at = channelAt[channel];
+            if (ready <= 0 || at < 0 || !(fds[at].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            if (readChannel(channel)) {
+                if (channel == StdOut) {
+                    newOutput = true;
+                    emit readyReadStandardOutput();
+                } else {
+                    emit readyReadStandardError();
+                }
+            }
+        }
+        if (m_outputCut && m_state == QProcess::Running) {
+            killGroupAndReap();
+            return what == WaitFor::End;
+        }
+        if (what == WaitFor::Output && newOutput)
+            return true;
+        if (childAt < 0 || (ready > 0 && fds[childAt].revents)) {
+            if (reapIfEnded(false))
+                return what == WaitFor::End;
+        }
+        if (deadline >= 0 && monotonicMs() >= deadline) {
+            if (!limitFirst)
+                return false;
+            killGroupAndReap();
+            return what == WaitFor::End;
+        }
+    }
+}
+
+bool ChildProcess::readChannel(int channel)
+{
+    int &fd = m_outputFd[channel];
+    if (fd < 0)
+        return false;
+    const qint64 room = MAX_CHILD_OUTPUT_BYTES - m_bytesRead;
+    if (room <= 0) {
+        m_outputCut = true;
+        return false;
+    }
+    int available = 0;
+    if (::ioctl(fd, FIONREAD, &available) < 0)
+        available = 0;
+    const qint64 want = qMin<qint64>(qMax(available, 4096), room);
+    QByteArray &buffer = m_buffer[channel];
+    const int before = buffer.size();
+    buffer.resize(before + int(want));
+    ssize_t got;
+    do {
+        got = ::read(fd, buffer.data() + before, size_t(want));
+    } while (got < 0 && errno == EINTR);
+    buffer.resize(before + int(qMax<ssize_t>(got, 0)));
+    if (got > 0) {
+        m_bytesRead += got;
+        if (m_bytesRead >= MAX_CHILD_OUTPUT_BYTES)
+            m_outputCut = true;
+        return true;
+    }
+    if (got == 0 || errno != EAGAIN)
+        closeChannel(channel);
+    return false;
+}
+
+void ChildProcess::closeChannel(int channel)
+{
+    if (QSocketNotifier *notifier = m_outputNotifier[channel]) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        m_outputNotifier[channel] = nullptr;
+    }
+    closeFd(m_outputFd[channel]);
+}
+
+bool ChildProcess::reapIfEnded(bool block)
+{
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(m_pid, &status, block ? 0 : WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0)
+        return false;
+    // Reaped by someone else in the host: its end counts as a crash, with no answer.
+    if (r < 0)
+        status = SIGKILL;
+    endAfterReap(status);
+    return true;
+}
+
+void ChildProcess::endAfterReap(int status)
+{
+    registry().remove(m_pid);
+    // What the child wrote before it ended is still in the pipes.
+    if (!m_outputCut) {
+        for (int channel : { StdOut, StdErr }) {
+            bool any = false;
+            while (!m_outputCut && readChannel(channel))
+                any = true;
+            if (any) {
+                if (channel == StdOut)
+                    emit readyReadStandardOutput();
+                else
+                    emit readyReadStandardError();
+            }
+        }
+    }
+    const bool crashed = !WIFEXITED(status);
+    m_exitCode = crashed ? (WIFSIGNALED(status) ? WTERMSIG(status) : 255) : WEXITSTATUS(status);
+    m_exitStatus = crashed ? QProcess::CrashExit : QProcess::NormalExit;
+    m_state = QProcess::NotRunning;
+    cleanUp();
+    if (m_released) {
+        deleteLater();
+        return;
+    }
+    if (crashed) {
+        m_error = QProcess::Crashed;
+        emit errorOccurred(QProcess::Crashed);
+    }
+    // Receivers may delete this object: nothing may follow the emission.
+    emit finished(m_exitCode, m_exitStatus);
+}
+
+void ChildProcess::killGroupAndReap()
+{
+    if (m_deadlineMs >= 0 && monotonicMs() >= m_deadlineMs)
+        m_endedAtLimit = true;
+    killGroup(m_pid);
+    reapIfEnded(true);
+}
+
+void ChildProcess::close()
+{
+    if (m_state != QProcess::Running)
+        return;
+    m_outputCut = true;
+    m_buffer[StdOut].clear();
+    m_buffer[StdErr].clear();
+    killGroup(m_pid);
+    reapIfEnded(true);
+    m_buffer[StdOut].clear();
+    m_buffer[StdErr].clear();
+}
+
+void ChildProcess::release()
+{
+    m_released = true;
+    m_buffer[StdOut].clear();
+    m_buffer[StdErr].clear();
+    if (m_state != QProcess::Running) {
+        delete this;
+        return;
+    }
+    if (m_childNotifier || m_reapTimer)
+        return;
+    // Nobody will watch this child: the registry reaps it at a later start.
+    registry().addUnwatched(m_pid);
+    m_state = QProcess::NotRunning;
+    delete this;
+}
+
+QByteArray ChildProcess::readAllStandardOutput()
+{
+    QByteArray data;
+    data.swap(m_buffer[StdOut]);
+    return data;
+}
+
+QByteArray ChildProcess::readAllStandardError()
+{
+    QByteArray data;
+    data.swap(m_buffer[StdErr]);
+    return data;
+}
+
+void ChildProcess::watchInEventLoop()
+{
+    if (!QThread::currentThread()->eventDispatcher() || thread() != QThread::currentThread())
+        return;
+    for (int channel : { StdOut, StdErr }) {
+        auto *notifier = new QSocketNotifier(m_outputFd[channel], QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this,
+            [this, channel]() { onChannelActivity(channel); });
+        m_outputNotifier[channel] = notifier;
+    }
+    if (m_pidFd >= 0) {
+        m_childNotifier = new QSocketNotifier(m_pidFd, QSocketNotifier::Read, this);
+        connect(m_childNotifier, &QSocketNotifier::activated, this, &ChildProcess::onChildActivity);
+    } else {
+        m_reapTimer = new QTimer(this);
+        connect(m_reapTimer, &QTimer::timeout, this, &ChildProcess::onChildActivity);
+        m_reapTimer->start(REAP_POLL_MS);
+    }
+}
+
+void ChildProcess::stopWatching()
+{
+    if (m_childNotifier) {
+        m_childNotifier->setEnabled(false);
+        m_childNotifier->deleteLater();
+        m_childNotifier = nullptr;
+    }
+    if (m_reapTimer) {
+        m_reapTimer->stop();
+        m_reapTimer->deleteLater();
+        m_reapTimer = nullptr;
+    }
+}
+
+void ChildProcess::onChannelActivity(int channel)
+{
+    if (m_state != QProcess::Running)
+        return;
+    if (readChannel(channel)) {
+        if (m_released) {
+            // Output nobody reads any more is neither kept nor counted.
+            m_buffer[channel].clear();
+            m_bytesRead = 0;
+            m_outputCut = false;
+        } else if (channel == StdOut)
+            emit readyReadStandardOutput();
+        else
+            emit readyReadStandardError();
+    }
+    if (m_outputCut && m_state == QProcess::Running)
+        killGroupAndReap();
+}
+
+void ChildProcess::onChildActivity()
+{
+    if (m_state == QProcess::Running)
+        reapIfEnded(false);
+}
+
+void ChildProcess::cleanUp()
+{
+    stopWatching();
+    closeChannel(StdOut);
+    closeChannel(StdErr);
+    closeFd(m_inputFd);
+    closeFd(m_pidFd);
+}
+
+} // namespace BrivonSpawn

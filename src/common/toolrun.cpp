@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "toolrun_p.h"
+
+#include "OptCommand.h"
+#include "commandlocale_p.h"
+
+namespace BrivonCommand {
+
+namespace {
+
+    ToolRun resultOf(OptCommand &cmd)
+    {
+        ToolRun run;
+        run.answered = cmd.childEndedOnItsOwn();
+        run.exitCode = cmd.getCmdProcessExitCode();
+        if (run.answered)
+            run.output = cmd.getTotalCmdStdOutput();
+        return run;
+    }
+
+} // namespace
+
+ToolRun runTool(const QString &commandLine, int limitMs, const QProcessEnvironment *environment)
+{
+    OptCommand cmd;
+    if (environment)
+        cmd.setChildEnvironment(*environment);
+    cmd.setChildRunLimit(limitMs);
+    cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED, commandLine, false, OptCommand::COMPARE_NONE,
+        QString());
+    cmd.start();
+    return resultOf(cmd);
+}
+
+ToolRun runToolBash(
+    const QStringList &bashArguments, int limitMs, const QProcessEnvironment *environment)
+{
+    OptCommand cmd;
+    if (environment)
+        cmd.setChildEnvironment(*environment);
+    cmd.setChildRunLimit(limitMs);
+    cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED, bashArguments, false,
+        OptCommand::COMPARE_NONE, QString());
+    cmd.startEx();
+    return resultOf(cmd);
+}
+
+QList<ToolRun> runToolsTogether(const QStringList &commandLines, int limitMs)
+{
+    // A plain array: a standard container of an exported class would export its
+    // template code from the library.
+    const int count = commandLines.size();
+    OptCommand *commands = new OptCommand[size_t(count)];
+    for (int i = 0; i < count; ++i) {
+        OptCommand &cmd = commands[i];
+        cmd.setChildRunLimit(limitMs);
+        // Returns as soon as the child runs; the wait below reads its output.
+        cmd.prepare(OptCommand::CMD_EXEC_WAIT_STARTED, commandLines.at(i), false,
+            OptCommand::COMPARE_NONE, QString());
+        cmd.start();
+    }
+    QList<ToolRun> runs;
+    for (int i = 0; i < count; ++i) {
+        commands[i].waitForChildEnd();
+        runs.append(resultOf(commands[i]));
+    }
+    delete[] commands;
+    return runs;
+}
+
+QString toolOutput(const QString &commandLine, int limitMs)
+{
+    return runTool(commandLine, limitMs).output;
+}
+
+QString toolOutputCLocale(const QString &commandLine, int limitMs)
+{
+    const QProcessEnvironment environment = cLocaleEnvironment();
+    return runTool(commandLine, limitMs, &environment).output;
+}
+
+} // namespace BrivonCommand

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_TOOLRUN_P_H
+#define BRIVON_TOOLRUN_P_H
+
+#include <QList>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// Running the tools that the machine information is read from. Each run has a time
+// limit: at the limit the tool is killed with its process group and reaped. What a
+// tool printed counts only when it ended on its own (not by a signal, not at its
+// limit, not cut off for printing more than the runner reads); otherwise the run
+// gives the documented result for a tool that found nothing.
+namespace BrivonCommand {
+
+// Limits for the tools that have none of their own. A slow but healthy machine
+// answers far within them; they only stop a tool that hangs.
+// uname, lscpu, udevadm, update-alternatives, pacmd and the lspci pipeline:
+constexpr int QUICK_TOOL_LIMIT_MS = 10000;
+// lshw (probes every bus) and glxinfo (starts a GL context on the display):
+constexpr int SLOW_TOOL_LIMIT_MS = 60000;
+// df, arecord and dmesg keep their own limits of 3, 5 and 5 seconds.
+constexpr int DF_LIMIT_MS = 3000;
+constexpr int ARECORD_LIMIT_MS = 5000;
+constexpr int DMESG_LIMIT_MS = 5000;
+
+struct ToolRun
+{
+    QString output; // the whole standard output, decoded as the runner decodes it
+    bool answered = false; // ended on its own
+    int exitCode = 0;
+};
+
+// A command line split into words without a shell, as OptCommand splits it. A
+// null environment keeps the caller's.
+ToolRun runTool(
+    const QString &commandLine, int limitMs, const QProcessEnvironment *environment = nullptr);
+// "/bin/bash" with the given arguments.
+ToolRun runToolBash(const QStringList &bashArguments, int limitMs,
+    const QProcessEnvironment *environment = nullptr);
+// The command lines started together and waited for together; results in order.
+QList<ToolRun> runToolsTogether(const QStringList &commandLines, int limitMs);
+
+// The output of a tool that answered, else empty.
+QString toolOutput(const QString &commandLine, int limitMs = QUICK_TOOL_LIMIT_MS);
+// The same with the child under LC_ALL=C.
+QString toolOutputCLocale(const QString &commandLine, int limitMs = QUICK_TOOL_LIMIT_MS);
+
+} // namespace BrivonCommand
+
+#endif
