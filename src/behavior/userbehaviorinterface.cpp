@@ -5,6 +5,7 @@
 #include "FileUtils.h"
 #include "commoninfocollect_p.h"
 #include "constants_p.h"
+#include "logging_p.h"
 #include "storeentry_p.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -160,11 +162,21 @@ void UserBehaviorInterface::writeEvent(const UsrBehv_Event *event, const QString
     // then renamed, so no reader ever sees a partly written event file.
     BrivonStore::TemporaryEntry temporary(
         QFileInfo(target).absolutePath(), BrivonPrivate::kStoreTemporaryPrefix);
-    if (!temporary.isOpen() || !event->saveToEventFile(temporary.fileName()))
+    if (!temporary.isOpen() || !event->saveToEventFile(temporary.fileName())) {
+        const int error = errno;
+        qCWarning(BrivonPrivate::lcRecorder).noquote()
+            << "event not written:" << target << std::strerror(error);
         return;
+    }
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        if (temporary.moveNoReplace(target) || errno != EEXIST)
+        if (temporary.moveNoReplace(target))
             return;
+        if (errno != EEXIST) {
+            const int error = errno;
+            qCWarning(BrivonPrivate::lcRecorder).noquote()
+                << "event not written:" << target << std::strerror(error);
+            return;
+        }
         // Another writer of this store took the name: the next free millisecond.
         target = eventFileNameIn(storeDir);
     }

@@ -2,6 +2,7 @@
 #include "OptCommand.h"
 
 #include "childprocess_p.h"
+#include "logging_p.h"
 
 #include <QFileInfo>
 #include <QRegExp>
@@ -388,6 +389,9 @@ void OptCommand::startChild(const QString &program, const QStringList &arguments
     RunnerProcess *process = runnerProcess(m_process);
     process->setMayOutliveCaller(!waitsForEnd);
     process->start(program, arguments);
+    // Callers see a child that could not start as one that printed nothing.
+    if (process->error() == QProcess::FailedToStart)
+        qCWarning(BrivonPrivate::lcRunner).noquote() << "could not start" << program;
 }
 
 bool OptCommand::__execCmd(QString cmdLine)

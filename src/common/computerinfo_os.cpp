@@ -5,6 +5,7 @@
 #include "common_functions.h"
 #include "constants_p.h"
 #include "desktopdirectory_p.h"
+#include "logging_p.h"
 #include "parse/osrelease.h"
 #include "toolrun_p.h"
 
@@ -43,6 +44,9 @@ void ComputerInfo::InitOsInfo()
         QStringList lines;
         if (!FileUtils::exists(osRelease) || !FileUtils::readAllText(osRelease, lines)) {
             // Without a release file the kernel is not asked either.
+            qCDebug(BrivonPrivate::lcMachineInfo).noquote()
+                << "no distribution name: /etc/lsb-release has no DISTRIB_ID and" << osRelease
+                << "cannot be read";
             m_osType = OS_UNKNOWN;
             return;
         }
