@@ -1,107 +1,145 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Throughput of the recorder: the cost of pushEvent for the host thread, and how
-// many events per second the recorder thread writes into the store.
+// The cost of pushEvent for the host's threads: latency of each call from 16
+// threads while the recorder thread is busy writing, against a floor queue made
+// of a std::mutex, a std::deque and notify_one, whose consumer takes one item
+// per lock and is busy for a while with each.
+//
+//   bench_pushevent [--quick]
 
-#include "UserBehaviorManager.h"
+#include "benchutil.h"
 
-#include <QAtomicInt>
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QtTest>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+
+using BrivonBench::BenchEvent;
 
 namespace {
 
-QAtomicInt g_destroyed;
+const int g_threads = 16;
 
-class BenchEvent : public UsrBehv_Event
+struct FloorQueue
 {
-public:
-    explicit BenchEvent(int index) : m_index(index) { }
-    ~BenchEvent() override { g_destroyed.ref(); }
-    QJsonObject toJsonObject() const override
-    {
-        return { { QStringLiteral("index"), m_index },
-            { QStringLiteral("name"), QStringLiteral("bench") },
-            { QStringLiteral("text"), QString(200, QLatin1Char('x')) } };
-    }
-    bool fromJsonObject(const QJsonObject &) override { return false; }
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::deque<UsrBehv_Event *> items;
+    bool done = false;
 
-private:
-    int m_index;
+    void push(UsrBehv_Event *event)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        items.push_back(event);
+        condition.notify_one();
+    }
+
+    // The consumer: one item per lock, then about as long as the writing of an event.
+    void consume()
+    {
+        for (;;) {
+            UsrBehv_Event *event = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                condition.wait(lock, [this] { return done || !items.empty(); });
+                if (items.empty())
+                    return;
+                event = items.front();
+                items.pop_front();
+            }
+            delete event;
+            const qint64 until = BrivonBench::nowNanos() + 50000;
+            while (BrivonBench::nowNanos() < until) { }
+        }
+    }
 };
+
+// Latencies of every push from g_threads threads, perThread pushes each.
+template<typename Push> std::vector<qint64> measure(int perThread, Push push)
+{
+    std::vector<std::vector<qint64>> each(g_threads);
+    std::atomic<int> ready { 0 };
+    QList<QThread *> threads;
+    for (int t = 0; t < g_threads; ++t) {
+        threads.append(QThread::create([&, t] {
+            std::vector<qint64> &mine = each[size_t(t)];
+            mine.reserve(size_t(perThread));
+            ++ready;
+            while (ready.load() < g_threads) { }
+            for (int i = 0; i < perThread; ++i) {
+                auto *event = new BenchEvent(i);
+                const qint64 start = BrivonBench::nowNanos();
+                push(event);
+                mine.push_back(BrivonBench::nowNanos() - start);
+            }
+        }));
+    }
+    for (QThread *t : threads)
+        t->start();
+    for (QThread *t : threads) {
+        t->wait();
+        delete t;
+    }
+    std::vector<qint64> all;
+    for (const auto &v : each)
+        all.insert(all.end(), v.begin(), v.end());
+    return all;
+}
+
+QString micros(double nanos)
+{
+    return QString::number(nanos / 1000.0, 'f', 2) + QStringLiteral(" us");
+}
 
 } // namespace
 
-class BenchPushEvent : public QObject
+int main(int argc, char *argv[])
 {
-    Q_OBJECT
+    QCoreApplication app(argc, argv);
+    const bool quick = app.arguments().contains(QStringLiteral("--quick"))
+        || qEnvironmentVariableIntValue("BRIVON_BENCH_QUICK") == 1;
+    const int perThread = quick ? 200 : 20000;
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
 
-    QTemporaryDir m_home;
-
-private Q_SLOTS:
-    void initTestCase()
+    FloorQueue floor;
+    std::unique_ptr<QThread> consumer(QThread::create([&floor] { floor.consume(); }));
+    consumer->start();
+    std::vector<qint64> floorTimes
+        = measure(perThread, [&floor](UsrBehv_Event *e) { floor.push(e); });
     {
-        QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
+        std::lock_guard<std::mutex> lock(floor.mutex);
+        floor.done = true;
+        for (UsrBehv_Event *e : floor.items)
+            delete e;
+        floor.items.clear();
     }
+    floor.condition.notify_all();
+    consumer->wait();
 
-    // Host-thread cost of one pushEvent while the recorder writes concurrently.
-    void pushEvent()
-    {
-        std::unique_ptr<UserBehaviorInterface> recorder(new UserBehaviorInterface());
-        recorder->setStoreDirPath(m_home.filePath(QStringLiteral("push")));
-        recorder->start();
-        int index = 0;
-        QBENCHMARK
-        {
-            recorder->pushEvent(new BenchEvent(index++));
-        }
+    std::unique_ptr<UserBehaviorInterface> recorder(new UserBehaviorInterface());
+    recorder->setStoreDirPath(home.path() + QStringLiteral("/store"));
+    recorder->start();
+    // Busy from the start: a backlog the writer works on while the threads push.
+    for (int i = 0; i < 2000; ++i)
+        recorder->pushEvent(new BenchEvent(i));
+    std::vector<qint64> libraryTimes
+        = measure(perThread, [&recorder](UsrBehv_Event *e) { recorder->pushEvent(e); });
+    recorder->flush(3600 * 1000);
+
+    for (const double p : { 50.0, 99.0 }) {
+        const double f = BrivonBench::percentile(floorTimes, p);
+        const double l = BrivonBench::percentile(libraryTimes, p);
+        const QByteArray what = "pushEvent p" + QByteArray::number(int(p)) + ", "
+            + QByteArray::number(g_threads)
+            + " threads, writer busy (floor: mutex+deque+notify_one)";
+        BrivonBench::row(what.constData(), micros(f), micros(l), f > 0 ? l / f : 0);
     }
-
-    // Events written per second by the recorder thread, from four pushing threads.
-    void writeThroughput_data()
-    {
-        QTest::addColumn<int>("events");
-        QTest::newRow("2000") << 2000;
-        QTest::newRow("10000") << 10000;
-    }
-
-    void writeThroughput()
-    {
-        QFETCH(int, events);
-        std::unique_ptr<UserBehaviorInterface> recorder(new UserBehaviorInterface());
-        recorder->setStoreDirPath(m_home.filePath(QStringLiteral("write-%1").arg(events)));
-        recorder->start();
-        g_destroyed.storeRelease(0);
-        QElapsedTimer timer;
-        timer.start();
-        QList<QThread *> threads;
-        for (int t = 0; t < 4; ++t) {
-            threads.append(QThread::create([&recorder, events, t] {
-                for (int i = t; i < events; i += 4)
-                    recorder->pushEvent(new BenchEvent(i));
-            }));
-        }
-        for (QThread *t : threads)
-            t->start();
-        for (QThread *t : threads) {
-            t->wait();
-            delete t;
-        }
-        const qint64 pushedMs = timer.elapsed();
-        while (g_destroyed.loadAcquire() < events)
-            QThread::usleep(500);
-        const qint64 writtenMs = timer.elapsed();
-        qInfo("%d events: pushed in %lld ms, all written in %lld ms (%.0f events/s)", events,
-            pushedMs, writtenMs, writtenMs ? events * 1000.0 / writtenMs : 0.0);
-    }
-};
-
-QTEST_GUILESS_MAIN(BenchPushEvent)
-#include "bench_pushevent.moc"
+    return 0;
+}

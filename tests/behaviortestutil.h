@@ -10,12 +10,18 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QThread>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace BehaviorTest {
 
@@ -25,8 +31,8 @@ struct Probe
     QAtomicInt destroyed;
     QMutex mutex;
     QStringList destroyedNames;
-    QSemaphore entered;       // released when a blocking event starts its toJsonObject()
-    QSemaphore release;       // the blocking event waits for this
+    QSemaphore entered; // released when a blocking event starts its toJsonObject()
+    QSemaphore release; // the blocking event waits for this
     bool stopSeenInHand = false;
     // When set, a blocking event waits for its thread's stop request instead of release.
     bool blockUntilStop = false;
@@ -36,10 +42,7 @@ class TestEvent : public UsrBehv_Event
 {
 public:
     TestEvent(const QString &name, Probe *probe, bool blocking = false, int payloadSize = 0)
-        : m_name(name)
-        , m_probe(probe)
-        , m_blocking(blocking)
-        , m_payloadSize(payloadSize)
+        : m_name(name), m_probe(probe), m_blocking(blocking), m_payloadSize(payloadSize)
     {
         m_eventName = name;
     }
@@ -91,10 +94,12 @@ private:
 inline QStringList eventFiles(const QString &storeDir)
 {
     QStringList result;
-    const QStringList days = QDir(storeDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList days
+        = QDir(storeDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &day : days) {
         const QDir dayDir(QDir(storeDir).filePath(day));
-        const QStringList files = dayDir.entryList({QStringLiteral("event-*")}, QDir::Files, QDir::Name);
+        const QStringList files
+            = dayDir.entryList({ QStringLiteral("event-*") }, QDir::Files, QDir::Name);
         for (const QString &f : files)
             result.append(dayDir.filePath(f));
     }
@@ -105,14 +110,15 @@ inline QStringList eventFiles(const QString &storeDir)
 inline QStringList hiddenEntries(const QString &storeDir)
 {
     QStringList result;
-    const QDir::Filters filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
-    const QStringList top = QDir(storeDir).entryList({QStringLiteral(".*")}, filter);
+    const QDir::Filters filter
+        = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList top = QDir(storeDir).entryList({ QStringLiteral(".*") }, filter);
     for (const QString &f : top)
         result.append(QDir(storeDir).filePath(f));
     const QStringList days = QDir(storeDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &day : days) {
         const QDir dayDir(QDir(storeDir).filePath(day));
-        for (const QString &f : dayDir.entryList({QStringLiteral(".*")}, filter))
+        for (const QString &f : dayDir.entryList({ QStringLiteral(".*") }, filter))
             result.append(dayDir.filePath(f));
     }
     return result;
@@ -122,6 +128,50 @@ inline QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Redirects the process's standard output into a file while it lives.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        m_file.open();
+        std::fflush(stdout);
+        m_saved = ::dup(1);
+        ::dup2(m_file.handle(), 1);
+    }
+    ~StdoutCapture() { finish(); }
+    QByteArray finish()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stdout);
+            ::dup2(m_saved, 1);
+            ::close(m_saved);
+            m_saved = -1;
+            m_file.seek(0);
+            m_text = m_file.readAll();
+        }
+        return m_text;
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+    QByteArray m_text;
+};
+
+inline int fileMode(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return st.st_mode & 07777;
+}
+
+inline QString eventName(const QString &path)
+{
+    return QJsonDocument::fromJson(readAll(path)).object().value(QStringLiteral("name")).toString();
 }
 
 } // namespace BehaviorTest

@@ -6,6 +6,7 @@
 #include "parse/cpuinfo.h"
 #include "parse/netinterfaces.h"
 #include "parse/osrelease.h"
+#include "parse/pcilisting.h"
 #include "parse/userdirs.h"
 
 #include <QCryptographicHash>
@@ -594,6 +595,28 @@ private Q_SLOTS:
         QCOMPARE(digest,
             QString::fromLatin1(
                 QCryptographicHash::hash(hashed, QCryptographicHash::Sha224).toHex()));
+    }
+
+    void vgaDescriptions_data()
+    {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QString>("descriptions");
+        QTest::newRow("one per vga line")
+            << QStringLiteral("00:02.0 VGA compatible controller: Intel\n00:1f.3 Audio device: "
+                              "Intel\n01:00.0 VGA compatible controller: NVIDIA")
+            << QStringLiteral(" Intel\n NVIDIA\n");
+        QTest::newRow("up to a second separator")
+            << QStringLiteral("VGA controller: a controller: b\n") << QStringLiteral(" a \n");
+        QTest::newRow("vga line without separator")
+            << QStringLiteral("svga thing\n") << QStringLiteral("\n");
+        QTest::newRow("no vga line") << QStringLiteral("Audio controller: x\n") << QString();
+    }
+
+    void vgaDescriptions()
+    {
+        QFETCH(QString, listing);
+        QFETCH(QString, descriptions);
+        QCOMPARE(BrivonParse::vgaDescriptions(listing), descriptions);
     }
 
     void plainCommandPath_data()

@@ -572,6 +572,35 @@ private Q_SLOTS:
         QCOMPARE(BrivonTest::readFile(path), QByteArray());
     }
 
+    // A full disk (the kernel's /dev/full) makes every write fail: reported, never taken for success.
+    void writersReportAFullDisk_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("writeText") << "writeText";
+        QTest::newRow("writeText lines") << "writeText lines";
+        QTest::newRow("writeData") << "writeData";
+        QTest::newRow("saveFile") << "saveFile";
+    }
+
+    void writersReportAFullDisk()
+    {
+        QFETCH(QString, operation);
+        if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+            QSKIP("no /dev/full on this machine");
+        const QString full = QStringLiteral("/dev/full");
+        const QByteArray data(1000, 'x');
+        bool result = true;
+        if (operation == QLatin1String("writeText"))
+            result = FileUtils::writeText(full, QString::fromLatin1(data));
+        else if (operation == QLatin1String("writeText lines"))
+            result = FileUtils::writeText(full, QStringList { "a=1", "b=2" });
+        else if (operation == QLatin1String("writeData"))
+            result = FileUtils::writeData(full, data);
+        else
+            result = FileUtils::saveFile(&data, full, true);
+        QVERIFY(!result);
+    }
+
     void writeTextIntoMissingDirectory()
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/write-XXXXXX"));

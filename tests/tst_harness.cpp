@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <signal.h>
 
 // Checks the test harness itself: the temporary HOME, the fake-tools PATH and the
 // mount-namespace wrapper, seen through real child processes.
@@ -17,10 +20,12 @@ private Q_SLOTS:
         const QString home = QDir::homePath();
         QCOMPARE(home, BrivonTest::homeDir());
         QVERIFY(QFileInfo(home).isDir());
-        QVERIFY(QDir(home).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        QVERIFY(
+            QDir(home).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
         int rc = -1;
-        QCOMPARE(BrivonTest::runChild(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf %s \"$HOME\"")}, &rc),
-                 home.toLocal8Bit());
+        QCOMPARE(BrivonTest::runChild(QStringLiteral("sh"),
+                     { QStringLiteral("-c"), QStringLiteral("printf %s \"$HOME\"") }, &rc),
+            home.toLocal8Bit());
         QCOMPARE(rc, 0);
     }
 
@@ -29,11 +34,12 @@ private Q_SLOTS:
         BRIVON_REQUIRE_SCENARIO("plain");
         BrivonTest::writeFakeTool(QStringLiteral("uname"), "#!/bin/sh\necho fake-uname \"$@\"\n");
         int rc = -1;
-        QCOMPARE(BrivonTest::runChild(QStringLiteral("uname"), {QStringLiteral("-m")}, &rc),
-                 QByteArray("fake-uname -m\n"));
+        QCOMPARE(BrivonTest::runChild(QStringLiteral("uname"), { QStringLiteral("-m") }, &rc),
+            QByteArray("fake-uname -m\n"));
         QCOMPARE(rc, 0);
-        QCOMPARE(BrivonTest::runChild(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("uname -r")}),
-                 QByteArray("fake-uname -r\n"));
+        QCOMPARE(BrivonTest::runChild(
+                     QStringLiteral("sh"), { QStringLiteral("-c"), QStringLiteral("uname -r") }),
+            QByteArray("fake-uname -r\n"));
     }
 
     void notInNamespaceWithoutWrapper()
@@ -48,8 +54,9 @@ private Q_SLOTS:
         BRIVON_REQUIRE_SCENARIO("namespace");
         BRIVON_REQUIRE_NAMESPACE();
         int rc = -1;
-        QCOMPARE(BrivonTest::runChild(QStringLiteral("cat"), {QStringLiteral("/etc/hostname")}, &rc),
-                 QByteArray("fixture hostname\n"));
+        QCOMPARE(
+            BrivonTest::runChild(QStringLiteral("cat"), { QStringLiteral("/etc/hostname") }, &rc),
+            QByteArray("fixture hostname\n"));
         QCOMPARE(rc, 0);
     }
 
@@ -59,7 +66,7 @@ private Q_SLOTS:
         BRIVON_REQUIRE_NAMESPACE();
         QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/os-release")));
         int rc = -1;
-        BrivonTest::runChild(QStringLiteral("cat"), {QStringLiteral("/etc/os-release")}, &rc);
+        BrivonTest::runChild(QStringLiteral("cat"), { QStringLiteral("/etc/os-release") }, &rc);
         QCOMPARE(rc, 1);
         // The rest of the directory is still the real one.
         QVERIFY(QFileInfo::exists(QStringLiteral("/etc/passwd")));
@@ -70,11 +77,85 @@ private Q_SLOTS:
         BRIVON_REQUIRE_SCENARIO("namespace");
         BRIVON_REQUIRE_NAMESPACE();
         int rc = -1;
-        QCOMPARE(BrivonTest::runChild(QStringLiteral("cat"), {QStringLiteral("/opt/brivon-harness-check/usr/bin/tool")}, &rc),
-                 QByteArray("fixture hostname\n"));
+        QCOMPARE(BrivonTest::runChild(QStringLiteral("cat"),
+                     { QStringLiteral("/opt/brivon-harness-check/usr/bin/tool") }, &rc),
+            QByteArray("fixture hostname\n"));
         QCOMPARE(rc, 0);
         // The overlay is writable, and what is written stays inside the namespace.
         QVERIFY(BrivonTest::writeFile(QStringLiteral("/opt/brivon-harness-check/written"), "x"));
+    }
+
+    void misbehavingTool_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("prints") << int(BrivonTest::ToolMode::Prints);
+        QTest::newRow("hangs") << int(BrivonTest::ToolMode::Hangs);
+        QTest::newRow("floods") << int(BrivonTest::ToolMode::Floods);
+        QTest::newRow("binary") << int(BrivonTest::ToolMode::Binary);
+        QTest::newRow("truncated") << int(BrivonTest::ToolMode::Truncated);
+        QTest::newRow("killed") << int(BrivonTest::ToolMode::Killed);
+    }
+
+    // The fake tools misbehave as their mode says, and log who they are.
+    void misbehavingTool()
+    {
+        BRIVON_REQUIRE_SCENARIO("plain");
+        QFETCH(int, mode);
+        const auto m = static_cast<BrivonTest::ToolMode>(mode);
+        const QByteArray output = "first line\nsecond line\n";
+        const QString pidLog = BrivonTest::homeDir() + QStringLiteral("/pids");
+        QFile::remove(pidLog);
+        const QString tool
+            = BrivonTest::writeMisbehavingTool(QStringLiteral("lspci"), m, output, pidLog);
+        QProcess p;
+        p.start(tool, QStringList());
+        QVERIFY(p.waitForStarted());
+        if (m == BrivonTest::ToolMode::Hangs) {
+            QByteArray printed;
+            QTRY_COMPARE(printed += p.readAllStandardOutput(), output);
+            QTRY_COMPARE(BrivonTest::readFile(pidLog).count('\n'), 2);
+            p.terminate();
+            QVERIFY(!p.waitForFinished(300));
+            for (const QByteArray &line : BrivonTest::readFile(pidLog).trimmed().split('\n'))
+                ::kill(line.split(' ').value(0).toInt(), SIGKILL);
+            QVERIFY(p.waitForFinished());
+            return;
+        }
+        qint64 floodBytes = 0;
+        QByteArray printed;
+        while (p.state() != QProcess::NotRunning || p.bytesAvailable() > 0) {
+            p.waitForReadyRead(100);
+            const QByteArray chunk = p.readAllStandardOutput();
+            const int keep = m == BrivonTest::ToolMode::Floods
+                ? qBound(0, output.size() + 64 - printed.size(), chunk.size())
+                : chunk.size();
+            printed += chunk.left(keep);
+            floodBytes += chunk.size() - keep;
+        }
+        QCOMPARE(BrivonTest::readFile(pidLog).count('\n'), 1);
+        switch (m) {
+        case BrivonTest::ToolMode::Floods:
+            QCOMPARE(printed.left(output.size()), output);
+            QCOMPARE(floodBytes + printed.size() - output.size(), qint64(256) * 1024 * 1024);
+            QVERIFY(printed.mid(output.size()).startsWith("second line\nsecond line\n"));
+            break;
+        case BrivonTest::ToolMode::Binary:
+            QCOMPARE(printed, BrivonTest::misbehavingToolOutput(m, output));
+            QVERIFY(printed.contains('\0'));
+            for (char c : printed)
+                QVERIFY(c == '\n' || c < 0x20 || c >= 0x7f);
+            break;
+        case BrivonTest::ToolMode::Killed:
+            QCOMPARE(printed, output.left(output.size() / 2));
+            QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+            QCOMPARE(p.exitCode(), int(SIGKILL));
+            return;
+        default:
+            QCOMPARE(printed, BrivonTest::misbehavingToolOutput(m, output));
+            break;
+        }
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
     }
 };
 

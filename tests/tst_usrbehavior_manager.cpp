@@ -88,15 +88,23 @@ private Q_SLOTS:
         QCOMPARE(BehaviorTest::readAll(storeOf(home) + QStringLiteral("/CommonInfo")), QByteArray("userName="));
     }
 
-    void queuedEventsOfAnUnstartedRecorderAreDiscarded()
+    static QStringList eventNames(const QString &home)
+    {
+        QStringList names;
+        for (const QString &f : BehaviorTest::eventFiles(storeOf(home)))
+            names.append(QJsonDocument::fromJson(BehaviorTest::readAll(f)).object().value(QStringLiteral("name")).toString());
+        return names;
+    }
+
+    // Never started, the recorder writes its queue at exit, on the exiting thread.
+    void queuedEventsOfAnUnstartedRecorderAreWrittenAtExit()
     {
         const QString home = freshHome();
         int rc = -1;
         QCOMPARE(child(home, {QStringLiteral("queued-unstarted")}, &rc),
                  QStringList({"destroyed-before-exit 0", "destroyed A", "destroyed B", "destroyed C"}));
         QCOMPARE(rc, 0);
-        QVERIFY(QFileInfo(storeOf(home)).isDir());
-        QVERIFY(BehaviorTest::eventFiles(storeOf(home)).isEmpty());
+        QCOMPARE(eventNames(home), QStringList({"A", "B", "C"}));
     }
 
     void queuedEventsWrittenOnceStarted()
@@ -114,7 +122,8 @@ private Q_SLOTS:
         QCOMPARE(names, QStringList({"A", "B", "C"}));
     }
 
-    void exitFinishesTheEventInHand()
+    // At exit the event in hand is finished and the queued ones are written after it.
+    void exitWritesTheEventInHandAndTheQueue()
     {
         const QString home = freshHome();
         int rc = -1;
@@ -122,10 +131,50 @@ private Q_SLOTS:
                  QStringList({"leaving main", "destroyed A", "destroyed B", "destroyed C"}));
         QCOMPARE(rc, 0);
         const QStringList files = BehaviorTest::eventFiles(storeOf(home));
-        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.size(), 3);
         const QJsonObject a = QJsonDocument::fromJson(BehaviorTest::readAll(files.first())).object();
         QCOMPARE(a.value(QStringLiteral("name")).toString(), QStringLiteral("A"));
         QCOMPARE(a.value(QStringLiteral("payload")).toString().size(), 100000);
+        QCOMPARE(eventNames(home), QStringList({"A", "B", "C"}));
+    }
+
+    // A host that pushes and returns from main: every event is written at exit.
+    void pushedThenReturnedFromMain()
+    {
+        const QString home = freshHome();
+        int rc = -1;
+        child(home, {QStringLiteral("push-return"), QStringLiteral("1000")}, &rc);
+        QCOMPARE(rc, 0);
+        QCOMPARE(child(home, {QStringLiteral("check"), storeOf(home)}).value(0),
+                 QStringLiteral("files 1000 malformed 0 empty 0 temporaries 0 ordered 1 mode 1777 commoninfo userName="));
+    }
+
+    // Two processes into one store at once: every event once, each process's in order.
+    void twoProcessesIntoOneStore()
+    {
+        const QString home = freshHome();
+        const int perProcess = 3000;
+        QList<QProcess *> processes;
+        for (const char *tag : {"a", "b"}) {
+            auto *p = new QProcess;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), home);
+            p->setProcessEnvironment(env);
+            p->start(QStringLiteral(BRIVON_CHILD_PATH),
+                     {QStringLiteral("push-many"), QString::number(perProcess), QStringLiteral("4"),
+                      QString::fromLatin1(tag)});
+            processes.append(p);
+        }
+        for (QProcess *p : processes) {
+            QVERIFY(p->waitForFinished(300000));
+            QCOMPARE(p->exitCode(), 0);
+            QVERIFY2(p->readAllStandardOutput().contains(
+                         QStringLiteral("pushed %1 written %1 teardown 0 writeerror 0 unsafe 0").arg(perProcess).toUtf8()),
+                     "not every event written");
+            delete p;
+        }
+        QVERIFY(child(home, {QStringLiteral("check"), storeOf(home)}).value(0).startsWith(
+            QStringLiteral("files %1 malformed 0 empty 0 temporaries 0 ordered 1").arg(2 * perProcess)));
     }
 
     void commonInfoResetOnEveryCreation()

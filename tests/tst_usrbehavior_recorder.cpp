@@ -22,56 +22,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using BehaviorTest::eventName;
+using BehaviorTest::fileMode;
 using BehaviorTest::Probe;
+using BehaviorTest::StdoutCapture;
 using BehaviorTest::TestEvent;
 
 namespace {
 
 const int g_writeTimeoutMs = 120 * 1000;
-
-// Redirects the process's standard output into a file while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        m_file.open();
-        std::fflush(stdout);
-        m_saved = ::dup(1);
-        ::dup2(m_file.handle(), 1);
-    }
-    ~StdoutCapture() { finish(); }
-    QByteArray finish()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stdout);
-            ::dup2(m_saved, 1);
-            ::close(m_saved);
-            m_saved = -1;
-            m_file.seek(0);
-            m_text = m_file.readAll();
-        }
-        return m_text;
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-    QByteArray m_text;
-};
-
-int fileMode(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return st.st_mode & 07777;
-}
-
-QString eventName(const QString &path)
-{
-    return QJsonDocument::fromJson(BehaviorTest::readAll(path)).object().value(QStringLiteral("name")).toString();
-}
 
 // The vtable slot a virtual member function occupies, from its member pointer
 // (Itanium C++ ABI; the ARM and MIPS variants keep the virtual flag in the
@@ -347,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(mine, 1);
     }
 
-    void stopFinishesTheEventInHandOnly()
+    void teardownWritesTheQueueInOrder()
     {
         const QString store = freshStore();
         Probe probe;
@@ -374,13 +333,17 @@ private Q_SLOTS:
         probe.release.release();
         QVERIFY(deleter->wait(g_writeTimeoutMs));
 
+        // The event in hand is finished, and what was queued before the destruction
+        // began is written after it, in push order.
         QVERIFY(probe.stopSeenInHand);
         QCOMPARE(probe.destroyed.loadAcquire(), 3);
         const QStringList files = BehaviorTest::eventFiles(store);
-        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.size(), 3);
         const QJsonObject a = QJsonDocument::fromJson(BehaviorTest::readAll(files.first())).object();
         QCOMPARE(a.value(QStringLiteral("name")).toString(), QStringLiteral("A"));
         QCOMPARE(a.value(QStringLiteral("payload")).toString().size(), 4096);
+        QCOMPARE(eventName(files.at(1)), QStringLiteral("B"));
+        QCOMPARE(eventName(files.at(2)), QStringLiteral("C"));
         QVERIFY(BehaviorTest::hiddenEntries(store).isEmpty());
     }
 
@@ -395,7 +358,7 @@ private Q_SLOTS:
         QVERIFY(deleter->wait(20000));
     }
 
-    void queuedEventsWithoutThreadAreDiscarded()
+    void queuedEventsWithoutThreadAreWrittenAtTeardown()
     {
         const QString store = freshStore();
         Probe probe;
@@ -407,8 +370,12 @@ private Q_SLOTS:
             QCOMPARE(probe.destroyed.loadAcquire(), 0);
             QVERIFY(BehaviorTest::eventFiles(store).isEmpty());
         }
+        // Written on the destroying thread, in push order.
         QCOMPARE(probe.destroyed.loadAcquire(), 5);
-        QVERIFY(BehaviorTest::eventFiles(store).isEmpty());
+        const QStringList files = BehaviorTest::eventFiles(store);
+        QCOMPARE(files.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(eventName(files.at(i)), QString::number(i));
     }
 
     void eventsFromFourThreads()

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "BrivonCommonSetting.h"
 
-#include "constants_p.h"
+#include "homedir_p.h"
 
-#include <QDir>
 #include <QSettings>
 
 BrivonCommonSetting::BrivonCommonSetting()
-    : m_pSettings(
-        new QSettings(QDir::homePath() + BrivonPrivate::kSettingsFileInHome, QSettings::IniFormat))
-{
-}
+    : m_pSettings(new QSettings(BrivonHome::settingsFilePath(), QSettings::IniFormat))
+{ }
 
 BrivonCommonSetting::~BrivonCommonSetting()
 {

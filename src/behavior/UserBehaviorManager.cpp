@@ -2,15 +2,21 @@
 #include "UserBehaviorManager.h"
 
 #include <QMutexLocker>
+#include <QWaitCondition>
 
 UserBehaviorManager *UserBehaviorManager::m_pInstance = nullptr;
 QMutex UserBehaviorManager::m_mutex;
 
-UserBehaviorManager::UserBehaviorManager()
-    : QObject(nullptr)
-    , m_pInterface(nullptr)
-{
-}
+namespace {
+
+// Guarded by the manager's mutex: a recorder is being made, and the condition that
+// callers arriving meanwhile wait on (without holding the mutex).
+bool g_creating = false;
+QWaitCondition g_created;
+
+} // namespace
+
+UserBehaviorManager::UserBehaviorManager() : QObject(nullptr), m_pInterface(nullptr) { }
 
 UserBehaviorManager::~UserBehaviorManager()
 {
@@ -29,8 +35,18 @@ UserBehaviorManager *UserBehaviorManager::getInstance()
 
 UserBehaviorInterface *UserBehaviorManager::ensureInterface()
 {
-    if (!m_pInterface)
-        m_pInterface = new UserBehaviorInterface();
+    while (!m_pInterface && g_creating)
+        g_created.wait(&m_mutex);
+    if (!m_pInterface) {
+        // Gathering the common-info record runs commands: the mutex is not held meanwhile.
+        g_creating = true;
+        m_mutex.unlock();
+        UserBehaviorInterface *recorder = new UserBehaviorInterface();
+        m_mutex.lock();
+        m_pInterface = recorder;
+        g_creating = false;
+        g_created.wakeAll();
+    }
     return m_pInterface;
 }
 

@@ -66,6 +66,30 @@ public:
 };
 
 /**
+ * What a recorder did with the events pushed into it, since it was created.
+ * Every event pushed is counted once: written, or dropped for one reason.
+ */
+struct UsrBehv_EventCounters
+{
+    /** Events written into the store under their event names. */
+    quint64 written = 0;
+    /** Events still queued when the teardown deadline passed, or pushed after
+     *  the recorder's destruction began; destroyed unwritten. */
+    quint64 droppedAtTeardown = 0;
+    /** Events that could not be written: the store or the day directory could
+     *  not be made, the file system was full or read-only, a write or sync failed. */
+    quint64 droppedWriteError = 0;
+    /** Events of a store or day directory that is not this user's own (another
+     *  user's directory, a link) and could not be replaced. */
+    quint64 droppedUnsafeDirectory = 0;
+    /** Events whose JSON is larger than the store's limit for one event
+     *  (behavior/MaxEventKiB in ~/.halvora/tolvane.cfg, 1 MiB by default). */
+    quint64 droppedTooLarge = 0;
+    /** Events pushed while recording is switched off. */
+    quint64 droppedRecordingOff = 0;
+};
+
+/**
  * The recorder as hosts see it. UserBehaviorManager::getInterface() gives the
  * one recorder of the process; UserBehaviorInterface implements this class.
  */
@@ -128,8 +152,13 @@ public:
      */
     UserBehaviorInterface();
     /**
-     * Stops the thread and waits for it without time limit: the event being
-     * written is finished, events still queued are destroyed unwritten.
+     * Stops the recorder: the event being written is finished (waited for
+     * without time limit), then the events queued before are written in push
+     * order until the teardown deadline (3 s by default, the key
+     * "config/RecorderDrainMsecs" of ~/.halvora/tolvane.cfg). Events left then
+     * are destroyed unwritten and counted; a recorder whose thread never ran
+     * writes its queue on the destroying thread. An event pushed meanwhile is
+     * destroyed at once.
      */
     ~UserBehaviorInterface() override;
 
@@ -164,7 +193,7 @@ public:
      * which drops every key set before.
      * When the directory cannot be made, prints "Warning: Brivon User behavior
      * directory can not be accessed!" to standard output (no line end) and goes
-     * on; the events written later are lost.
+     * on; the events that cannot be written are counted (eventCounters()).
      * \param path the new store directory.
      */
     void setStoreDirPath(const QString &path);
@@ -207,15 +236,36 @@ public:
     /**
      * The recorder thread's body: writes queued events until the recorder is
      * destroyed. Started by UserBehaviorManager::getInterface(); calling it
-     * directly blocks the caller until the recorder is destroyed from another thread.
+     * directly blocks the caller until the recorder is destroyed from another
+     * thread, which stops it once the queue is written (or its deadline passed).
      */
     void run() override;
+
+    /**
+     * Writes the events queued so far now and waits for them, at most msecs
+     * milliseconds (a negative value counts as 0).
+     *
+     * While the recorder thread runs, the call waits for it; a recorder whose
+     * thread was never started (only getCommonInterface()) writes them on the
+     * calling thread. Events the deadline leaves stay queued.
+     * \param msecs how long to wait, in milliseconds.
+     * \return true when the queue was empty, and every event taken from it
+     *         finished, within the time.
+     */
+    bool flush(int msecs);
+
+    /**
+     * The counts of events written and dropped (by reason) so far; safe to call
+     * from any thread. Each cause of a drop is also logged once on the logging
+     * category "brivon.recorder", which is off unless the logging rules enable it.
+     * \return the counts since the recorder was created.
+     */
+    UsrBehv_EventCounters eventCounters();
 
 private:
     Q_DISABLE_COPY(UserBehaviorInterface)
 
-    Q_DECL_HIDDEN QString eventFileNameIn(const QString &storeDir);
-    Q_DECL_HIDDEN void writeEvent(const UsrBehv_Event *event, const QString &storeDir);
+    Q_DECL_HIDDEN bool drainBatch(qint64 deadline);
     Q_DECL_HIDDEN void writeCommonInfoFile(const QByteArray &content);
 
     QList<UsrBehv_Event *> m_eventList;
@@ -232,7 +282,8 @@ private:
  * The process-wide owner of the one recorder. Hosts call getInstance() and then
  * getInterface() to record events, or getCommonInterface() for the CommonInfo
  * file and the common-info record alone. The recorder lives until the process
- * exits: then an event being written is finished and queued events are dropped.
+ * exits: then an event being written is finished and the queued events are
+ * written until the teardown deadline (see ~UserBehaviorInterface()).
  */
 class BRIVON_USR_BEHAVIOR_EXPORT UserBehaviorManager : public QObject
 {
@@ -272,6 +323,7 @@ public:
 private:
     Q_DISABLE_COPY(UserBehaviorManager)
 
+    // Called with m_mutex held; releases it while a new recorder gathers its facts.
     Q_DECL_HIDDEN UserBehaviorInterface *ensureInterface();
 
     UserBehaviorInterface *m_pInterface;

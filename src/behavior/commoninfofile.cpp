@@ -1,21 +1,46 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "UserBehaviorManager.h"
 
-#include "FileUtils.h"
-#include "constants_p.h"
 #include "parse/commoninfoline.h"
-#include "storeentry_p.h"
+#include "recorderstate_p.h"
+#include "storewriter_p.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
-
-#include <unistd.h>
+#include <QTextStream>
 
 namespace {
 
+const char g_commonInfoName[] = "CommonInfo";
 // Serialises the read-modify-write of the common-info file within the process.
 QMutex g_commonInfoMutex;
+
+// The file's bytes. A link or a foreign file planted in the store is not read
+// through. While the recorder does not record, the content is kept in memory instead.
+bool readBytes(const UserBehaviorInterface *recorder, const QString &storeDir, QByteArray *bytes)
+{
+    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(recorder);
+    if (state && !state->recording) {
+        *bytes = state->commonInfoBytes;
+        return true;
+    }
+    return BrivonStore::readStoreFile(storeDir, g_commonInfoName, bytes);
+}
+
+// The file's lines, read as the line-list FileUtils::readAllText reads them (the
+// locale's codec).
+bool readLines(const UserBehaviorInterface *recorder, const QString &storeDir, QStringList *lines)
+{
+    QByteArray bytes;
+    if (!readBytes(recorder, storeDir, &bytes))
+        return false;
+    QTextStream in(&bytes, QIODevice::ReadOnly);
+    QString line;
+    while (in.readLineInto(&line))
+        lines->append(line);
+    return true;
+}
 
 } // namespace
 
@@ -26,22 +51,20 @@ QString UserBehaviorInterface::getCommonInfoFileName()
         QMutexLocker locker(&m_queueMutex);
         storeDir = m_storeDataDir;
     }
-    return QDir(storeDir).absoluteFilePath(QStringLiteral("CommonInfo"));
+    return QDir(storeDir).absoluteFilePath(QString::fromLatin1(g_commonInfoName));
 }
 
 void UserBehaviorInterface::touchCommonInfoFile()
 {
     QMutexLocker locker(&g_commonInfoMutex);
-    writeCommonInfoFile(QByteArrayLiteral("userName="));
+    writeCommonInfoFile(QByteArray(BrivonStore::initialCommonInfo()));
 }
 
 QString UserBehaviorInterface::getCommonInfo(const QString &key)
 {
     QMutexLocker locker(&g_commonInfoMutex);
-    const QString fileName = getCommonInfoFileName();
-    // A link or a foreign file planted in the store is not read through.
     QStringList lines;
-    if (!BrivonStore::isOwnFile(fileName) || !FileUtils::readAllText(fileName, lines))
+    if (!readLines(this, QFileInfo(getCommonInfoFileName()).absolutePath(), &lines))
         return QString();
     for (const QString &line : qAsConst(lines)) {
         if (BrivonParse::commonInfoKey(line) == key)
@@ -53,28 +76,21 @@ QString UserBehaviorInterface::getCommonInfo(const QString &key)
 void UserBehaviorInterface::setCommonInfo(const QString &key, const QString &value)
 {
     QMutexLocker locker(&g_commonInfoMutex);
-    const QString fileName = getCommonInfoFileName();
     // Read as bytes: a line that is not UTF-8 goes back into the file unchanged.
     QByteArray content;
-    if (BrivonStore::isOwnFile(fileName))
-        content = FileUtils::readLocalFile(fileName);
+    readBytes(this, QFileInfo(getCommonInfoFileName()).absolutePath(), &content);
     writeCommonInfoFile(BrivonParse::commonInfoWithValue(content, key, value));
 }
 
 void UserBehaviorInterface::writeCommonInfoFile(const QByteArray &content)
 {
-    // Written under a temporary name and renamed into place: a link planted under
-    // the file's name is replaced, never followed.
+    // Replaced only by a complete, checked new file: on any failure the old one stays.
+    // A link planted under the file's name is replaced, never followed.
+    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this);
+    if (state && !state->recording) {
+        state->commonInfoBytes = content;
+        return;
+    }
     const QString fileName = getCommonInfoFileName();
-    BrivonStore::TemporaryEntry temporary(
-        QFileInfo(fileName).absolutePath(), BrivonPrivate::kStoreTemporaryPrefix);
-    if (!temporary.isOpen() || !FileUtils::writeData(temporary.fileName(), content))
-        return;
-    // The file is shared by the hosts of every user, as the library's text files are.
-    FileUtils::chmodToFile(temporary.fileName(), 0666);
-    if (temporary.moveReplace(fileName))
-        return;
-    // An empty directory planted under the name.
-    if (::rmdir(QFile::encodeName(fileName).constData()) == 0)
-        temporary.moveReplace(fileName);
+    BrivonStore::replaceStoreFile(QFileInfo(fileName).absolutePath(), g_commonInfoName, content);
 }

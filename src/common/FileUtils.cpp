@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "FileUtils.h"
+#include "fdwrite_p.h"
 #include "quietfile_p.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <sys/stat.h>
+#include <fcntl.h>
 
 using BrivonFile::openNamed;
 
@@ -117,49 +118,42 @@ QByteArray FileUtils::readLocalFile(const QString &name)
 
 namespace {
 
-// Opens the resolved path emptied, lets write() fill a UTF-8 stream, closes and opens
-// the mode to everybody, as the text files of the library are shared between users.
-template<typename Writer> bool writeUtf8File(const QString &path, Writer write)
+// Text files of the library are shared between users: mode 0666, set through the
+// descriptor. Each step is checked, so that a full disk or a failed close is
+// reported, never a truncated file as success.
+bool writeUtf8File(const QString &path, const QString &text)
 {
-    QFile file(path);
-    if (!openNamed(file, QIODevice::ReadWrite | QIODevice::Truncate))
-        return false;
-    {
-        QTextStream out(&file);
-        out.setCodec("UTF-8");
-        out.setGenerateByteOrderMark(false);
-        write(out);
-        out.flush();
-    }
-    file.close();
-    ::chmod(path.toUtf8().constData(), 0666);
-    return true;
+    return BrivonFile::writeWholeFile(
+        QFile::encodeName(path), text.toUtf8(), O_RDWR | O_CREAT | O_TRUNC, 0666, 0666);
+}
+
+bool writeBytes(const QString &path, const QByteArray &data)
+{
+    return BrivonFile::writeWholeFile(
+        QFile::encodeName(path), data, O_WRONLY | O_CREAT | O_TRUNC, 0666, -1);
 }
 
 } // namespace
 
 bool FileUtils::writeText(const QString &name, const QString &text)
 {
-    return writeUtf8File(getFullPath(name), [&text](QTextStream &out) { out << text; });
+    return writeUtf8File(getFullPath(name), text);
 }
 
 bool FileUtils::writeText(const QString &name, const QStringList &lines)
 {
-    return writeUtf8File(getFullPath(name), [&lines](QTextStream &out) {
-        for (const QString &line : lines)
-            out << line << '\n';
-    });
+    QString text;
+    for (const QString &line : lines) {
+        text += line;
+        text += QLatin1Char('\n');
+    }
+    return writeUtf8File(getFullPath(name), text);
 }
 
 bool FileUtils::writeData(const QString &name, const QByteArray &data)
 {
     // Unlike the rest of the class, relative to the working directory.
-    QFile file(QFileInfo(name).absoluteFilePath());
-    if (!openNamed(file, QIODevice::WriteOnly))
-        return false;
-    const qint64 written = file.write(data);
-    file.close();
-    return written == data.size();
+    return writeBytes(QFileInfo(name).absoluteFilePath(), data);
 }
 
 bool FileUtils::saveFile(const QByteArray *data, const QString &name, bool overwrite)
@@ -172,13 +166,8 @@ bool FileUtils::saveFile(const QByteArray *data, const QString &name, bool overw
     const QString path = getFullPath(name);
     if (!overwrite && QFile::exists(path))
         return false;
-    QFile file(path);
-    if (!openNamed(file, QIODevice::WriteOnly))
-        return false;
-    // A short write still counts as saved; only a reported error fails.
-    const qint64 written = file.write(*data);
-    file.close();
-    return written >= 0;
+    // A short write is a failed write (a full disk): it is reported, not taken for saved.
+    return writeBytes(path, *data);
 }
 
 bool FileUtils::createFile(const QString &name, int size, bool makeParent)

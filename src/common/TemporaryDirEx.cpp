@@ -2,6 +2,7 @@
 #include "TemporaryDirEx.h"
 
 #include "FileUtils.h"
+#include "homedir_p.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,7 +25,7 @@ constexpr qint64 kMinimumIdleSeconds = 60 * 60;
 // QTemporaryDir would put a "." before them.
 QString scratchTemplate()
 {
-    return QDir::home().absoluteFilePath(kScratchPrefix
+    return QDir(BrivonHome::homePath()).absoluteFilePath(kScratchPrefix
                                          + QDate::currentDate().toString(kDateFormat)
                                          + QLatin1String("XXXXXX"));
 }
@@ -49,7 +50,7 @@ TemporaryDirEx::TemporaryDirEx()
 
 void TemporaryDirEx::removeLeftOvers()
 {
-    const QDir home = QDir::home();
+    const QDir home(BrivonHome::homePath());
     const QString own = path();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QStringList entries

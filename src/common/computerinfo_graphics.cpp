@@ -3,6 +3,7 @@
 
 #include "FileUtils.h"
 #include "parse/drmcard.h"
+#include "parse/pcilisting.h"
 #include "toolrun_p.h"
 
 #include <QFile>
@@ -61,11 +62,11 @@ QList<GraphicCard> ComputerInfo::getGraphicCards()
 
 QString ComputerInfo::getGpuInfo()
 {
-    return BrivonCommand::runToolBash(
-        { QStringLiteral("-c"),
-            QStringLiteral("lspci | grep -i vga | awk -F \"controller:\" '{print $2}'") },
-        BrivonCommand::QUICK_TOOL_LIMIT_MS)
-        .output.trimmed();
+    // lspci runs on its own rather than at the head of a shell pipeline, whose exit
+    // status would hide an lspci killed mid-output and pass its partial listing on.
+    return BrivonParse::vgaDescriptions(
+        BrivonCommand::toolOutput(QStringLiteral("lspci"), BrivonCommand::QUICK_TOOL_LIMIT_MS))
+        .trimmed();
 }
 
 QString ComputerInfo::getHardwareInfo_lshw()

@@ -3,6 +3,7 @@
 
 #include "FileUtils.h"
 #include "constants_p.h"
+#include "homedir_p.h"
 #include "parse/commandpath.h"
 #include "programrun_p.h"
 
@@ -21,11 +22,6 @@
 namespace {
 
 QBasicMutex s_uuidMutex;
-
-QString settingsFilePath()
-{
-    return QDir::homePath() + BrivonPrivate::kSettingsFileInHome;
-}
 
 QString storeDirectory(const QString &base)
 {
@@ -147,27 +143,27 @@ QString ComputerInfo::makeMachineBrivonEnvUuid()
 
 QString ComputerInfo::getMachineBrivonEnvUuid()
 {
-    QString uuid = QSettings(settingsFilePath(), QSettings::IniFormat)
+    QString uuid = QSettings(BrivonHome::settingsFilePath(), QSettings::IniFormat)
                        .value(BrivonPrivate::kMachineUuidKey)
                        .toString();
     if (uuid.isEmpty())
         uuid = readStoreFile(storeDirectory(BrivonPrivate::kInstallPrefix));
     if (uuid.isEmpty())
-        uuid = readStoreFile(storeDirectory(QDir::homePath()));
+        uuid = readStoreFile(storeDirectory(BrivonHome::homePath()));
     return uuid;
 }
 
 void ComputerInfo::setMachineBrivonEnvUuid(QString uuid)
 {
     {
-        QSettings settings(settingsFilePath(), QSettings::IniFormat);
+        QSettings settings(BrivonHome::settingsFilePath(), QSettings::IniFormat);
         settings.setValue(BrivonPrivate::kMachineUuidKey, uuid);
         settings.sync();
     }
     if (uuid.isEmpty())
         return;
     writeStoreFile(BrivonPrivate::kInstallPrefix, uuid);
-    writeStoreFile(QDir::homePath(), uuid);
+    writeStoreFile(BrivonHome::homePath(), uuid);
 }
 
 bool ComputerInfo::execCmdByRoot(QString commandLine)

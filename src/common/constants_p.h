@@ -14,9 +14,9 @@ constexpr QLatin1String kSettingsFileInHome("/.halvora/tolvane.cfg");
 constexpr QLatin1String kMachineUuidKey("config/MachineEnvUuid");
 // The fixed install prefix; DeployPathSet starts from it unless a host set another.
 constexpr QLatin1String kInstallPrefix("/opt/brivon");
-// Store temporaries carry this after a leading dot, so that no reader of the store
-// takes them for events or for the common-info file.
-constexpr QLatin1String kStoreTemporaryPrefix("partial-");
+// The names of the store's temporaries begin with this, a dot first, so that no
+// reader of the store takes them for events or for the common-info file.
+constexpr char kStoreTemporaryPrefix[] = ".partial-";
 // The graphical front ends of sudo, in the order they are preferred.
 constexpr QLatin1String kPkexecPath("/usr/bin/pkexec");
 constexpr QLatin1String kKdesudoPath("/usr/bin/kdesudo");

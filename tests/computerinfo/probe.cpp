@@ -8,17 +8,28 @@
 // touches the real machine's files.
 
 #include "ComputerInfo.h"
+#include "UserBehaviorManager.h"
+#include "boundedvalue.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +130,194 @@ QJsonObject cacheObject()
         { QStringLiteral("uuid"), ComputerInfo::m_strMachineBrivonUuid } };
 }
 
+QJsonArray audioArray(const QList<AudioDevice> &devices)
+{
+    QJsonArray list;
+    for (const AudioDevice &d : devices) {
+        list.append(QJsonObject { { QStringLiteral("card"), d.cardIndex },
+            { QStringLiteral("cardName"), d.cardName }, { QStringLiteral("device"), d.deviceIndex },
+            { QStringLiteral("deviceName"), d.deviceName } });
+    }
+    return list;
+}
+
+QJsonArray spaceUsageArray(const QList<FileSystemSpaceUsage> &usages)
+{
+    QJsonArray list;
+    for (const FileSystemSpaceUsage &u : usages) {
+        list.append(QJsonObject { { QStringLiteral("fileSystem"), u.fileSystem },
+            { QStringLiteral("total"), QString::number(u.totalSize) },
+            { QStringLiteral("used"), QString::number(u.usedSize) },
+            { QStringLiteral("available"), QString::number(u.availableSize) },
+            { QStringLiteral("percent"), u.usePercent },
+            { QStringLiteral("mountedOn"), u.mountedOn } });
+    }
+    return list;
+}
+
+QJsonValue recorderRecord(UserBehaviorInterface *recorder)
+{
+    if (!recorder || !recorder->getUserBehavior())
+        return QJsonValue();
+    return recorder->getUserBehavior()->toJsonDocument().object();
+}
+
+// A first thread creates the recorder; a second one asks for it while the first is
+// still gathering the record.
+QJsonObject recorderFromTwoThreads(int delayMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> firstDone { -1 };
+    std::atomic<qint64> secondDone { -1 };
+    UserBehaviorInterface *first = nullptr;
+    UserBehaviorInterface *second = nullptr;
+    QThread *a = QThread::create([&] {
+        first = UserBehaviorManager::getInstance()->getInterface();
+        firstDone = clock.elapsed();
+    });
+    QThread *b = QThread::create([&] {
+        QThread::msleep(static_cast<unsigned long>(delayMs));
+        second = UserBehaviorManager::getInstance()->getInterface();
+        secondDone = clock.elapsed();
+    });
+    a->start();
+    b->start();
+    a->wait();
+    b->wait();
+    delete a;
+    delete b;
+    return QJsonObject { { QStringLiteral("firstMs"), static_cast<double>(firstDone) },
+        { QStringLiteral("secondMs"), static_cast<double>(secondDone) },
+        { QStringLiteral("same"), first == second },
+        { QStringLiteral("bothSet"), first != nullptr && second != nullptr } };
+}
+
+// Read through a descriptor into a buffer on the stack: the watchdog calls this every
+// few milliseconds and must not itself make the memory it watches grow.
+qint64 statusKb(const char *field)
+{
+    char buffer[8192];
+    const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (n <= 0)
+        return -1;
+    buffer[n] = '\0';
+    const size_t length = strlen(field);
+    for (const char *line = buffer; line && *line; line = strchr(line, '\n')) {
+        if (*line == '\n')
+            ++line;
+        if (strncmp(line, field, length) == 0 && line[length] == ':')
+            return strtoll(line + length + 1, nullptr, 10);
+    }
+    return -1;
+}
+
+struct ProcessState
+{
+    char state = 0;
+    int pgid = 0;
+};
+
+bool readProcessState(int pid, ProcessState *out)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    const int close = stat.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    out->state = fields.value(0).isEmpty() ? 0 : fields.value(0).at(0);
+    out->pgid = fields.value(2).toInt();
+    return true;
+}
+
+// The processes a fake tool recorded (itself, the child it left) and the members of
+// their process groups that still run. A zombie counts as gone: it has ended.
+QStringList processesLeft(const QString &pidLog)
+{
+    QFile f(pidLog);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringList();
+    QList<int> pids;
+    QList<int> groups;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.value(0).toInt() > 0)
+            pids.append(parts.value(0).toInt());
+        const int pgid = parts.value(1).toInt();
+        if (pgid > 0 && pgid != getpgrp() && !groups.contains(pgid))
+            groups.append(pgid);
+    }
+    QStringList left;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const int pid = entry.toInt(&numeric);
+        ProcessState ps;
+        if (!numeric || pid == getpid() || !readProcessState(pid, &ps) || ps.state == 'Z')
+            continue;
+        if (pids.contains(pid))
+            left.append(QStringLiteral("process %1").arg(pid));
+        else if (groups.contains(ps.pgid))
+            left.append(QStringLiteral("process %1 of group %2").arg(pid).arg(ps.pgid));
+    }
+    return left;
+}
+
+QJsonValue answer(const QString &query);
+
+// Runs one query and reports, beside its answer in bounded form, how long it took,
+// how much the peak resident memory grew, and which of the processes the fake tools
+// recorded are still there. Past the memory cap the probe gives up at once.
+QJsonObject measured(const QString &query)
+{
+    const qint64 baseKb = statusKb("VmHWM");
+    const qint64 capKb = baseKb + 512 * 1024;
+    std::atomic<bool> done { false };
+    QThread *watch = QThread::create([&] {
+        while (!done) {
+            const qint64 rss = statusKb("VmRSS");
+            if (rss > capKb) {
+                const QByteArray json
+                    = QJsonDocument(QJsonObject { { QStringLiteral("0"),
+                                        QJsonObject { { QStringLiteral("memoryCapKb"),
+                                            static_cast<double>(rss - baseKb) } } } })
+                          .toJson(QJsonDocument::Compact);
+                fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
+                fflush(stdout);
+                _exit(0);
+            }
+            QThread::msleep(5);
+        }
+    });
+    watch->start();
+    QElapsedTimer clock;
+    clock.start();
+    const QJsonValue value = answer(query);
+    const qint64 ms = clock.elapsed();
+    done = true;
+    watch->wait();
+    delete watch;
+    const qint64 growthKb = statusKb("VmHWM") - baseKb;
+    const QString pidLog = qEnvironmentVariable("BRIVON_TOOL_PIDS");
+    QStringList left = processesLeft(pidLog);
+    // A killed process takes a moment to become a zombie.
+    for (int i = 0; i < 50 && !left.isEmpty(); ++i) {
+        QThread::msleep(10);
+        left = processesLeft(pidLog);
+    }
+    return QJsonObject { { QStringLiteral("value"), boundedForm(value) },
+        { QStringLiteral("ms"), static_cast<double>(ms) },
+        { QStringLiteral("hwmGrowthKb"), static_cast<double>(growthKb) },
+        { QStringLiteral("left"), QJsonArray::fromStringList(left) } };
+}
+
 QJsonValue answer(const QString &query)
 {
     const QString name = query.section(QLatin1Char(':'), 0, 0);
@@ -205,6 +404,32 @@ QJsonValue answer(const QString &query)
             return QJsonValue();
         return QString::fromUtf8(f.readAll());
     }
+    if (name == QLatin1String("df"))
+        return spaceUsageArray(ComputerInfo::getFileSystemSpaceUsageList());
+    if (name == QLatin1String("arecord"))
+        return audioArray(ComputerInfo::getAudioDeviceList_fromArecord());
+    if (name == QLatin1String("pacmd"))
+        return audioArray(ComputerInfo::getAudioDeviceList_fromPacmd());
+    if (name == QLatin1String("lspci"))
+        return ComputerInfo::getHardwareInfo_lspci();
+    if (name == QLatin1String("lshw"))
+        return ComputerInfo::getHardwareInfo_lshw();
+    if (name == QLatin1String("glxinfo"))
+        return ComputerInfo::getGlxInfo();
+    if (name == QLatin1String("gpu"))
+        return ComputerInfo::getGpuInfo();
+    if (name == QLatin1String("recorderField"))
+        return recorderRecord(UserBehaviorManager::getInstance()->getInterface())
+            .toObject()
+            .value(arg);
+    if (name == QLatin1String("commonRecorderField"))
+        return recorderRecord(UserBehaviorManager::getInstance()->getCommonInterface())
+            .toObject()
+            .value(arg);
+    if (name == QLatin1String("twoThreads"))
+        return recorderFromTwoThreads(arg.toInt());
+    if (name == QLatin1String("measured"))
+        return measured(arg);
     if (name == QLatin1String("caches"))
         return cacheObject();
     if (name == QLatin1String("threads"))

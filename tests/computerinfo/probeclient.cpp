@@ -21,8 +21,8 @@ QString hoistrunStandIn()
 
 namespace {
 
-    Result run(
-        const QString &program, const QStringList &arguments, const QStringList &extraEnvironment)
+    Result run(const QString &program, const QStringList &arguments,
+        const QStringList &extraEnvironment, int timeoutMs = 120000)
     {
         Result r;
         QProcess p;
@@ -36,7 +36,7 @@ namespace {
         }
         p.setProcessEnvironment(env);
         p.start(program, arguments);
-        if (!p.waitForFinished(120000)) {
+        if (!p.waitForFinished(timeoutMs)) {
             r.error = QStringLiteral("probe did not finish: ") + p.errorString();
             return r;
         }
@@ -89,6 +89,15 @@ Result runInNamespace(const QStringList &nsrunOptions, const QStringList &querie
     args << QStringLiteral("--") << wrapper << probePath() << QStringLiteral("--namespace")
          << queries;
     return run(BrivonTest::nsrunPath(), args, extraEnvironment);
+}
+
+Result runLaunched(const QStringList &launcher, const QStringList &nsrunOptions,
+    const QStringList &queries, const QStringList &extraEnvironment, int timeoutMs)
+{
+    QStringList args = launcher.mid(1) + QStringList { BrivonTest::nsrunPath() }
+        + hidingTheRealInstall(nsrunOptions);
+    args << QStringLiteral("--") << probePath() << QStringLiteral("--namespace") << queries;
+    return run(launcher.value(0), args, extraEnvironment, timeoutMs);
 }
 
 Result runPlain(const QStringList &queries, const QStringList &extraEnvironment)

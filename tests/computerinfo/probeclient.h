@@ -28,6 +28,13 @@ Result runInNamespace(const QStringList &nsrunOptions, const QStringList &querie
     const QStringList &extraEnvironment = QStringList(),
     const QStringList &wrapper = QStringList());
 
+// Runs the probe in the namespace as runInNamespace does, started through `launcher`
+// (a program and its leading arguments, such as a time limit and a PID namespace,
+// that run nsrun and the probe as the rest of their command line). Waits for it at
+// most timeoutMs.
+Result runLaunched(const QStringList &launcher, const QStringList &nsrunOptions,
+    const QStringList &queries, const QStringList &extraEnvironment, int timeoutMs);
+
 // Runs the probe directly, on the real machine (and the test's fake tools on PATH).
 Result runPlain(const QStringList &queries, const QStringList &extraEnvironment = QStringList());
 

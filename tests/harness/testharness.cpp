@@ -2,9 +2,9 @@
 #include "testharness.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include <cstdlib>
@@ -37,7 +37,7 @@ void prepareProcess()
     root.mkpath(QStringLiteral("bin"));
     root.mkpath(QStringLiteral("runtime"));
     QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("HOME", QFile::encodeName(homeDir()));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("runtime"))));
     // Nothing of the developer's own desktop may leak into a test.
@@ -81,9 +81,9 @@ QString writeFakeTool(const QString &name, const QByteArray &script, const QStri
     QFile::remove(path);
     if (!writeFile(path, script))
         return QString();
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                    | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                    | QFile::ExeOther);
+    QFile::setPermissions(path,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther);
     return path;
 }
 
@@ -118,7 +118,7 @@ QString scenario()
 }
 
 QByteArray runChild(const QString &program, const QStringList &arguments, int *exitCode,
-                    const QStringList &extraEnvironment)
+    const QStringList &extraEnvironment)
 {
     QProcess p;
     if (!extraEnvironment.isEmpty()) {
@@ -167,8 +167,9 @@ FakeToolRecorder::FakeToolRecorder(const QString &name, const QByteArray &then)
     QFile::remove(m_log);
     QByteArray log = QFile::encodeName(m_log);
     log.replace('\'', "'\\''");
-    m_tool = writeFakeTool(name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log
-                                         + "'; done\n: >> '" + log + "'\n" + then + '\n');
+    m_tool = writeFakeTool(name,
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log + "'; done\n: >> '" + log
+            + "'\n" + then + '\n');
 }
 
 FakeToolRecorder::~FakeToolRecorder()
@@ -191,6 +192,114 @@ QStringList FakeToolRecorder::arguments() const
     return lines;
 }
 
+namespace {
+
+    QByteArray shellQuoted(const QString &text)
+    {
+        QByteArray bytes = QFile::encodeName(text);
+        bytes.replace('\'', "'\\''");
+        return '\'' + bytes + '\'';
+    }
+
+    // Bytes no parser of tool output can take for a key or a value: no printable ASCII
+    // at all, lines of 61 bytes. Always the same bytes, so that a failure repeats.
+    QByteArray binaryNoise()
+    {
+        QByteArray bytes;
+        bytes.reserve(64 * 1024);
+        quint32 state = 12345;
+        while (bytes.size() < 64 * 1024) {
+            state = state * 1103515245u + 12345u;
+            char c = static_cast<char>((state >> 16) & 0xff);
+            if (bytes.size() % 61 == 60)
+                c = '\n';
+            else if ((c >= 0x20 && c < 0x7f) || c == '\n')
+                c = static_cast<char>(static_cast<unsigned char>(c) | 0x80);
+            bytes.append(c);
+        }
+        return bytes;
+    }
+
+    QByteArray firstHalf(const QByteArray &output)
+    {
+        return output.left(output.size() / 2);
+    }
+
+    QByteArray lastLine(const QByteArray &output)
+    {
+        const QList<QByteArray> lines = output.split('\n');
+        for (int i = lines.size() - 1; i >= 0; --i) {
+            if (!lines.at(i).isEmpty())
+                return lines.at(i);
+        }
+        return QByteArrayLiteral("x");
+    }
+
+} // namespace
+
+QByteArray misbehavingToolOutput(ToolMode mode, const QByteArray &output)
+{
+    switch (mode) {
+    case ToolMode::Prints:
+        return output;
+    case ToolMode::Binary:
+        return binaryNoise();
+    case ToolMode::Truncated:
+        return firstHalf(output);
+    case ToolMode::Hangs:
+    case ToolMode::Floods:
+    case ToolMode::Killed:
+        break;
+    }
+    return QByteArray();
+}
+
+QString writeMisbehavingTool(const QString &name, ToolMode mode, const QByteArray &output,
+    const QString &pidLog, const QString &dir)
+{
+    const QString base = (dir.isEmpty() ? fakeBinDir() : dir) + QLatin1Char('/') + name;
+    const QString printedFile = base + QStringLiteral(".printed");
+    QByteArray printed = output;
+    if (mode == ToolMode::Binary)
+        printed = binaryNoise();
+    else if (mode == ToolMode::Truncated || mode == ToolMode::Killed)
+        printed = firstHalf(output);
+    if (!writeFile(printedFile, printed))
+        return QString();
+    const QByteArray log = shellQuoted(pidLog);
+    QByteArray script = "#!/bin/sh\n"
+                        "read -r _ _ _ _ pgid _ < /proc/$$/stat\n"
+                        "echo \"$$ $pgid\" >> "
+        + log + "\n/bin/cat " + shellQuoted(printedFile) + "\n";
+    switch (mode) {
+    case ToolMode::Prints:
+    case ToolMode::Binary:
+    case ToolMode::Truncated:
+        script += "exit 0\n";
+        break;
+    case ToolMode::Hangs:
+        // The child keeps standard output open too, so a runner that waits for the
+        // end of the output waits for it as well.
+        script += "trap '' TERM INT HUP\n"
+                  "/bin/sleep 100000 &\n"
+                  "echo \"$! $pgid\" >> "
+            + log + "\nexec /bin/sleep 100000\n";
+        break;
+    case ToolMode::Floods: {
+        const QString lineFile = base + QStringLiteral(".line");
+        if (!writeFile(lineFile, lastLine(output)))
+            return QString();
+        script += "/usr/bin/yes -- \"$(/bin/cat " + shellQuoted(lineFile)
+            + ")\" | /usr/bin/head -c 268435456\nexit 0\n";
+        break;
+    }
+    case ToolMode::Killed:
+        script += "kill -KILL $$\n";
+        break;
+    }
+    return writeFakeTool(name, script, dir);
+}
+
 EnvironmentOverride::EnvironmentOverride(const char *name, const QByteArray &value)
     : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
 {
@@ -199,13 +308,11 @@ EnvironmentOverride::EnvironmentOverride(const char *name, const QByteArray &val
 
 EnvironmentOverride::EnvironmentOverride(const char *name, const QString &value)
     : EnvironmentOverride(name, QFile::encodeName(value))
-{
-}
+{ }
 
 EnvironmentOverride::EnvironmentOverride(const char *name, const char *value)
     : EnvironmentOverride(name, QByteArray(value))
-{
-}
+{ }
 
 EnvironmentOverride::~EnvironmentOverride()
 {

@@ -27,7 +27,8 @@ QString fakeBinDir();
 
 // Writes an executable script into fakeBinDir() (or into dir when given).
 // Returns the script's absolute path.
-QString writeFakeTool(const QString &name, const QByteArray &script, const QString &dir = QString());
+QString writeFakeTool(
+    const QString &name, const QByteArray &script, const QString &dir = QString());
 
 // Writes a file with the given bytes, making missing parent directories.
 bool writeFile(const QString &path, const QByteArray &bytes);
@@ -49,7 +50,7 @@ QString scenario();
 
 // Runs a real child process and returns its standard output; exit code in *exitCode.
 QByteArray runChild(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
-                    const QStringList &extraEnvironment = QStringList());
+    const QStringList &extraEnvironment = QStringList());
 
 // Waits, running the event loop, until the child whose process id a fake tool wrote
 // into pidFile has ended and been reaped, so that a runner that left it running after
@@ -79,6 +80,27 @@ private:
     QString m_tool;
     QString m_log;
 };
+
+// The ways a fake tool written by writeMisbehavingTool() goes wrong.
+enum class ToolMode {
+    Prints, // prints its output and exits 0
+    Hangs, // prints its output, then never exits: it and a child of its own ignore SIGTERM
+    Floods, // prints its output, then 256 MiB more of its last line, streamed
+    Binary, // prints 64 KiB of NULs, control characters and bytes that are not UTF-8, exits 0
+    Truncated, // prints the first half of its output, cut mid-line, and exits 0
+    Killed, // prints the first half of its output, then kills itself with SIGKILL
+};
+
+// What a tool in `mode` prints before it exits (nothing for Hangs and Killed, whose
+// output no caller may take as an answer, nor for Floods).
+QByteArray misbehavingToolOutput(ToolMode mode, const QByteArray &output);
+
+// Writes a fake tool NAME into dir (fakeBinDir() when empty) that behaves as `mode`
+// says with `output` as its regular output. It appends "PID PGID" of itself, and of
+// the child it leaves behind when it hangs, to pidLog. It runs the real helper
+// programs by absolute path, so other fake tools on PATH do not disturb it.
+QString writeMisbehavingTool(const QString &name, ToolMode mode, const QByteArray &output,
+    const QString &pidLog, const QString &dir = QString());
 
 // Sets an environment variable for the life of the object, then puts back what
 // was there before (or unsets it).

@@ -15,6 +15,12 @@ const QList<Command> &commands()
         { "common", "get KEY | set KEY VALUE", "read or set a key of the CommonInfo file",
             noOptions, runCommon },
         { "paths", "", "print the store and deployment paths", noOptions, runPaths },
+        { "status", "", "show whether recording is on, the store and its limits", noOptions,
+            runStatus },
+        { "disable", "", "turn recording off for this user", noOptions, runDisable },
+        { "enable", "", "turn recording on for this user", noOptions, runEnable },
+        { "prune", "[--older-than DAYS]", "apply the store's limits now, or remove old days",
+            pruneOptions, runPrune },
     };
     return table;
 }
@@ -57,8 +63,9 @@ QString mainHelp()
         "  --help     show this help (also after each command)\n"
         "  --version  show the version\n"
         "\n"
-        "Every command creates the recorder (help and --version do not), which resets\n"
-        "the CommonInfo file to \"userName=\" and gathers the common-info record.\n"
+        "Every command but status, disable, enable and prune creates the recorder\n"
+        "(help and --version do not), which resets the CommonInfo file to\n"
+        "\"userName=\" and gathers the common-info record.\n"
         "Results go to standard output, messages to standard error; a refused\n"
         "command line exits with status 2.\n");
     return text;

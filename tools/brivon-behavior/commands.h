@@ -36,4 +36,11 @@ int runEvents(const Cli::CommandLine &commandLine);
 int runCommon(const Cli::CommandLine &commandLine);
 int runPaths(const Cli::CommandLine &commandLine);
 
+QList<QCommandLineOption> pruneOptions();
+
+int runStatus(const Cli::CommandLine &commandLine);
+int runDisable(const Cli::CommandLine &commandLine);
+int runEnable(const Cli::CommandLine &commandLine);
+int runPrune(const Cli::CommandLine &commandLine);
+
 #endif

@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "storequota_p.h"
+
+#include "constants_p.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char g_eventPrefix[] = "event-";
+const time_t g_staleTemporarySeconds = 24 * 60 * 60;
+
+// Never destroyed: a recorder may prune while the process exits.
+std::function<void(const QString &)> &beforeOpenDayHook()
+{
+    static auto *hook = new std::function<void(const QString &)>;
+    return *hook;
+}
+
+// A descriptor closed when it goes.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) { }
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// Opens a directory of this user below dirFd (or by path with AT_FDCWD) without
+// following a link in its last component.
+int openOwnDirectory(int dirFd, const QByteArray &name)
+{
+    const int fd
+        = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The names in an open directory (the descriptor stays open and usable).
+QList<QByteArray> entryNames(int dirFd)
+{
+    QList<QByteArray> names;
+    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return names;
+    DIR *dir = ::fdopendir(copy);
+    if (!dir) {
+        ::close(copy);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const struct dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isDayName(const QByteArray &name)
+{
+    return BrivonStoreQuota::dateOfDayName(QString::fromLatin1(name)).isValid();
+}
+
+struct EventFile
+{
+    QByteArray name;
+    qint64 size;
+};
+
+struct Day
+{
+    QByteArray name;
+    std::vector<EventFile> files; // oldest first: the names carry the time of writing
+    qint64 bytes = 0;
+};
+
+// The event files of one open day directory.
+void readDay(int dayFd, Day *day)
+{
+    for (const QByteArray &name : entryNames(dayFd)) {
+        if (!name.startsWith(g_eventPrefix))
+            continue;
+        struct stat st;
+        if (::fstatat(dayFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        day->files.push_back({ name, static_cast<qint64>(st.st_size) });
+        day->bytes += st.st_size;
+    }
+}
+
+// The day directories of the store, oldest first, each with its event files.
+std::vector<Day> readStore(int storeFd)
+{
+    std::vector<Day> days;
+    for (const QByteArray &name : entryNames(storeFd)) {
+        if (!isDayName(name))
+            continue;
+        Fd dayFd(openOwnDirectory(storeFd, name));
+        if (!dayFd.isOpen())
+            continue;
+        Day day;
+        day.name = name;
+        readDay(dayFd.get(), &day);
+        days.push_back(std::move(day));
+    }
+    return days;
+}
+
+// Removes the temporaries in the day that a writer left a day or more ago (and
+// does not hold locked): a live writer's temporary is younger by far.
+void removeStaleTemporaries(int dayFd)
+{
+    const time_t now = ::time(nullptr);
+    for (const QByteArray &name : entryNames(dayFd)) {
+        if (!name.startsWith(BrivonPrivate::kStoreTemporaryPrefix))
+            continue;
+        Fd fd(::openat(dayFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (fd.isOpen() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)
+            && st.st_uid == ::geteuid() && now - st.st_mtime > g_staleTemporarySeconds
+            && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dayFd, name.constData(), 0);
+    }
+}
+
+class Pruner
+{
+public:
+    Pruner(const QString &storeDir, int storeFd) : m_storeDir(storeDir), m_storeFd(storeFd) { }
+
+    BrivonStoreQuota::Removed removed;
+
+    // Removes the day's event files, oldest first, until the total is at most
+    // target (all of them with a negative target); then the directory itself when
+    // wholeDay is set and nothing else is left in it.
+    void removeFromDay(const Day &day, qint64 *total, qint64 target, bool wholeDay)
+    {
+        const QString dayPath = QDir(m_storeDir).filePath(QString::fromLatin1(day.name));
+        if (beforeOpenDayHook())
+            beforeOpenDayHook()(dayPath);
+        Fd dayFd(openOwnDirectory(m_storeFd, day.name));
+        if (!dayFd.isOpen())
+            return;
+        // Sizes as they are now, through the descriptor just opened: the entry may
+        // have been replaced since the store was read.
+        Day now;
+        readDay(dayFd.get(), &now);
+        QStringList files;
+        for (const EventFile &file : now.files) {
+            if (target >= 0 && *total <= target)
+                break;
+            if (::unlinkat(dayFd.get(), file.name.constData(), 0) != 0)
+                continue;
+            *total -= file.size;
+            removed.bytes += file.size;
+            ++removed.files;
+            files.append(QDir(dayPath).filePath(QString::fromLatin1(file.name)));
+        }
+        if (wholeDay) {
+            removeStaleTemporaries(dayFd.get());
+            // Fails, and leaves the directory, when anything else is in it; a link
+            // put in its place is not a directory and is not removed either.
+            if (::unlinkat(m_storeFd, day.name.constData(), AT_REMOVEDIR) == 0) {
+                removed.paths.append(dayPath);
+                return;
+            }
+        }
+        removed.paths.append(files);
+    }
+
+private:
+    QString m_storeDir;
+    int m_storeFd;
+};
+
+int openStore(const QString &storeDir)
+{
+    return openOwnDirectory(AT_FDCWD, QFile::encodeName(storeDir));
+}
+
+qint64 totalOf(const std::vector<Day> &days)
+{
+    qint64 total = 0;
+    for (const Day &day : days)
+        total += day.bytes;
+    return total;
+}
+
+} // namespace
+
+namespace BrivonStoreQuota {
+
+// By hand rather than through QDate's formats: the recorder may drain its queue
+// while the process exits, after the locale data those use is gone.
+QString dayNameOf(const QDate &date)
+{
+    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+}
+
+QDate dateOfDayName(const QString &name)
+{
+    if (name.size() != 10 || name.at(4) != QLatin1Char('-') || name.at(7) != QLatin1Char('-'))
+        return QDate();
+    for (int i : { 0, 1, 2, 3, 5, 6, 8, 9 }) {
+        if (name.at(i) < QLatin1Char('0') || name.at(i) > QLatin1Char('9'))
+            return QDate();
+    }
+    return QDate(name.leftRef(4).toInt(), name.midRef(5, 2).toInt(), name.midRef(8, 2).toInt());
+}
+
+void setBeforeOpenDayHook(std::function<void(const QString &)> hook)
+{
+    beforeOpenDayHook() = std::move(hook);
+}
+
+Usage measure(const QString &storeDir)
+{
+    Usage usage;
+    Fd storeFd(openStore(storeDir));
+    if (!storeFd.isOpen())
+        return usage;
+    for (const Day &day : readStore(storeFd.get())) {
+        ++usage.days;
+        usage.files += static_cast<int>(day.files.size());
+        usage.bytes += day.bytes;
+    }
+    return usage;
+}
+
+Removed removeOlderThan(const QString &storeDir, int days, const QDate &today)
+{
+    Fd storeFd(openStore(storeDir));
+    if (!storeFd.isOpen())
+        return Removed();
+    Pruner pruner(storeDir, storeFd.get());
+    const QString oldestKept = dayNameOf(today.addDays(-days));
+    qint64 total = 0;
+    for (const Day &day : readStore(storeFd.get())) {
+        if (QString::fromLatin1(day.name) < oldestKept)
+            pruner.removeFromDay(day, &total, -1, true);
+    }
+    return pruner.removed;
+}
+
+Removed enforce(const QString &storeDir, const StoreLimits &limits, const QDate &today,
+    const QString &keepDay, Usage *after)
+{
+    Removed removed = removeOlderThan(storeDir, limits.maxAgeDays, today);
+    Fd storeFd(openStore(storeDir));
+    if (!storeFd.isOpen())
+        return removed;
+    Pruner pruner(storeDir, storeFd.get());
+    pruner.removed = removed;
+    std::vector<Day> days = readStore(storeFd.get());
+    qint64 total = totalOf(days);
+    if (total > limits.maxStoreBytes) {
+        const qint64 target = limits.maxStoreBytes / 10 * 9;
+        for (const Day &day : days) {
+            if (total <= target)
+                break;
+            const bool whole
+                = total - day.bytes >= target && QString::fromLatin1(day.name) != keepDay;
+            pruner.removeFromDay(day, &total, whole ? -1 : target, whole);
+        }
+        days = readStore(storeFd.get());
+    }
+    if (after) {
+        *after = Usage();
+        for (const Day &day : days) {
+            ++after->days;
+            after->files += static_cast<int>(day.files.size());
+            after->bytes += day.bytes;
+        }
+    }
+    return pruner.removed;
+}
+
+Tracker::Tracker(const StoreLimits &limits) : m_limits(limits) { }
+
+void Tracker::prepare(const QString &storeDir)
+{
+    enforceNow(storeDir, dayNameOf(QDate::currentDate()));
+}
+
+void Tracker::added(const QString &storeDir, const QString &dayName, qint64 bytes)
+{
+    m_total += bytes;
+    m_sinceWalk += bytes;
+    if (dayName != m_day || m_total > m_limits.maxStoreBytes
+        || m_sinceWalk >= m_limits.maxStoreBytes / 20)
+        enforceNow(storeDir, dayName);
+}
+
+void Tracker::enforceNow(const QString &storeDir, const QString &dayName)
+{
+    const QDate day = dateOfDayName(dayName);
+    Usage after;
+    enforce(storeDir, m_limits, day.isValid() ? day : QDate::currentDate(), dayName, &after);
+    m_total = after.bytes;
+    m_sinceWalk = 0;
+    m_day = dayName;
+}
+
+} // namespace BrivonStoreQuota

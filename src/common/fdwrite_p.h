@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_FDWRITE_P_H
+#define BRIVON_FDWRITE_P_H
+
+#include <QByteArray>
+
+#include <sys/types.h>
+
+namespace BrivonFile {
+
+// Writes all bytes to the descriptor, going on after short writes and signals.
+// False on the first error (errno tells which).
+bool writeAll(int fd, const char *data, qint64 size);
+
+// Opens the path with flags (O_CLOEXEC is added; O_CREAT makes it with createMode
+// less the umask), writes all bytes, checks the resulting size and the close, and
+// sets the mode through the descriptor when mode is not -1 (without failing on
+// it). True only when the file holds exactly the bytes.
+bool writeWholeFile(
+    const QByteArray &path, const QByteArray &bytes, int flags, mode_t createMode, int mode);
+
+} // namespace BrivonFile
+
+#endif

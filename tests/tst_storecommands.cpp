@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "testharness.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Result
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Result runHost(const QStringList &args, const QStringList &environment = QStringList(),
+    const QByteArray &systemFile = QByteArray())
+{
+    Result result;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &kv : environment)
+        env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(env);
+    QTemporaryDir etc;
+    if (systemFile.isEmpty()) {
+        p.start(QStringLiteral(BRIVON_HOST_PATH), args);
+    } else {
+        const QString file = etc.filePath(QStringLiteral("usr-behavior.conf"));
+        BrivonTest::writeFile(file, systemFile);
+        p.start(BrivonTest::nsrunPath(),
+            QStringList { QStringLiteral("--put"), QStringLiteral("/etc/brivon/usr-behavior.conf"),
+                file, QStringLiteral("--"), QStringLiteral(BRIVON_HOST_PATH) }
+                + args);
+    }
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.status = p.exitCode();
+    result.out = QString::fromUtf8(p.readAllStandardOutput());
+    result.err = QString::fromUtf8(p.readAllStandardError());
+    return result;
+}
+
+QString store()
+{
+    return BrivonTest::homeDir() + QStringLiteral("/.halvora/brivon-clUsrBhv");
+}
+
+QString settingsFile()
+{
+    return BrivonTest::homeDir() + QStringLiteral("/.halvora/tolvane.cfg");
+}
+
+QString day(int daysAgo)
+{
+    return QDate::currentDate().addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+void makeEvents(int daysAgo, int count, int size)
+{
+    for (int i = 0; i < count; ++i)
+        QVERIFY(BrivonTest::writeFile(QStringLiteral("%1/%2/event-%2-09-00-%3-000")
+                                          .arg(store(), day(daysAgo))
+                                          .arg(i, 2, 10, QLatin1Char('0')),
+            QByteArray(size, 'x')));
+}
+
+} // namespace
+
+class TestStoreCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QDir(store()).removeRecursively();
+        QFile::remove(settingsFile());
+    }
+
+    void statusShowsSwitchStoreAndLimits()
+    {
+        makeEvents(1, 3, 100);
+        makeEvents(0, 2, 50);
+        QVERIFY(
+            BrivonTest::writeFile(settingsFile(), "[behavior]\nMaxStoreMiB=64\nMaxAgeDays=30\n"));
+        const Result r = runHost({ QStringLiteral("status") });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out,
+            QStringLiteral("recording: on\n"
+                           "decided by: default\n"
+                           "store: %1\n"
+                           "size: 400 bytes\n"
+                           "event files: 5\n"
+                           "day directories: 2\n"
+                           "limit size: 64 MiB (behavior/MaxStoreMiB)\n"
+                           "limit age: 30 days (behavior/MaxAgeDays)\n"
+                           "limit event: 1024 KiB (behavior/MaxEventKiB)\n")
+                .arg(store()));
+        // Looking creates no recorder: the CommonInfo file is not made.
+        QVERIFY(!QFileInfo::exists(QDir(store()).filePath(QStringLiteral("CommonInfo"))));
+    }
+
+    void disableThenEnable()
+    {
+        Result r = runHost({ QStringLiteral("disable") });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QStringLiteral("recording: off\ndecided by: ~/.halvora/tolvane.cfg\n"));
+        QVERIFY(BrivonTest::readFile(settingsFile()).contains("Recording=off"));
+        QVERIFY(runHost({ QStringLiteral("status") })
+                    .out.startsWith(QStringLiteral("recording: off\n")));
+        // Recording off, a recording command writes nothing.
+        r = runHost({ QStringLiteral("record"), QStringLiteral("opened") });
+        QVERIFY(!QFileInfo::exists(store()));
+
+        r = runHost({ QStringLiteral("enable") });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QStringLiteral("recording: on\ndecided by: ~/.halvora/tolvane.cfg\n"));
+        QCOMPARE(r.err, QString());
+        QVERIFY(BrivonTest::readFile(settingsFile()).contains("Recording=on"));
+    }
+
+    void enableSaysWhatOverridesIt_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QByteArray>("systemFile");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("DO_NOT_TRACK")
+            << QStringList { "DO_NOT_TRACK=1" } << QByteArray() << "DO_NOT_TRACK";
+        QTest::newRow("library variable") << QStringList { "BRIVON_USR_BEHAVIOR_DISABLE=1" }
+                                          << QByteArray() << "BRIVON_USR_BEHAVIOR_DISABLE";
+        QTest::newRow("system file") << QStringList() << QByteArray("[behavior]\nRecording=off\n")
+                                     << "/etc/brivon/usr-behavior.conf";
+    }
+    void enableSaysWhatOverridesIt()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QByteArray, systemFile);
+        QFETCH(QString, source);
+        if (!systemFile.isEmpty())
+            BRIVON_REQUIRE_NAMESPACE();
+        const Result r = runHost({ QStringLiteral("enable") }, environment, systemFile);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, QStringLiteral("recording: off\ndecided by: %1\n").arg(source));
+        QCOMPARE(r.err,
+            QStringLiteral("brivon-behavior: recording stays off: %1 turns it off\n").arg(source));
+        QVERIFY(BrivonTest::readFile(settingsFile()).contains("Recording=on"));
+    }
+
+    void pruneOlderThan()
+    {
+        makeEvents(10, 2, 100);
+        makeEvents(4, 2, 100);
+        makeEvents(0, 2, 100);
+        const Result r = runHost(
+            { QStringLiteral("prune"), QStringLiteral("--older-than"), QStringLiteral("3") });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out,
+            QStringLiteral("removed %1/%2\nremoved %1/%3\nremoved 4 event files, 400 bytes\n")
+                .arg(store(), day(10), day(4)));
+        QVERIFY(QFileInfo::exists(QDir(store()).filePath(day(0))));
+    }
+
+    void pruneAppliesTheLimits()
+    {
+        QVERIFY(BrivonTest::writeFile(settingsFile(), "[behavior]\nMaxStoreMiB=1\nMaxAgeDays=5\n"));
+        makeEvents(9, 1, 10);
+        makeEvents(2, 60, 20 * 1024);
+        const Result r = runHost({ QStringLiteral("prune") });
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.startsWith(QStringLiteral("removed %1/%2\n").arg(store(), day(9))),
+            qPrintable(r.out));
+        QVERIFY(r.out.contains(QStringLiteral("removed %1/%2/event-").arg(store(), day(2))));
+        QVERIFY(r.out.endsWith(QStringLiteral(" bytes\n")));
+        qint64 left = 0;
+        for (const QFileInfo &f : QDir(QDir(store()).filePath(day(2))).entryInfoList(QDir::Files))
+            left += f.size();
+        QVERIFY(left <= (1 << 20) / 10 * 9);
+        // Nothing left to do the second time.
+        QCOMPARE(runHost({ QStringLiteral("prune") }).out,
+            QStringLiteral("removed 0 event files, 0 bytes\n"));
+    }
+
+    void badUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("status argument") << QStringList { "status", "now" };
+        QTest::newRow("disable argument") << QStringList { "disable", "all" };
+        QTest::newRow("enable option") << QStringList { "enable", "--force" };
+        QTest::newRow("prune argument") << QStringList { "prune", "everything" };
+        QTest::newRow("prune negative") << QStringList { "prune", "--older-than", "-1" };
+        QTest::newRow("prune word") << QStringList { "prune", "--older-than", "week" };
+        QTest::newRow("prune no value") << QStringList { "prune", "--older-than" };
+    }
+    void badUsage()
+    {
+        QFETCH(QStringList, args);
+        const Result r = runHost(args);
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.startsWith(QStringLiteral("brivon-behavior: ")) && r.err.count('\n') == 1,
+            qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(settingsFile()));
+    }
+
+    void help_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char *c : { "status", "disable", "enable", "prune" })
+            QTest::newRow(c) << QString::fromLatin1(c);
+    }
+    void help()
+    {
+        QFETCH(QString, command);
+        const Result r = runHost({ command, QStringLiteral("--help") });
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.startsWith(QStringLiteral("Usage: brivon-behavior %1").arg(command)));
+        QVERIFY(runHost({ QStringLiteral("--help") })
+                    .out.contains(QStringLiteral("\n  %1 ").arg(command)));
+        QVERIFY(!QFileInfo::exists(settingsFile()));
+    }
+};
+
+BRIVON_TEST_MAIN(TestStoreCommands)
+#include "tst_storecommands.moc"
