@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
-#include "parse/blockdevice.h"
-#include "parse/commandpath.h"
-#include "parse/cpuinfo.h"
-#include "parse/netinterfaces.h"
-#include "parse/osrelease.h"
-#include "parse/pcilisting.h"
-#include "parse/userdirs.h"
+#include "parse/blockdevice_p.h"
+#include "commandpath_p.h"
+#include "parse/cpuinfo_p.h"
+#include "parse/netinterfaces_p.h"
+#include "parse/osrelease_p.h"
+#include "parse/pcilisting_p.h"
+#include "parse/userdirs_p.h"
 
 #include <QCryptographicHash>
 
@@ -66,7 +66,7 @@ private Q_SLOTS:
         QFETCH(QString, nameKey);
         QFETCH(QString, versionKey);
         QString name, version;
-        BrivonParse::parseReleaseLines(
+        BrivonPrivate::parseReleaseLines(
             text.split(QLatin1Char('\n')), nameKey, versionKey, &name, &version);
         QTEST(name, "name");
         QTEST(version, "version");
@@ -105,7 +105,7 @@ private Q_SLOTS:
     void osType()
     {
         QFETCH(QString, name);
-        QTEST(BrivonParse::osTypeFromName(name), "type");
+        QTEST(BrivonPrivate::osTypeFromName(name), "type");
     }
 
     void kernelRelease_data()
@@ -125,7 +125,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, release);
         int major = 0, minor = 0, patch = 0;
-        QTEST(BrivonParse::parseKernelRelease(release, &major, &minor, &patch), "matched");
+        QTEST(BrivonPrivate::parseKernelRelease(release, &major, &minor, &patch), "matched");
         QTEST(major, "major");
         QTEST(minor, "minor");
         QTEST(patch, "patch");
@@ -158,7 +158,7 @@ private Q_SLOTS:
     void desktopType()
     {
         QFETCH(QString, listing);
-        QTEST(BrivonParse::desktopTypeFromAlternatives(listing), "type");
+        QTEST(BrivonPrivate::desktopTypeFromAlternatives(listing), "type");
     }
 
     void userDirsValue_data()
@@ -206,7 +206,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("XDG_BASE"), QStringLiteral("/srv/base"));
         env.insert(QStringLiteral("SUB"), QStringLiteral("deep"));
         QTEST(
-            BrivonParse::expandUserDirsValue(raw, QStringLiteral("/home/tilde"), env), "expanded");
+            BrivonPrivate::expandUserDirsValue(raw, QStringLiteral("/home/tilde"), env), "expanded");
     }
 
     void cpuLineValue_data()
@@ -224,7 +224,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, line);
         QString value;
-        QTEST(BrivonParse::cpuLineValue(line, &value), "hasValue");
+        QTEST(BrivonPrivate::cpuLineValue(line, &value), "hasValue");
         QTEST(value, "value");
     }
 
@@ -269,12 +269,12 @@ private Q_SLOTS:
         QFETCH(QString, lscpu);
         const QStringList c = cpuinfo.split(QLatin1Char('\n'));
         const QStringList l = lscpu.split(QLatin1Char('\n'));
-        QString model = BrivonParse::cpuinfoModelName(c);
+        QString model = BrivonPrivate::cpuinfoModelName(c);
         if (model.isEmpty())
-            model = BrivonParse::lscpuModelName(l);
-        QString vendor = BrivonParse::cpuinfoVendor(c);
+            model = BrivonPrivate::lscpuModelName(l);
+        QString vendor = BrivonPrivate::cpuinfoVendor(c);
         if (vendor.isEmpty())
-            vendor = BrivonParse::lscpuVendor(l);
+            vendor = BrivonPrivate::lscpuVendor(l);
         QTEST(model, "model");
         QTEST(vendor, "vendor");
     }
@@ -305,11 +305,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, cpuinfo);
         qint32 implementer = 0, revision = 0;
-        BrivonParse::parseCpuImplementerRevision(
+        BrivonPrivate::parseCpuImplementerRevision(
             cpuinfo.split(QLatin1Char('\n')), &implementer, &revision);
         QTEST(int(implementer), "implementer");
         QTEST(int(revision), "revision");
-        QTEST(BrivonParse::phytiumModelName(implementer, revision), "phytium");
+        QTEST(BrivonPrivate::phytiumModelName(implementer, revision), "phytium");
     }
 
     void architectureName_data()
@@ -340,7 +340,7 @@ private Q_SLOTS:
     void architectureName()
     {
         QFETCH(QString, output);
-        QTEST(BrivonParse::cpuArchitectureName(output), "name");
+        QTEST(BrivonPrivate::cpuArchitectureName(output), "name");
     }
 
     void archType_data()
@@ -359,7 +359,7 @@ private Q_SLOTS:
     void archType()
     {
         QFETCH(QString, machine);
-        QTEST(BrivonParse::cpuArchTypeFromName(machine), "type");
+        QTEST(BrivonPrivate::cpuArchTypeFromName(machine), "type");
     }
 
     void blockDevicePaths_data()
@@ -375,7 +375,7 @@ private Q_SLOTS:
     void blockDevicePaths()
     {
         QFETCH(QString, listing);
-        QTEST(BrivonParse::blockDevicePathsFromListing(listing), "paths");
+        QTEST(BrivonPrivate::blockDevicePathsFromListing(listing), "paths");
     }
 
     // Every udev property of the record lands in its own field, and nothing else is filled.
@@ -434,7 +434,7 @@ private Q_SLOTS:
         lines << QStringLiteral("KNAME=sda") << QStringLiteral("PKNAME=sda")
               << QStringLiteral("ID_FS_UUID=u") << QStringLiteral("REMOVABLE=1")
               << QStringLiteral("TRAN=usb") << QString();
-        const ComputerInfo::BlockDevice d = BrivonParse::blockDeviceFromUdevProperties(lines);
+        const ComputerInfo::BlockDevice d = BrivonPrivate::blockDeviceFromUdevProperties(lines);
         for (int i = 0; i < mapped.size(); ++i)
             QCOMPARE(d.*(mapped.at(i).second), QStringLiteral("v%1").arg(i));
 
@@ -474,7 +474,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, lines);
         const ComputerInfo::BlockDevice d
-            = BrivonParse::blockDeviceFromUdevProperties(lines.split(QLatin1Char('\n')));
+            = BrivonPrivate::blockDeviceFromUdevProperties(lines.split(QLatin1Char('\n')));
         QTEST(d.serial, "serial");
         QTEST(d.bus, "bus");
     }
@@ -498,7 +498,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(int, mask);
-        QTEST(BrivonParse::blockDevicePathPassesMask(path, mask), "kept");
+        QTEST(BrivonPrivate::blockDevicePathPassesMask(path, mask), "kept");
     }
 
     void maskAfterQuery_data()
@@ -548,7 +548,7 @@ private Q_SLOTS:
             d.pkName = value;
         else
             QFAIL("unknown field");
-        QTEST(BrivonParse::blockDevicePassesMask(d, mask), "kept");
+        QTEST(BrivonPrivate::blockDevicePassesMask(d, mask), "kept");
     }
 
     void deviceNumbers_data()
@@ -564,8 +564,8 @@ private Q_SLOTS:
     void deviceNumbers()
     {
         QFETCH(QString, lines);
-        QTEST(BrivonParse::blockDeviceHasNumbers(
-                  BrivonParse::blockDeviceFromUdevProperties(lines.split(QLatin1Char('\n')))),
+        QTEST(BrivonPrivate::blockDeviceHasNumbers(
+                  BrivonPrivate::blockDeviceFromUdevProperties(lines.split(QLatin1Char('\n')))),
             "kept");
     }
 
@@ -590,7 +590,7 @@ private Q_SLOTS:
             d.serial = s;
             devices.append(d);
         }
-        const QString digest = BrivonParse::blockSerialsFingerprint(devices);
+        const QString digest = BrivonPrivate::blockSerialsFingerprint(devices);
         QCOMPARE(digest.size(), 56);
         QCOMPARE(digest,
             QString::fromLatin1(
@@ -616,7 +616,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, listing);
         QFETCH(QString, descriptions);
-        QCOMPARE(BrivonParse::vgaDescriptions(listing), descriptions);
+        QCOMPARE(BrivonPrivate::vgaDescriptions(listing), descriptions);
     }
 
     void plainCommandPath_data()
@@ -636,7 +636,7 @@ private Q_SLOTS:
     void plainCommandPath()
     {
         QFETCH(QString, path);
-        QTEST(BrivonParse::isPlainCommandPath(path), "plain");
+        QTEST(BrivonPrivate::isPlainCommandPath(path), "plain");
     }
 
     void machineAddresses_data()
@@ -673,12 +673,12 @@ private Q_SLOTS:
     void machineAddresses()
     {
         QFETCH(QString, interfaces);
-        QList<BrivonParse::InterfaceFacts> facts;
+        QList<BrivonPrivate::InterfaceFacts> facts;
         const QStringList rows = interfaces.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (const QString &row : rows) {
             const QStringList parts = row.split(QLatin1Char('|'));
             QCOMPARE(parts.size(), 3);
-            BrivonParse::InterfaceFacts f;
+            BrivonPrivate::InterfaceFacts f;
             f.up = parts.at(0).contains(QLatin1Char('U'));
             f.running = parts.at(0).contains(QLatin1Char('R'));
             f.loopback = parts.at(0).contains(QLatin1Char('L'));
@@ -686,8 +686,8 @@ private Q_SLOTS:
             f.hardwareAddress = parts.at(2);
             facts.append(f);
         }
-        QTEST(BrivonParse::machineIpAddress(facts), "ip");
-        QTEST(BrivonParse::machineHardwareAddress(facts), "mac");
+        QTEST(BrivonPrivate::machineIpAddress(facts), "ip");
+        QTEST(BrivonPrivate::machineHardwareAddress(facts), "mac");
     }
 };
 

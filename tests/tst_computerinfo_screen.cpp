@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
-#include "parse/screenarithmetic.h"
+#include "screenarithmetic_p.h"
 
 #include "testharness.h"
 
@@ -59,7 +59,7 @@ private Q_SLOTS:
         QFETCH(QRect, primary);
         QFETCH(QList<QRect>, screens);
         QFETCH(QRect, total);
-        QCOMPARE(BrivonParse::totalScreenGeometry(primary, screens), total);
+        QCOMPARE(BrivonPrivate::totalScreenGeometry(primary, screens), total);
     }
 
     void taskBar_data()
@@ -91,8 +91,8 @@ private Q_SLOTS:
         QFETCH(QRect, available);
         QFETCH(int, orientation);
         QFETCH(QRect, taskBar);
-        QCOMPARE(BrivonParse::taskBarOrientation(screen, available), orientation);
-        QCOMPARE(BrivonParse::taskBarGeometry(screen, available), taskBar);
+        QCOMPARE(BrivonPrivate::taskBarOrientation(screen, available), orientation);
+        QCOMPARE(BrivonPrivate::taskBarGeometry(screen, available), taskBar);
     }
 
     void screenOfTheXServer()
@@ -118,9 +118,9 @@ private Q_SLOTS:
             QCOMPARE(ComputerInfo::getTaskBarGeometry(), QRect(0, root.height(), root.width(), 0));
         } else {
             QCOMPARE(ComputerInfo::getTaskBarOrientation(),
-                BrivonParse::taskBarOrientation(root, available));
+                BrivonPrivate::taskBarOrientation(root, available));
             QCOMPARE(
-                ComputerInfo::getTaskBarGeometry(), BrivonParse::taskBarGeometry(root, available));
+                ComputerInfo::getTaskBarGeometry(), BrivonPrivate::taskBarGeometry(root, available));
         }
     }
 

@@ -292,8 +292,8 @@ private Q_SLOTS:
         QFETCH(QPoint, pointer);
         QFETCH(QSize, size);
         QFETCH(QPoint, expected);
-        const int index = BrivonPlacement::screenIndexAt(rects(screens), pointer, primary);
-        QCOMPARE(BrivonPlacement::centredTopLeft(available.at(index), size), expected);
+        const int index = BrivonPrivate::screenIndexAt(rects(screens), pointer, primary);
+        QCOMPARE(BrivonPrivate::centredTopLeft(available.at(index), size), expected);
     }
 
     void screenCentreOnRealScreen_data()

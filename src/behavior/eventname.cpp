@@ -45,7 +45,7 @@ bool readDate(const char *in, struct tm *tm)
 
 } // namespace
 
-namespace BrivonStore {
+namespace BrivonPrivate {
 
 EventName eventNameAt(qint64 msecsSinceEpoch)
 {
@@ -111,4 +111,4 @@ bool isDayName(const char *name)
     return std::strlen(name) == 10 && readDate(name, &tm);
 }
 
-} // namespace BrivonStore
+} // namespace BrivonPrivate

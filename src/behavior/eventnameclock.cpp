@@ -10,7 +10,7 @@ const qint64 g_jumpThresholdMs = 1000;
 
 } // namespace
 
-namespace BrivonStore {
+namespace BrivonPrivate {
 
 qint64 EventNameClock::next(qint64 wallMs, qint64 monotonicMs)
 {
@@ -58,4 +58,4 @@ void EventNameClock::raiseTo(qint64 ms)
         m_last = ms;
 }
 
-} // namespace BrivonStore
+} // namespace BrivonPrivate

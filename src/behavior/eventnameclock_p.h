@@ -4,7 +4,7 @@
 
 #include <QtGlobal>
 
-namespace BrivonStore {
+namespace BrivonPrivate {
 
 // The time in event file names, in milliseconds since the epoch. Names never
 // repeat and never go backwards: under load they run ahead of the wall clock,
@@ -37,6 +37,6 @@ private:
 qint64 monotonicMs();
 qint64 wallMs();
 
-} // namespace BrivonStore
+} // namespace BrivonPrivate
 
 #endif

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
-namespace BrivonRecordingSwitch {
+namespace BrivonPrivate::RecordingSwitch {
 
 const char *const systemFilePath = "/etc/brivon/usr-behavior.conf";
 const char *const recordingKey = "behavior/Recording";
@@ -81,4 +81,4 @@ QString sourceName(Source source)
     return QStringLiteral("default");
 }
 
-} // namespace BrivonRecordingSwitch
+} // namespace BrivonPrivate::RecordingSwitch

@@ -15,7 +15,7 @@ qint64 boundedNumber(const QVariant &value, qint64 low, qint64 high, qint64 fall
 
 } // namespace
 
-namespace BrivonStoreLimits {
+namespace BrivonPrivate::StoreLimitsSetting {
 
 const char *const maxStoreKey = "behavior/MaxStoreMiB";
 const char *const maxAgeKey = "behavior/MaxAgeDays";
@@ -37,4 +37,4 @@ StoreLimits read(BrivonCommonSetting &setting)
         setting.getProperty(QLatin1String(maxEventKey), QString()));
 }
 
-} // namespace BrivonStoreLimits
+} // namespace BrivonPrivate::StoreLimitsSetting

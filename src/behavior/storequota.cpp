@@ -88,7 +88,7 @@ QList<QByteArray> entryNames(int dirFd)
 
 bool isDayName(const QByteArray &name)
 {
-    return BrivonStoreQuota::dateOfDayName(QString::fromLatin1(name)).isValid();
+    return BrivonPrivate::StoreQuota::dateOfDayName(QString::fromLatin1(name)).isValid();
 }
 
 struct EventFile
@@ -159,7 +159,7 @@ class Pruner
 public:
     Pruner(const QString &storeDir, int storeFd) : m_storeDir(storeDir), m_storeFd(storeFd) { }
 
-    BrivonStoreQuota::Removed removed;
+    BrivonPrivate::StoreQuota::Removed removed;
 
     // Removes the day's event files, oldest first, until the total is at most
     // target (all of them with a negative target); then the directory itself when
@@ -219,7 +219,7 @@ qint64 totalOf(const std::vector<Day> &days)
 
 } // namespace
 
-namespace BrivonStoreQuota {
+namespace BrivonPrivate::StoreQuota {
 
 // By hand rather than through QDate's formats: the recorder may drain its queue
 // while the process exits, after the locale data those use is gone.
@@ -332,4 +332,4 @@ void Tracker::enforceNow(const QString &storeDir, const QString &dayName)
     m_day = dayName;
 }
 
-} // namespace BrivonStoreQuota
+} // namespace BrivonPrivate::StoreQuota

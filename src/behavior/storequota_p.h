@@ -15,7 +15,7 @@
 // and the temporaries a killed writer left there. Every entry is reached through
 // descriptors of directories opened without following links, so an entry swapped
 // for a link is never followed.
-namespace BrivonStoreQuota {
+namespace BrivonPrivate::StoreQuota {
 
 // What a walk of the store found.
 struct Usage
@@ -81,6 +81,6 @@ private:
     QString m_day;
 };
 
-} // namespace BrivonStoreQuota
+} // namespace BrivonPrivate::StoreQuota
 
 #endif

@@ -32,9 +32,9 @@
 
 namespace {
 
-using BrivonStore::monotonicMs;
-using BrivonStore::Outcome;
-using BrivonStore::wallMs;
+using BrivonPrivate::monotonicMs;
+using BrivonPrivate::Outcome;
+using BrivonPrivate::wallMs;
 
 // A temporary of a live writer lives for one group commit; this old, it is left over
 // whatever its process id says (process ids are reused).
@@ -48,11 +48,11 @@ enum Cause { CauseStore = 1, CauseDay, CauseStage, CauseSync, CauseRename, Cause
 
 // Names are unique within the process, across every recorder and store.
 QMutex g_clockMutex;
-BrivonStore::EventNameClock g_clock;
+BrivonPrivate::EventNameClock g_clock;
 qint64 g_lastTimeZoneRefresh = -g_timeZoneRefreshMs;
 QAtomicInteger<quint64> g_temporarySequence;
 
-BrivonStore::EventName nextName()
+BrivonPrivate::EventName nextName()
 {
     QMutexLocker locker(&g_clockMutex);
     const qint64 mono = monotonicMs();
@@ -60,7 +60,7 @@ BrivonStore::EventName nextName()
         ::tzset();
         g_lastTimeZoneRefresh = mono;
     }
-    return BrivonStore::eventNameAt(g_clock.next(wallMs(), mono));
+    return BrivonPrivate::eventNameAt(g_clock.next(wallMs(), mono));
 }
 
 void raiseNames(qint64 ms)
@@ -163,7 +163,7 @@ qint64 sweepStore(int storeFd)
     for (const QByteArray &name : listDirectory(storeFd)) {
         if (isTemporary(name))
             removeIfStale(storeFd, name.constData());
-        else if (BrivonStore::isDayName(name.constData()))
+        else if (BrivonPrivate::isDayName(name.constData()))
             days.push_back(name);
     }
     std::sort(days.begin(), days.end());
@@ -178,7 +178,7 @@ qint64 sweepStore(int storeFd)
             if (isTemporary(name))
                 removeIfStale(dayFd, name.constData());
             else if (newestDay)
-                newest = std::max(newest, BrivonStore::parseEventName(name.constData()));
+                newest = std::max(newest, BrivonPrivate::parseEventName(name.constData()));
         }
         if (newest == 0)
             newest = -1; // only the newest day of this user counts, even without events
@@ -215,7 +215,7 @@ QByteArray writeTemporary(int dirFd, const QByteArray &bytes, bool *ok)
         dirFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return name;
-    bool written = BrivonFile::writeAll(fd, bytes.constData(), bytes.size());
+    bool written = BrivonPrivate::writeAll(fd, bytes.constData(), bytes.size());
     struct stat st;
     if (written && (::fstat(fd, &st) != 0 || st.st_size != bytes.size())) {
         if (errno == 0)
@@ -247,7 +247,7 @@ QString errorText(int error)
 
 } // namespace
 
-namespace BrivonStore {
+namespace BrivonPrivate {
 
 QByteArray initialCommonInfo()
 {
@@ -662,4 +662,4 @@ QString StoreWriter::nextEventPath(bool *usable)
     return QDir(dayDir).filePath(QString::fromLatin1(name.file));
 }
 
-} // namespace BrivonStore
+} // namespace BrivonPrivate

@@ -252,7 +252,7 @@ int highestFdToClose()
 
 } // namespace
 
-namespace BrivonSpawn {
+namespace BrivonPrivate {
 
 ChildProcess::ChildProcess() : QObject(nullptr) { }
 
@@ -690,4 +690,4 @@ void ChildProcess::cleanUp()
     closeFd(m_pidFd);
 }
 
-} // namespace BrivonSpawn
+} // namespace BrivonPrivate

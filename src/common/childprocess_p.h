@@ -14,7 +14,7 @@
 class QSocketNotifier;
 class QTimer;
 
-namespace BrivonSpawn {
+namespace BrivonPrivate {
 
 // At most this many bytes are read from one child, both channels together: far
 // more than any real lspci, df or lshw prints. Past it the rest is dropped and
@@ -128,6 +128,6 @@ private:
     QTimer *m_reapTimer = nullptr;
 };
 
-} // namespace BrivonSpawn
+} // namespace BrivonPrivate
 
 #endif

@@ -3,7 +3,7 @@
 
 #include "OptCommand.h"
 
-namespace BrivonCommand {
+namespace BrivonPrivate {
 
 QProcessEnvironment cLocaleEnvironment()
 {
@@ -46,4 +46,4 @@ QString totalOutputOfBash(const QStringList &bashArguments, const QProcessEnviro
     return cmd.getTotalCmdStdOutput();
 }
 
-} // namespace BrivonCommand
+} // namespace BrivonPrivate

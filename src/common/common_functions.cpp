@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-using BrivonFile::openNamed;
+using BrivonPrivate::openNamed;
 
 QString prependChar(QString text, char pad, int length)
 {

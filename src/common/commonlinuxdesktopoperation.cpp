@@ -130,12 +130,12 @@ bool CommonLinuxDesktopOperation::isAutoStartupProgram(QString const &name)
 
 QString CommonLinuxDesktopOperation::getDesktopPath()
 {
-    return BrivonDesktop::lookUpDesktopDirectory();
+    return BrivonPrivate::lookUpDesktopDirectory();
 }
 
 bool CommonLinuxDesktopOperation::addShortcutToDesktop(DesktopStartupAppItem item)
 {
-    const QString desktop = BrivonDesktop::lookUpDesktopDirectory();
+    const QString desktop = BrivonPrivate::lookUpDesktopDirectory();
     // An empty lookup would put the file directly under the root directory.
     if (desktop.isEmpty()) {
         qCDebug(BrivonPrivate::lcDesktop) << "no desktop directory for the shortcut";
@@ -153,7 +153,7 @@ bool CommonLinuxDesktopOperation::addShortcutToDesktop(DesktopStartupAppItem ite
 
 void CommonLinuxDesktopOperation::removeShortcutFromDesktop(QString name)
 {
-    const QString desktop = BrivonDesktop::lookUpDesktopDirectory();
+    const QString desktop = BrivonPrivate::lookUpDesktopDirectory();
     if (desktop.isEmpty())
         return;
     const QString path = entryFilePath(desktop, name);

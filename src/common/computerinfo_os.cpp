@@ -6,7 +6,7 @@
 #include "constants_p.h"
 #include "desktopdirectory_p.h"
 #include "logging_p.h"
-#include "parse/osrelease.h"
+#include "parse/osrelease_p.h"
 #include "toolrun_p.h"
 
 #include <QDir>
@@ -36,7 +36,7 @@ void ComputerInfo::InitOsInfo()
     if (FileUtils::exists(lsbRelease)) {
         QStringList lines;
         FileUtils::readAllText(lsbRelease, lines);
-        BrivonParse::parseReleaseLines(lines, QStringLiteral("DISTRIB_ID"),
+        BrivonPrivate::parseReleaseLines(lines, QStringLiteral("DISTRIB_ID"),
             QStringLiteral("DISTRIB_RELEASE"), &m_osName, &m_osVersion);
     }
     if (m_osName.isEmpty()) {
@@ -50,24 +50,24 @@ void ComputerInfo::InitOsInfo()
             m_osType = OS_UNKNOWN;
             return;
         }
-        BrivonParse::parseReleaseLines(
+        BrivonPrivate::parseReleaseLines(
             lines, QStringLiteral("NAME"), QStringLiteral("VERSION_ID"), &m_osName, &m_osVersion);
     }
     m_osName.remove(QLatin1Char('"'));
     m_osVersion.remove(QLatin1Char('"'));
-    m_osType = BrivonParse::osTypeFromName(m_osName);
+    m_osType = BrivonPrivate::osTypeFromName(m_osName);
 
     // Three separate runs, as hosts and test machines with a uname of their own
     // expect, started together.
-    const QList<BrivonCommand::ToolRun> kernel = BrivonCommand::runToolsTogether(
+    const QList<BrivonPrivate::ToolRun> kernel = BrivonPrivate::runToolsTogether(
         { QStringLiteral("uname -s"), QStringLiteral("uname -v"), QStringLiteral("uname -r") },
-        BrivonCommand::QUICK_TOOL_LIMIT_MS);
+        BrivonPrivate::QUICK_TOOL_LIMIT_MS);
     m_linuxKernelInfo.m_kernelName = kernel.at(0).output.trimmed();
     m_linuxKernelInfo.m_kernelVersion = kernel.at(1).output.trimmed();
     m_linuxKernelInfo.m_kernelRelease = kernel.at(2).output.trimmed();
     m_linuxKernelInfo.m_fullVersion = m_linuxKernelInfo.m_kernelRelease;
     int major = 0, minor = 0, patch = 0;
-    if (BrivonParse::parseKernelRelease(
+    if (BrivonPrivate::parseKernelRelease(
             m_linuxKernelInfo.m_kernelRelease, &major, &minor, &patch)) {
         m_linuxKernelInfo.m_major = major;
         m_linuxKernelInfo.m_minor = minor;
@@ -106,14 +106,14 @@ ComputerInfo::DESKTOP_TYPE ComputerInfo::getDesktopType()
     QMutexLocker locker(&s_desktopMutex);
     if (m_desktopType != DESKTOP_UNKNOWN)
         return m_desktopType;
-    m_desktopType = BrivonParse::desktopTypeFromAlternatives(BrivonCommand::toolOutput(
+    m_desktopType = BrivonPrivate::desktopTypeFromAlternatives(BrivonPrivate::toolOutput(
         QStringLiteral("update-alternatives --display x-session-manager")));
     return m_desktopType;
 }
 
 QString ComputerInfo::getDesktopPath()
 {
-    const QString path = BrivonDesktop::lookUpDesktopDirectory();
+    const QString path = BrivonPrivate::lookUpDesktopDirectory();
     return QFileInfo(path).isDir() ? path : QString();
 }
 

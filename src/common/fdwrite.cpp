@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace BrivonFile {
+namespace BrivonPrivate {
 
 bool writeAll(int fd, const char *data, qint64 size)
 {
@@ -56,4 +56,4 @@ bool writeWholeFile(
     return ok;
 }
 
-} // namespace BrivonFile
+} // namespace BrivonPrivate

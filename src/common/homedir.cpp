@@ -35,7 +35,7 @@ QString homeFromUserDatabase()
 
 } // namespace
 
-namespace BrivonHome {
+namespace BrivonPrivate {
 
 QString homePath()
 {
@@ -50,4 +50,4 @@ QString settingsFilePath()
     return homePath() + BrivonPrivate::kSettingsFileInHome;
 }
 
-} // namespace BrivonHome
+} // namespace BrivonPrivate

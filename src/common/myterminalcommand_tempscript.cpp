@@ -60,7 +60,7 @@ bool runTemporaryScript(const QString &commands, const QString &scriptFileName, 
     }
     // A program that cannot be started counts as exit code 0.
     int exitCode = 0;
-    BrivonCommand::runProgram(program, arguments, &exitCode);
+    BrivonPrivate::runProgram(program, arguments, &exitCode);
     QFile::remove(scriptPath);
     // Callers take true to mean that the script reported a failure.
     return exitCode != 0;

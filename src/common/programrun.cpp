@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace BrivonCommand {
+namespace BrivonPrivate {
 
 bool canStartProgram(const QString &program)
 {
@@ -33,4 +33,4 @@ bool runProgram(const QString &program, const QStringList &arguments, int *exitC
     return true;
 }
 
-} // namespace BrivonCommand
+} // namespace BrivonPrivate

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace BrivonCommand {
+namespace BrivonPrivate {
 
 // Whether a program can be started at all: an absolute path must name a regular,
 // executable file (a directory carries x bits too); a bare name must be on PATH.
@@ -19,6 +19,6 @@ bool canStartProgram(const QString &program);
 // runner reads it, so 0 for a program ended by a signal).
 bool runProgram(const QString &program, const QStringList &arguments, int *exitCode = nullptr);
 
-} // namespace BrivonCommand
+} // namespace BrivonPrivate
 
 #endif

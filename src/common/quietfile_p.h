@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-namespace BrivonFile {
+namespace BrivonPrivate {
 
 // Opens the file like QFile::open, except that an empty name fails quietly: QFile
 // would complain about it on the console.
@@ -13,6 +13,6 @@ inline bool openNamed(QFile &file, QIODevice::OpenMode mode)
     return !file.fileName().isEmpty() && file.open(mode);
 }
 
-} // namespace BrivonFile
+} // namespace BrivonPrivate
 
 #endif

@@ -8,7 +8,7 @@
 
 #include <QProcess>
 
-namespace BrivonCommand {
+namespace BrivonPrivate {
 
 namespace {
 
@@ -95,4 +95,4 @@ QString toolOutputCLocale(const QString &commandLine, int limitMs)
     return runTool(commandLine, limitMs, &environment).output;
 }
 
-} // namespace BrivonCommand
+} // namespace BrivonPrivate

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "audiolisting.h"
+#include "audiolisting_p.h"
 
 #include <QStringList>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 namespace {
 
@@ -153,4 +153,4 @@ QList<AudioDevice> parseArecordDevices(const QString &text)
     return devices;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "commoninfoline.h"
+#include "commoninfoline_p.h"
 
 #include <QList>
 
@@ -14,7 +14,7 @@ QString cleaned(const QString &part)
 
 } // namespace
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 QString commonInfoKey(const QString &line)
 {
@@ -52,4 +52,4 @@ QByteArray commonInfoWithValue(const QByteArray &content, const QString &key, co
     return result;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

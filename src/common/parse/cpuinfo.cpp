@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "cpuinfo.h"
+#include "cpuinfo_p.h"
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 bool cpuLineValue(const QString &line, QString *value)
 {
@@ -113,4 +113,4 @@ ComputerInfo::CPU_ARCH_TYPE cpuArchTypeFromName(const QString &machine)
     return type;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

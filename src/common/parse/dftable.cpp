@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "dftable.h"
+#include "dftable_p.h"
 
 #include <QStringList>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 namespace {
 
@@ -49,4 +49,4 @@ QList<FileSystemSpaceUsage> parseDfTable(const QString &text)
     return result;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

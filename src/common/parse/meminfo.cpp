@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "meminfo.h"
+#include "meminfo_p.h"
 
 #include <QStringList>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 MemInfoFigures parseMemInfo(const QString &text, MemInfoFigures figures)
 {
@@ -39,4 +39,4 @@ MemInfoFigures parseMemInfo(const QString &text, MemInfoFigures figures)
     return figures;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "netinterfaces.h"
+#include "netinterfaces_p.h"
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 namespace {
 
@@ -30,4 +30,4 @@ QString machineHardwareAddress(const QList<InterfaceFacts> &interfaces)
     return QString();
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "osrelease.h"
+#include "osrelease_p.h"
 
 #include <QRegularExpression>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 void parseReleaseLines(const QStringList &lines, const QString &nameKey, const QString &versionKey,
     QString *name, QString *version)
@@ -103,4 +103,4 @@ ComputerInfo::DESKTOP_TYPE desktopTypeFromAlternatives(const QString &listing)
     return type;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "userdirs.h"
+#include "userdirs_p.h"
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 namespace {
 
@@ -67,4 +67,4 @@ QString expandUserDirsValue(
     return out;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

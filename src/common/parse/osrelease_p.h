@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#ifndef BRIVON_PARSE_OSRELEASE_H
-#define BRIVON_PARSE_OSRELEASE_H
+#ifndef BRIVON_PARSE_OSRELEASE_P_H
+#define BRIVON_PARSE_OSRELEASE_P_H
 
 #include "ComputerInfo.h"
 
 #include <QString>
 #include <QStringList>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 // Reads a release file of KEY=value lines (/etc/lsb-release, /etc/os-release).
 // The key is the trimmed text before the first "=", the value the trimmed text
@@ -30,6 +30,6 @@ bool parseKernelRelease(const QString &release, int *major, int *minor, int *pat
 // x-session-manager"; DESKTOP_UNKNOWN when no keyword occurs.
 ComputerInfo::DESKTOP_TYPE desktopTypeFromAlternatives(const QString &listing);
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate
 
 #endif

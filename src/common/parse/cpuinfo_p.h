@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#ifndef BRIVON_PARSE_CPUINFO_H
-#define BRIVON_PARSE_CPUINFO_H
+#ifndef BRIVON_PARSE_CPUINFO_P_H
+#define BRIVON_PARSE_CPUINFO_P_H
 
 #include "ComputerInfo.h"
 
 #include <QString>
 #include <QStringList>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 // Lines of /proc/cpuinfo or of lscpu: "key : value". A line's value is the trimmed
 // text between its first and second ":"; a line without ":" has no value at all and
@@ -50,6 +50,6 @@ QString cpuArchitectureName(const QString &unameOutput);
 // over earlier ones.
 ComputerInfo::CPU_ARCH_TYPE cpuArchTypeFromName(const QString &machine);
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate
 
 #endif

@@ -33,7 +33,7 @@ int timeoutEntryToMs(const QString &seconds)
 
 // The runner's process object. It also keeps, per channel, the first bytes of a
 // UTF-8 sequence that the end of a read cut in two, for the next read to complete.
-class RunnerProcess : public BrivonSpawn::ChildProcess
+class RunnerProcess : public BrivonPrivate::ChildProcess
 {
 public:
     QByteArray pendingStdOutput;

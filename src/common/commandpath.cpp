@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "commandpath.h"
+#include "commandpath_p.h"
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 bool isPlainCommandPath(const QString &path)
 {
@@ -17,4 +17,4 @@ bool isPlainCommandPath(const QString &path)
     return true;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

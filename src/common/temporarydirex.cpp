@@ -25,7 +25,7 @@ constexpr qint64 kMinimumIdleSeconds = 60 * 60;
 // QTemporaryDir would put a "." before them.
 QString scratchTemplate()
 {
-    return QDir(BrivonHome::homePath()).absoluteFilePath(kScratchPrefix
+    return QDir(BrivonPrivate::homePath()).absoluteFilePath(kScratchPrefix
                                          + QDate::currentDate().toString(kDateFormat)
                                          + QLatin1String("XXXXXX"));
 }
@@ -50,7 +50,7 @@ TemporaryDirEx::TemporaryDirEx()
 
 void TemporaryDirEx::removeLeftOvers()
 {
-    const QDir home(BrivonHome::homePath());
+    const QDir home(BrivonPrivate::homePath());
     const QString own = path();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QStringList entries

@@ -6,7 +6,7 @@
 #include <QSettings>
 
 BrivonCommonSetting::BrivonCommonSetting()
-    : m_pSettings(new QSettings(BrivonHome::settingsFilePath(), QSettings::IniFormat))
+    : m_pSettings(new QSettings(BrivonPrivate::settingsFilePath(), QSettings::IniFormat))
 { }
 
 BrivonCommonSetting::~BrivonCommonSetting()
