@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
-#include "parse/audiolisting.h"
+#include "parse/audiolisting_p.h"
 
 #include "freshprocess.h"
 #include "testharness.h"
@@ -123,7 +124,7 @@ private Q_SLOTS:
     void sinkListingFixture()
     {
         const QList<AudioDvice_PacmdSink> sinks
-            = BrivonParse::parsePacmdSinks(fixtureText("pacmd-list-sinks"));
+            = BrivonPrivate::parsePacmdSinks(fixtureText("pacmd-list-sinks"));
         QCOMPARE(sinks.size(), 2);
         const AudioDvice_PacmdSink &hdmi = sinks.at(0);
         const AudioDvice_PacmdSink &analog = sinks.at(1);
@@ -210,7 +211,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, sinks);
-        QCOMPARE(describe(BrivonParse::parsePacmdSinks(text)), sinks);
+        QCOMPARE(describe(BrivonPrivate::parsePacmdSinks(text)), sinks);
     }
 
     void devicesFromSinks_data()
@@ -237,7 +238,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, devices);
-        QCOMPARE(describe(BrivonParse::audioDevicesFromSinks(BrivonParse::parsePacmdSinks(text))),
+        QCOMPARE(describe(BrivonPrivate::audioDevicesFromSinks(BrivonPrivate::parsePacmdSinks(text))),
             devices);
     }
 
@@ -260,7 +261,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, devices);
-        QCOMPARE(describe(BrivonParse::parseArecordDevices(text)), devices);
+        QCOMPARE(describe(BrivonPrivate::parseArecordDevices(text)), devices);
     }
 
     void sinkListFromPacmd()
@@ -268,7 +269,7 @@ private Q_SLOTS:
         writeFakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
         const QList<AudioDvice_PacmdSink> sinks = ComputerInfo::getAudioPacmdSinkList();
         QCOMPARE(describe(sinks),
-            describe(BrivonParse::parsePacmdSinks(fixtureText("pacmd-list-sinks"))));
+            describe(BrivonPrivate::parsePacmdSinks(fixtureText("pacmd-list-sinks"))));
         QCOMPARE(sinks.size(), 2);
         QCOMPARE(toolCalls(QStringLiteral("pacmd")).value(0).section(QLatin1Char(' '), 0, 0),
             QStringLiteral("args=[list-sinks]"));

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
+#include "ComputerInfo.h"
 #include "probeclient.h"
 
 #include <QDir>
@@ -139,15 +141,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("unameRuns"); // after asking twice for name and kind
         QTest::addColumn<QString>("name");
-        QTest::newRow("i686") << QByteArray("i686") << 0 << 1 << "i686";
-        QTest::newRow("I686 in capitals") << QByteArray("I686") << 6 << 1 << "I686";
-        QTest::newRow("x86_64") << QByteArray("x86_64") << 1 << 1 << "x86_64";
-        QTest::newRow("aarch64") << QByteArray("aarch64") << 3 << 1 << "aarch64";
-        QTest::newRow("uname prints nothing: asked again") << QByteArray() << 6 << 4 << "";
+        QTest::newRow("i686") << QByteArray("i686") << int(ComputerInfo::CPU_ARCH_X86) << 1
+                              << "i686";
+        QTest::newRow("I686 in capitals")
+            << QByteArray("I686") << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 1 << "I686";
+        QTest::newRow("x86_64") << QByteArray("x86_64") << int(ComputerInfo::CPU_ARCH_X86_64) << 1
+                                << "x86_64";
+        QTest::newRow("aarch64") << QByteArray("aarch64") << int(ComputerInfo::CPU_ARCH_AARCH64)
+                                 << 1 << "aarch64";
+        QTest::newRow("uname prints nothing: asked again")
+            << QByteArray() << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4 << "";
         QTest::newRow("two lines are no machine name: asked again")
-            << QByteArray("x86_64\naarch64") << 6 << 4 << "";
+            << QByteArray("x86_64\naarch64") << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4 << "";
         QTest::newRow("a page of text is no machine name")
-            << QByteArray("x86_64 ").repeated(2000) << 6 << 4 << "";
+            << QByteArray("x86_64 ").repeated(2000) << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4
+            << "";
     }
     void architecture()
     {

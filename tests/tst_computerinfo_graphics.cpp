@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
-#include "parse/drmcard.h"
+#include "parse/drmcard_p.h"
 
 #include "freshprocess.h"
 #include "testharness.h"
@@ -127,7 +128,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, target);
         QFETCH(QString, driver);
-        QCOMPARE(BrivonParse::driverNameFromLinkTarget(target), driver);
+        QCOMPARE(BrivonPrivate::driverNameFromLinkTarget(target), driver);
     }
 
     void bootVga_data()
@@ -146,7 +147,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, bootVga);
-        QCOMPARE(BrivonParse::parseBootVga(text), bootVga);
+        QCOMPARE(BrivonPrivate::parseBootVga(text), bootVga);
     }
 
     void drmCards_data()

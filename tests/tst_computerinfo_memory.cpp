@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
-#include "parse/dftable.h"
-#include "parse/meminfo.h"
+#include "parse/dftable_p.h"
+#include "parse/meminfo_p.h"
 
 #include "freshprocess.h"
 #include "testharness.h"
@@ -15,7 +16,7 @@
 // over the real one, and both against this machine.
 namespace {
 
-QList<quint64> figuresOf(const BrivonParse::MemInfoFigures &f)
+QList<quint64> figuresOf(const BrivonPrivate::MemInfoFigures &f)
 {
     return { f.memTotal, f.memFree, f.memAvailable, f.active, f.inactive, f.swapTotal, f.swapFree };
 }
@@ -125,7 +126,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QList<quint64>, figures);
-        QCOMPARE(figuresOf(BrivonParse::parseMemInfo(text)), figures);
+        QCOMPARE(figuresOf(BrivonPrivate::parseMemInfo(text)), figures);
     }
 
     void linesWithoutNumbersKeepTheirFields_data()
@@ -148,8 +149,8 @@ private Q_SLOTS:
     void linesWithoutNumbersKeepTheirFields()
     {
         QFETCH(QString, text);
-        const BrivonParse::MemInfoFigures start { 11, 12, 13, 14, 15, 16, 17 };
-        QTEST(figuresOf(BrivonParse::parseMemInfo(text, start)), "figures");
+        const BrivonPrivate::MemInfoFigures start { 11, 12, 13, 14, 15, 16, 17 };
+        QTEST(figuresOf(BrivonPrivate::parseMemInfo(text, start)), "figures");
     }
 
     void memoryInfoReadsThisMachine()
@@ -241,7 +242,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, table);
-        QCOMPARE(describe(BrivonParse::parseDfTable(text)), table);
+        QCOMPARE(describe(BrivonPrivate::parseDfTable(text)), table);
     }
 
     void fileSystemListRunsDfUnderCLocale()

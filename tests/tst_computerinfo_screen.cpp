@@ -1,5 +1,6 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
-#include "parse/screenarithmetic.h"
+#include "screenarithmetic_p.h"
 
 #include "freshprocess.h"
 #include "testharness.h"
@@ -60,7 +61,7 @@ private Q_SLOTS:
         QFETCH(QRect, primary);
         QFETCH(QList<QRect>, screens);
         QFETCH(QRect, total);
-        QCOMPARE(BrivonParse::totalScreenGeometry(primary, screens), total);
+        QCOMPARE(BrivonPrivate::totalScreenGeometry(primary, screens), total);
     }
 
     void taskBar_data()
@@ -92,8 +93,8 @@ private Q_SLOTS:
         QFETCH(QRect, available);
         QFETCH(int, orientation);
         QFETCH(QRect, taskBar);
-        QCOMPARE(BrivonParse::taskBarOrientation(screen, available), orientation);
-        QCOMPARE(BrivonParse::taskBarGeometry(screen, available), taskBar);
+        QCOMPARE(BrivonPrivate::taskBarOrientation(screen, available), orientation);
+        QCOMPARE(BrivonPrivate::taskBarGeometry(screen, available), taskBar);
     }
 
     void screenOfTheXServer()
@@ -119,9 +120,9 @@ private Q_SLOTS:
             QCOMPARE(ComputerInfo::getTaskBarGeometry(), QRect(0, root.height(), root.width(), 0));
         } else {
             QCOMPARE(ComputerInfo::getTaskBarOrientation(),
-                BrivonParse::taskBarOrientation(root, available));
+                BrivonPrivate::taskBarOrientation(root, available));
             QCOMPARE(
-                ComputerInfo::getTaskBarGeometry(), BrivonParse::taskBarGeometry(root, available));
+                ComputerInfo::getTaskBarGeometry(), BrivonPrivate::taskBarGeometry(root, available));
         }
     }
 

@@ -1,9 +1,10 @@
-#ifndef BRIVON_PARSE_COMMANDPATH_H
-#define BRIVON_PARSE_COMMANDPATH_H
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_COMMANDPATH_P_H
+#define BRIVON_COMMANDPATH_P_H
 
 #include <QString>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 // True when path may be pasted unquoted into a command line that a privileged
 // runner executes: it is non-empty and holds only ASCII letters, digits, "/", ".",
@@ -11,6 +12,6 @@ namespace BrivonParse {
 // command does, so such a path is never handed over.
 bool isPlainCommandPath(const QString &path);
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate
 
 #endif

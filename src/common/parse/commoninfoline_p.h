@@ -1,11 +1,12 @@
-#ifndef BRIVON_PARSE_COMMONINFOLINE_H
-#define BRIVON_PARSE_COMMONINFOLINE_H
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_PARSE_COMMONINFOLINE_P_H
+#define BRIVON_PARSE_COMMONINFOLINE_P_H
 
 #include <QByteArray>
 #include <QString>
 
 // One key=value line of the recorder's common-info file.
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 // The text before the first "=", trimmed, double quotes removed.
 QString commonInfoKey(const QString &line);
@@ -19,6 +20,6 @@ QString commonInfoValue(const QString &line);
 // of the result ends with a line feed.
 QByteArray commonInfoWithValue(const QByteArray &content, const QString &key, const QString &value);
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate
 
 #endif

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "DeployPathSet.h"
+
+#include "constants_p.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -26,7 +29,7 @@ QString cachedPath(QString &variable, QString (*compute)())
 
 QString DeployPathSet::brivonAppInstallPath()
 {
-    return cachedPath(g_brivonAppInstallDir, [] { return QStringLiteral("/opt/brivon"); });
+    return cachedPath(g_brivonAppInstallDir, [] { return QString(BrivonPrivate::kInstallPrefix); });
 }
 
 QString DeployPathSet::brivonAppLogDirPath()

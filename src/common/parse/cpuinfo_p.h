@@ -1,10 +1,13 @@
-#ifndef BRIVON_PARSE_CPUINFO_H
-#define BRIVON_PARSE_CPUINFO_H
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_PARSE_CPUINFO_P_H
+#define BRIVON_PARSE_CPUINFO_P_H
+
+#include "ComputerInfo.h"
 
 #include <QString>
 #include <QStringList>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 // Lines of /proc/cpuinfo or of lscpu: "key : value". A line's value is the trimmed
 // text between its first and second ":"; a line without ":" has no value at all and
@@ -42,11 +45,11 @@ QString phytiumModelName(qint32 implementer, qint32 revision);
 constexpr int kMaxArchitectureNameLength = 64;
 QString cpuArchitectureName(const QString &unameOutput);
 
-// The architecture kind (a ComputerInfo::CPU_ARCH_TYPE value) of a "uname -m" text:
-// 1 for x86_64, 3 for aarch64, 0 for x86_32 or "i686" (this one case-sensitive),
-// 6 when nothing matched. Later tests win over earlier ones.
-int cpuArchTypeFromName(const QString &machine);
+// The architecture kind of a "uname -m" text: x86_64, aarch64, x86 for x86_32 or
+// "i686" (this one case-sensitive), unknown when nothing matched. Later tests win
+// over earlier ones.
+ComputerInfo::CPU_ARCH_TYPE cpuArchTypeFromName(const QString &machine);
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate
 
 #endif

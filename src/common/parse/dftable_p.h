@@ -1,12 +1,13 @@
-#ifndef BRIVON_PARSE_DFTABLE_H
-#define BRIVON_PARSE_DFTABLE_H
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_PARSE_DFTABLE_P_H
+#define BRIVON_PARSE_DFTABLE_P_H
 
 #include "ComputerInfo.h"
 
 #include <QList>
 #include <QString>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 // Parses the output of plain "df" (1024-byte blocks). The first line is the heading and
 // is skipped; only lines of exactly six blank-separated columns become records, so a
@@ -14,6 +15,6 @@ namespace BrivonParse {
 // is left out too.
 QList<FileSystemSpaceUsage> parseDfTable(const QString &text);
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate
 
 #endif

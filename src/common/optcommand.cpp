@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "OptCommand.h"
 
 #include "childprocess_p.h"
+#include "logging_p.h"
 
 #include <QFileInfo>
 #include <QRegExp>
@@ -31,7 +33,7 @@ int timeoutEntryToMs(const QString &seconds)
 
 // The runner's process object. It also keeps, per channel, the first bytes of a
 // UTF-8 sequence that the end of a read cut in two, for the next read to complete.
-class RunnerProcess : public BrivonSpawn::ChildProcess
+class RunnerProcess : public BrivonPrivate::ChildProcess
 {
 public:
     QByteArray pendingStdOutput;
@@ -387,6 +389,9 @@ void OptCommand::startChild(const QString &program, const QStringList &arguments
     RunnerProcess *process = runnerProcess(m_process);
     process->setMayOutliveCaller(!waitsForEnd);
     process->start(program, arguments);
+    // Callers see a child that could not start as one that printed nothing.
+    if (process->error() == QProcess::FailedToStart)
+        qCWarning(BrivonPrivate::lcRunner).noquote() << "could not start" << program;
 }
 
 bool OptCommand::__execCmd(QString cmdLine)

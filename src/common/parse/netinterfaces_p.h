@@ -1,11 +1,12 @@
-#ifndef BRIVON_PARSE_NETINTERFACES_H
-#define BRIVON_PARSE_NETINTERFACES_H
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_PARSE_NETINTERFACES_P_H
+#define BRIVON_PARSE_NETINTERFACES_P_H
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 // What the choice of the machine's address needs to know of one network interface.
 struct InterfaceFacts
@@ -26,6 +27,6 @@ QString machineIpAddress(const QList<InterfaceFacts> &interfaces);
 // empty when there is no such interface.
 QString machineHardwareAddress(const QList<InterfaceFacts> &interfaces);
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate
 
 #endif

@@ -1,12 +1,13 @@
-#ifndef BRIVON_PARSE_AUDIOLISTING_H
-#define BRIVON_PARSE_AUDIOLISTING_H
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_PARSE_AUDIOLISTING_P_H
+#define BRIVON_PARSE_AUDIOLISTING_P_H
 
 #include "ComputerInfo.h"
 
 #include <QList>
 #include <QString>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 // Parses the output of "pacmd list-sinks" into one record per sink that has top-level
 // attributes, in the order listed.
@@ -20,6 +21,6 @@ QList<AudioDevice> audioDevicesFromSinks(const QList<AudioDvice_PacmdSink> &sink
 // No placeholder is added when there is none.
 QList<AudioDevice> parseArecordDevices(const QString &text);
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate
 
 #endif

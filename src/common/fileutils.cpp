@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "FileUtils.h"
 #include "fdwrite_p.h"
 #include "quietfile_p.h"
@@ -10,7 +11,7 @@
 
 #include <fcntl.h>
 
-using BrivonFile::openNamed;
+using BrivonPrivate::openNamed;
 
 FileUtils::FileUtils() : QObject(nullptr) { }
 
@@ -122,13 +123,13 @@ namespace {
 // reported, never a truncated file as success.
 bool writeUtf8File(const QString &path, const QString &text)
 {
-    return BrivonFile::writeWholeFile(
+    return BrivonPrivate::writeWholeFile(
         QFile::encodeName(path), text.toUtf8(), O_RDWR | O_CREAT | O_TRUNC, 0666, 0666);
 }
 
 bool writeBytes(const QString &path, const QByteArray &data)
 {
-    return BrivonFile::writeWholeFile(
+    return BrivonPrivate::writeWholeFile(
         QFile::encodeName(path), data, O_WRONLY | O_CREAT | O_TRUNC, 0666, -1);
 }
 

@@ -1,12 +1,13 @@
-#ifndef BRIVON_PARSE_BLOCKDEVICE_H
-#define BRIVON_PARSE_BLOCKDEVICE_H
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_PARSE_BLOCKDEVICE_P_H
+#define BRIVON_PARSE_BLOCKDEVICE_P_H
 
 #include "ComputerInfo.h"
 
 #include <QString>
 #include <QStringList>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 // Device paths from the output of "ls /sys/block": "/dev/" before every line, the
 // empty part after a final newline included (it gives the bare "/dev/").
@@ -35,6 +36,6 @@ bool blockDeviceHasNumbers(const ComputerInfo::BlockDevice &device);
 // list order, each followed by one blank; 56 lower-case hexadecimal digits.
 QString blockSerialsFingerprint(const QList<ComputerInfo::BlockDevice> &devices);
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate
 
 #endif

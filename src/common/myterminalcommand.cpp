@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "MyTerminalCommand.h"
 
 #include "OptCommand.h"
@@ -42,12 +43,12 @@ int MyTerminalCommand::doCommand(QString cmdLine)
 
 QString MyTerminalCommand::getCommandOutput(const QString &cmdLine)
 {
-    return BrivonCommand::totalOutputOfCommandLine(cmdLine, nullptr);
+    return BrivonPrivate::totalOutputOfCommandLine(cmdLine, nullptr);
 }
 
 QString MyTerminalCommand::getCommandOutputEx(const QStringList &bashArguments)
 {
-    return BrivonCommand::totalOutputOfBash(bashArguments, nullptr);
+    return BrivonPrivate::totalOutputOfBash(bashArguments, nullptr);
 }
 
 void MyTerminalCommand::giveFileAthority(QString fileName, QString mode, QString baseDir)
@@ -68,7 +69,7 @@ void MyTerminalCommand::giveFileAthority(QString fileName, QString mode, QString
     // leading dashes they hold. "--" ends chmod's options before the mode, which
     // GNU chmod accepts for every mode, "-x" and "-w" included, also under
     // POSIXLY_CORRECT (where a "--" after the mode would be taken for a file).
-    BrivonCommand::runProgram(QStringLiteral("chmod"), { QStringLiteral("--"), mode, path });
+    BrivonPrivate::runProgram(QStringLiteral("chmod"), { QStringLiteral("--"), mode, path });
 }
 
 void MyTerminalCommand::giveFileAthority(QStringList fileNames, QString mode, QString baseDir)

@@ -1,10 +1,11 @@
-#ifndef BRIVON_PARSE_USERDIRS_H
-#define BRIVON_PARSE_USERDIRS_H
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_PARSE_USERDIRS_P_H
+#define BRIVON_PARSE_USERDIRS_P_H
 
 #include <QProcessEnvironment>
 #include <QString>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 // Turns a value of the xdg-user-dirs file (~/.config/user-dirs.dirs), as read for a
 // key such as XDG_DESKTOP_DIR, into a path, the way the shell that the file was made
@@ -18,6 +19,6 @@ namespace BrivonParse {
 QString expandUserDirsValue(
     const QString &rawValue, const QString &homeDir, const QProcessEnvironment &env);
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate
 
 #endif

@@ -1,9 +1,10 @@
-#ifndef BRIVON_PARSE_PCILISTING_H
-#define BRIVON_PARSE_PCILISTING_H
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_PARSE_PCILISTING_P_H
+#define BRIVON_PARSE_PCILISTING_P_H
 
 #include <QString>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 // The adapter descriptions of a PCI listing, as the shell filter
 // `grep -i vga | awk -F "controller:" '{print $2}'` gives them: for each line that
@@ -11,6 +12,6 @@ namespace BrivonParse {
 // next one (or the end of the line; nothing when it has none), followed by a line feed.
 QString vgaDescriptions(const QString &listing);
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate
 
 #endif

@@ -1,6 +1,7 @@
-#include "commandpath.h"
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "commandpath_p.h"
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 bool isPlainCommandPath(const QString &path)
 {
@@ -16,4 +17,4 @@ bool isPlainCommandPath(const QString &path)
     return true;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

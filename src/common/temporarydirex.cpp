@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "TemporaryDirEx.h"
 
 #include "FileUtils.h"
@@ -24,7 +25,7 @@ constexpr qint64 kMinimumIdleSeconds = 60 * 60;
 // QTemporaryDir would put a "." before them.
 QString scratchTemplate()
 {
-    return QDir(BrivonHome::homePath()).absoluteFilePath(kScratchPrefix
+    return QDir(BrivonPrivate::homePath()).absoluteFilePath(kScratchPrefix
                                          + QDate::currentDate().toString(kDateFormat)
                                          + QLatin1String("XXXXXX"));
 }
@@ -49,7 +50,7 @@ TemporaryDirEx::TemporaryDirEx()
 
 void TemporaryDirEx::removeLeftOvers()
 {
-    const QDir home(BrivonHome::homePath());
+    const QDir home(BrivonPrivate::homePath());
     const QString own = path();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QStringList entries

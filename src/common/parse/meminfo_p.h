@@ -1,10 +1,11 @@
-#ifndef BRIVON_PARSE_MEMINFO_H
-#define BRIVON_PARSE_MEMINFO_H
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_PARSE_MEMINFO_P_H
+#define BRIVON_PARSE_MEMINFO_P_H
 
 #include <QString>
 #include <QtGlobal>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 // The figures of /proc/meminfo that ComputerInfo::MemoryInfo reports, in KiB.
 struct MemInfoFigures
@@ -23,6 +24,6 @@ struct MemInfoFigures
 // negative or too large one, text), keeps its value in `figures` (0 by default).
 MemInfoFigures parseMemInfo(const QString &text, MemInfoFigures figures = MemInfoFigures());
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate
 
 #endif

@@ -1,8 +1,9 @@
-#include "screenarithmetic.h"
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "screenarithmetic_p.h"
 
 #include <QtGlobal>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 namespace {
 
@@ -43,4 +44,4 @@ QRect taskBarGeometry(const QRect &screen, const QRect &available)
     return QRect(screen.left(), top, screen.width(), screen.height() - available.height());
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

@@ -1,10 +1,11 @@
-#ifndef BRIVON_PARSE_SCREENARITHMETIC_H
-#define BRIVON_PARSE_SCREENARITHMETIC_H
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_SCREENARITHMETIC_P_H
+#define BRIVON_SCREENARITHMETIC_P_H
 
 #include <QList>
 #include <QRect>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 // The bounding rectangle of the primary screen and all screens.
 QRect totalScreenGeometry(const QRect &primary, const QList<QRect> &screens);
@@ -17,6 +18,6 @@ int taskBarOrientation(const QRect &screen, const QRect &available);
 // A screen without a panel gives a rectangle of height 0 just below it.
 QRect taskBarGeometry(const QRect &screen, const QRect &available);
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate
 
 #endif

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "DesktopOperation.h"
 #include "desktopoperation_p.h"
 
@@ -12,7 +13,7 @@
 // Xlib last: its macros (None, Bool, Status, ...) clash with Qt's names.
 #include <X11/Xlib.h>
 
-namespace BrivonPlacement {
+namespace BrivonPrivate {
 
 QPoint centredTopLeft(const QRect &area, const QSize &size)
 {
@@ -29,13 +30,13 @@ int screenIndexAt(const QVector<QRect> &screenGeometries, const QPoint &point, i
     return primaryIndex;
 }
 
-} // namespace BrivonPlacement
+} // namespace BrivonPrivate
 
 void DesktopOperation::moveWidgetToTargetWidgetCenter(QWidget *widget, QWidget *target)
 {
     if (!widget || !target)
         return;
-    widget->move(BrivonPlacement::centredTopLeft(target->geometry(), widget->geometry().size()));
+    widget->move(BrivonPrivate::centredTopLeft(target->geometry(), widget->geometry().size()));
 }
 
 void DesktopOperation::setWidgetCenterDisplay(QWidget *widget, QWidget *target)
@@ -44,7 +45,7 @@ void DesktopOperation::setWidgetCenterDisplay(QWidget *widget, QWidget *target)
         return;
     const QSize size = widget->geometry().size();
     const QRect reference(target->pos(), target->geometry().size());
-    widget->setGeometry(QRect(BrivonPlacement::centredTopLeft(reference, size), size));
+    widget->setGeometry(QRect(BrivonPrivate::centredTopLeft(reference, size), size));
 }
 
 void DesktopOperation::moveWidgetToScreenCenter(QWidget *widget)
@@ -55,13 +56,13 @@ void DesktopOperation::moveWidgetToScreenCenter(QWidget *widget)
     geometries.reserve(screens.size());
     for (const QScreen *s : screens)
         geometries.append(s->geometry());
-    const int index = BrivonPlacement::screenIndexAt(geometries, QCursor::pos(), -1);
+    const int index = BrivonPrivate::screenIndexAt(geometries, QCursor::pos(), -1);
     if (index >= 0)
         screen = screens.at(index);
     if (!screen || !widget)
         return;
     widget->move(
-        BrivonPlacement::centredTopLeft(screen->availableGeometry(), widget->geometry().size()));
+        BrivonPrivate::centredTopLeft(screen->availableGeometry(), widget->geometry().size()));
 }
 
 void DesktopOperation::moveWidgetByX11(QWidget *widget, const QPoint &point)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "BrivonCommonSetting.h"
 
 #include "homedir_p.h"
@@ -5,7 +6,7 @@
 #include <QSettings>
 
 BrivonCommonSetting::BrivonCommonSetting()
-    : m_pSettings(new QSettings(BrivonHome::settingsFilePath(), QSettings::IniFormat))
+    : m_pSettings(new QSettings(BrivonPrivate::settingsFilePath(), QSettings::IniFormat))
 { }
 
 BrivonCommonSetting::~BrivonCommonSetting()
