@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The common-info collection that the first getInterface() runs, next to the
 // posix_spawn floor of the commands it runs (one after another, and all at once),
 // in a small host and in one with 1 GiB touched. The collection fills caches that
@@ -10,8 +11,8 @@
 
 #include "BrivonCommonSetting.h"
 #include "commoninfocollect_p.h"
-#include "parse/blockdevice.h"
-#include "parse/cpuinfo.h"
+#include "parse/blockdevice_p.h"
+#include "parse/cpuinfo_p.h"
 
 #include "benchtable.h"
 
@@ -43,15 +44,15 @@ std::vector<Command> collectionCommands()
     QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
     cpuinfo.open(QIODevice::ReadOnly);
     const QStringList lines = QString::fromUtf8(cpuinfo.readAll()).split(QLatin1Char('\n'));
-    if (BrivonParse::cpuinfoVendor(lines).isEmpty()
-        || BrivonParse::cpuinfoModelName(lines).isEmpty())
+    if (BrivonPrivate::cpuinfoVendor(lines).isEmpty()
+        || BrivonPrivate::cpuinfoModelName(lines).isEmpty())
         commands.push_back({ "lscpu" });
     const QStringList names
         = QDir(QStringLiteral("/sys/block"))
               .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         const QString path = QStringLiteral("/dev/") + name;
-        if (BrivonParse::blockDevicePathPassesMask(path, 28))
+        if (BrivonPrivate::blockDevicePathPassesMask(path, 28))
             commands.push_back({ "udevadm", "info", "-q", "property", path.toStdString() });
     }
     return commands;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The cost of pushEvent for the host's threads: latency of each call from 16
 // threads while the recorder thread is busy writing, against a floor queue made
 // of a std::mutex, a std::deque and notify_one, whose consumer takes one item

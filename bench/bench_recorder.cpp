@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The recorder's write throughput against a plain C loop that writes the same
 // bytes with the same steps and the same durability: per event a temporary made
 // with openat(O_EXCL), one write, fchmod, close; per group of up to 1024 events

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What one child costs the host: the library's runners next to posix_spawn and
 // waitpid of the same program, in a small host and in one with 1 GiB touched.
 

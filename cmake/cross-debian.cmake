@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Cross build against Debian's multiarch packages of the target architecture
 # (libraries and headers under /usr/lib/TRIPLET and /usr/include/TRIPLET, no
 # separate sysroot). Included by the per-architecture toolchain files, which set

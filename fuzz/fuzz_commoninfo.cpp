@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Lines of the recorder's CommonInfo file: key and value of each line, and the file
 // after setting a key, whose other lines must stay byte for byte.
-#include "commoninfoline.h"
+#include "commoninfoline_p.h"
 #include "fuzztext.h"
 
 #include <QList>
@@ -14,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString key;
     for (const QByteArray &line : qAsConst(lines)) {
         const QString text = QString::fromUtf8(line);
-        const QString lineKey = BrivonParse::commonInfoKey(text);
-        const QString value = BrivonParse::commonInfoValue(text);
+        const QString lineKey = BrivonPrivate::commonInfoKey(text);
+        const QString value = BrivonPrivate::commonInfoValue(text);
         if (lineKey.contains(QLatin1Char('"')) || value.contains(QLatin1Char('"'))
             || value.contains(QLatin1Char('=')))
             __builtin_trap();
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The key asked for is compared as it is, while a line's key is trimmed and
     // unquoted: the new line need not read back under the key (" k" gives "k").
     const QByteArray newLine = (key + QLatin1String("=v")).toUtf8();
-    const QByteArray updated = BrivonParse::commonInfoWithValue(content, key, QStringLiteral("v"));
+    const QByteArray updated = BrivonPrivate::commonInfoWithValue(content, key, QStringLiteral("v"));
     QList<QByteArray> result = updated.split('\n');
     if (!result.constLast().isEmpty())
         __builtin_trap();
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < lines.size() && i < result.size(); ++i) {
         const QByteArray &before = lines.at(i);
         const QString text = QString::fromUtf8(before);
-        const bool matches = text.toUtf8() == before && BrivonParse::commonInfoKey(text) == key;
+        const bool matches = text.toUtf8() == before && BrivonPrivate::commonInfoKey(text) == key;
         if (result.at(i) != (matches ? newLine : before))
             __builtin_trap();
         replaced = replaced || matches;

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The output of df: one record per six-column line, never a negative figure.
-#include "dftable.h"
+#include "dftable_p.h"
 #include "fuzztext.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = fuzzText(data, size);
-    const QList<FileSystemSpaceUsage> table = BrivonParse::parseDfTable(text);
+    const QList<FileSystemSpaceUsage> table = BrivonPrivate::parseDfTable(text);
     if (table.size() > text.count(QLatin1Char('\n')))
         __builtin_trap();
     for (const FileSystemSpaceUsage &u : table) {

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // /proc/meminfo: the seven figures; a field without a line of its own keeps its value.
 #include "fuzztext.h"
-#include "meminfo.h"
+#include "meminfo_p.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = fuzzText(data, size);
-    BrivonParse::MemInfoFigures start;
+    BrivonPrivate::MemInfoFigures start;
     start.memTotal = 1;
     start.memFree = 2;
     start.memAvailable = 3;
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     start.inactive = 5;
     start.swapTotal = 6;
     start.swapFree = 7;
-    const BrivonParse::MemInfoFigures f = BrivonParse::parseMemInfo(text, start);
+    const BrivonPrivate::MemInfoFigures f = BrivonPrivate::parseMemInfo(text, start);
     const struct
     {
         quint64 value;

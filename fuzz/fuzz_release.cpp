@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // /etc/lsb-release and /etc/os-release: name and version, the distribution kind,
 // and the kernel release numbers.
 #include "fuzztext.h"
-#include "osrelease.h"
+#include "osrelease_p.h"
 
 #include <QStringList>
 
@@ -13,18 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString version;
     // The first byte picks the file: lsb-release or os-release.
     if (size > 0 && (data[0] & 1))
-        BrivonParse::parseReleaseLines(lines, QStringLiteral("DISTRIB_ID"),
+        BrivonPrivate::parseReleaseLines(lines, QStringLiteral("DISTRIB_ID"),
             QStringLiteral("DISTRIB_RELEASE"), &name, &version);
     else
-        BrivonParse::parseReleaseLines(
+        BrivonPrivate::parseReleaseLines(
             lines, QStringLiteral("NAME"), QStringLiteral("VERSION_ID"), &name, &version);
     name.remove(QLatin1Char('"'));
-    const int type = BrivonParse::osTypeFromName(name);
+    const int type = BrivonPrivate::osTypeFromName(name);
     if (type < 0 || (type > 28 && type != 9999) || type == 6 || type == 13)
         __builtin_trap();
 
     int numbers[3] = { -1, -1, -1 };
-    if (BrivonParse::parseKernelRelease(lines.first(), &numbers[0], &numbers[1], &numbers[2])) {
+    if (BrivonPrivate::parseKernelRelease(lines.first(), &numbers[0], &numbers[1], &numbers[2])) {
         for (const int n : numbers) {
             if (n < 0)
                 __builtin_trap();

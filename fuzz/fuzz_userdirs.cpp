@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Values of ~/.config/user-dirs.dirs, one per line, expanded as the shell would.
 #include "fuzztext.h"
-#include "userdirs.h"
+#include "userdirs_p.h"
 
 #include <QStringList>
 
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &line : lines) {
         const QString value = line.section(QLatin1Char('='), 1);
         const QString path
-            = BrivonParse::expandUserDirsValue(value, QStringLiteral("/home/fuzz"), environment());
+            = BrivonPrivate::expandUserDirsValue(value, QStringLiteral("/home/fuzz"), environment());
         // Every expansion is at most as long as the longest value it stands for.
         if (path.size() > value.size() * 10 + 10)
             __builtin_trap();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_FUZZTEXT_H
 #define BRIVON_FUZZTEXT_H
 

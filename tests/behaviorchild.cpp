@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Child program of the recorder tests: each run is a fresh process with a fresh
 // manager, built against the shared library's exported API only. The first
 // argument names what to do; results go to standard output, one fact per line.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # cmake -DLUPDATE=... -DOPTIONS='<blank-separated>' -DSOURCES=... -DTEMPLATE=... -DSCRATCH=... -P this
 # Fails when the committed translation template differs from what lupdate makes of
 # the sources now, that is when a text was added or changed without refreshing it.

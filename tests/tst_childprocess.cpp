@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 #include "MyTerminalCommand.h"
 #include "OptCommand.h"
@@ -132,7 +133,7 @@ private Q_SLOTS:
         else if (how == 1)
             out = MyTerminalCommand::getCommandOutputEx({ QStringLiteral("-c"), listing });
         else
-            out = BrivonCommand::runToolBash({ QStringLiteral("-c"), listing }, 5000).output;
+            out = BrivonPrivate::runToolBash({ QStringLiteral("-c"), listing }, 5000).output;
         ::close(inherited);
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
@@ -182,7 +183,7 @@ private Q_SLOTS:
 
     void workingDirectoryAndFailedStart()
     {
-        BrivonSpawn::ChildProcess child;
+        BrivonPrivate::ChildProcess child;
         child.setWorkingDirectory(m_dir.path());
         child.start(QStringLiteral("pwd"), {});
         QVERIFY(child.waitForFinished(10000));
@@ -204,7 +205,7 @@ private Q_SLOTS:
         const QString sleeperPid = path(QStringLiteral("hung-sleeper.pid"));
         QElapsedTimer timer;
         timer.start();
-        const BrivonCommand::ToolRun run = BrivonCommand::runToolBash(
+        const BrivonPrivate::ToolRun run = BrivonPrivate::runToolBash(
             { QStringLiteral("-c"),
                 QStringLiteral("echo $$ > \"$0\"; sleep 60 & echo $! > \"$1\"; printf early; wait"),
                 shellPid, sleeperPid },
@@ -224,17 +225,17 @@ private Q_SLOTS:
 
     void hugeOutputIsBounded()
     {
-        const qint64 limit = BrivonSpawn::MAX_CHILD_OUTPUT_BYTES;
+        const qint64 limit = BrivonPrivate::MAX_CHILD_OUTPUT_BYTES;
         // Even a run without a time limit ends once the bound is reached.
         const QString out = MyTerminalCommand::getCommandOutput(QStringLiteral("yes"));
         QCOMPARE(qint64(out.size()), limit);
         QVERIFY(out.startsWith(QLatin1String("y\ny\n")));
         // For a tool, output past the bound is no answer.
-        const BrivonCommand::ToolRun run = BrivonCommand::runTool(QStringLiteral("yes"), 60000);
+        const BrivonPrivate::ToolRun run = BrivonPrivate::runTool(QStringLiteral("yes"), 60000);
         QVERIFY(!run.answered);
         QCOMPARE(run.output, QString());
         // Just below the bound is a whole answer.
-        const BrivonCommand::ToolRun below = BrivonCommand::runToolBash(
+        const BrivonPrivate::ToolRun below = BrivonPrivate::runToolBash(
             { QStringLiteral("-c"),
                 QStringLiteral("head -c %1 /dev/zero | tr \"\\\\0\" x").arg(limit - 1) },
             60000);
@@ -252,8 +253,8 @@ private Q_SLOTS:
     void toolKilledMidOutputGivesNothing()
     {
         QFETCH(QString, script);
-        const BrivonCommand::ToolRun run
-            = BrivonCommand::runToolBash({ QStringLiteral("-c"), script }, 5000);
+        const BrivonPrivate::ToolRun run
+            = BrivonPrivate::runToolBash({ QStringLiteral("-c"), script }, 5000);
         QVERIFY(!run.answered);
         QCOMPARE(run.output, QString());
         // The host's own runs keep what they read, as before.
@@ -277,7 +278,7 @@ private Q_SLOTS:
     {
         QElapsedTimer timer;
         timer.start();
-        const QList<BrivonCommand::ToolRun> runs = BrivonCommand::runToolsTogether(
+        const QList<BrivonPrivate::ToolRun> runs = BrivonPrivate::runToolsTogether(
             { QStringLiteral("sh -c \"sleep 1; echo one\""),
                 QStringLiteral("sh -c \"sleep 1; echo two\""),
                 QStringLiteral("sh -c \"sleep 1; echo three; exit 3\"") },

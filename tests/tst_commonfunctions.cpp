@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include "common_functions.h"
@@ -258,8 +259,9 @@ private Q_SLOTS:
         QTest::newRow("plus of the standard alphabet") << "~~~"
                                                        << "fn5+";
         QTest::newRow("UTF-8 bytes") << QString::fromUtf8("\xc3\xa9\xe2\x82\xac") << "w6nigqw=";
-        QTest::newRow("long text, no line breaks") << QString(
-            100, QLatin1Char('x')) << QString::fromLatin1(QByteArray(100, 'x').toBase64());
+        // 33 groups of "xxx", then one "x" with two paddings.
+        QTest::newRow("long text, no line breaks")
+            << QString(100, QLatin1Char('x')) << QStringLiteral("eHh4").repeated(33) + "eA==";
     }
 
     void encode_base64()

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
-#include "parse/audiolisting.h"
+#include "parse/audiolisting_p.h"
 
+#include "freshprocess.h"
 #include "testharness.h"
 
 #include <QElapsedTimer>
@@ -114,7 +116,6 @@ private Q_SLOTS:
 
     void defaultDeviceIsThePlaceholder()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QCOMPARE(describe(QList<AudioDevice> { AudioDevice() }), QStringList { placeholder });
         const AudioDvice_PacmdSink sink;
         QCOMPARE(describe(sink), QStringLiteral("- 0 attributes{} properties{} ports{}"));
@@ -122,9 +123,8 @@ private Q_SLOTS:
 
     void sinkListingFixture()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         const QList<AudioDvice_PacmdSink> sinks
-            = BrivonParse::parsePacmdSinks(fixtureText("pacmd-list-sinks"));
+            = BrivonPrivate::parsePacmdSinks(fixtureText("pacmd-list-sinks"));
         QCOMPARE(sinks.size(), 2);
         const AudioDvice_PacmdSink &hdmi = sinks.at(0);
         const AudioDvice_PacmdSink &analog = sinks.at(1);
@@ -209,10 +209,9 @@ private Q_SLOTS:
 
     void parsePacmdSinks()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QStringList, sinks);
-        QCOMPARE(describe(BrivonParse::parsePacmdSinks(text)), sinks);
+        QCOMPARE(describe(BrivonPrivate::parsePacmdSinks(text)), sinks);
     }
 
     void devicesFromSinks_data()
@@ -237,10 +236,9 @@ private Q_SLOTS:
 
     void devicesFromSinks()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QStringList, devices);
-        QCOMPARE(describe(BrivonParse::audioDevicesFromSinks(BrivonParse::parsePacmdSinks(text))),
+        QCOMPARE(describe(BrivonPrivate::audioDevicesFromSinks(BrivonPrivate::parsePacmdSinks(text))),
             devices);
     }
 
@@ -261,19 +259,17 @@ private Q_SLOTS:
 
     void parseArecordDevices()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QStringList, devices);
-        QCOMPARE(describe(BrivonParse::parseArecordDevices(text)), devices);
+        QCOMPARE(describe(BrivonPrivate::parseArecordDevices(text)), devices);
     }
 
     void sinkListFromPacmd()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
         const QList<AudioDvice_PacmdSink> sinks = ComputerInfo::getAudioPacmdSinkList();
         QCOMPARE(describe(sinks),
-            describe(BrivonParse::parsePacmdSinks(fixtureText("pacmd-list-sinks"))));
+            describe(BrivonPrivate::parsePacmdSinks(fixtureText("pacmd-list-sinks"))));
         QCOMPARE(sinks.size(), 2);
         QCOMPARE(toolCalls(QStringLiteral("pacmd")).value(0).section(QLatin1Char(' '), 0, 0),
             QStringLiteral("args=[list-sinks]"));
@@ -290,7 +286,6 @@ private Q_SLOTS:
 
     void devicesFromPacmd()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, listing);
         QFETCH(QStringList, devices);
         if (!listing.isEmpty())
@@ -317,7 +312,6 @@ private Q_SLOTS:
 
     void devicesFromArecord()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, listing);
         QFETCH(QByteArray, tail);
         QFETCH(QStringList, devices);
@@ -338,7 +332,6 @@ private Q_SLOTS:
     // there, and the list is the placeholder of a tool that found nothing.
     void slowArecordIsKilledAtItsTimeLimit()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"),
             "echo $$ > \"$HOME/arecord-pid\"; exec sleep 7");
         QElapsedTimer timer;
@@ -352,7 +345,7 @@ private Q_SLOTS:
 
     void listIsBuiltOnceFromArecord()
     {
-        BRIVON_REQUIRE_SCENARIO("cached");
+        BRIVON_RUN_IN_OWN_PROCESS();
         QVERIFY(!ComputerInfo::isComputer_UOS_Kirin());
         writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l-none"));
         writeFakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
@@ -370,7 +363,7 @@ private Q_SLOTS:
 
     void concurrentFirstCallsBuildTheListOnce()
     {
-        BRIVON_REQUIRE_SCENARIO("threads");
+        BRIVON_RUN_IN_OWN_PROCESS();
         // Slow enough that every thread asks while the first build is still running.
         BrivonTest::writeFakeTool(QStringLiteral("arecord"),
             "#!/bin/sh\necho run >> \"$HOME/arecord-calls\"\nsleep 0.5\ncat '"
@@ -392,8 +385,12 @@ private Q_SLOTS:
 
     void listIsBuiltOnceFromPacmdOnUosKirin()
     {
-        BRIVON_REQUIRE_SCENARIO("kirin");
-        BRIVON_REQUIRE_NAMESPACE();
+        // A UOS machine with a Kirin processor.
+        BRIVON_RUN_ON_MACHINE({ QStringLiteral("--put"), QStringLiteral("/etc/os-release"),
+            BrivonTest::fixturePath(QStringLiteral("audio/os-release-uos")),
+            QStringLiteral("--hide"), QStringLiteral("/etc/lsb-release"), QStringLiteral("--bind"),
+            BrivonTest::fixturePath(QStringLiteral("audio/cpuinfo-kirin")),
+            QStringLiteral("/proc/cpuinfo") });
         QVERIFY(ComputerInfo::isComputer_UOS_Kirin());
         writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"));
         writeFakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));

@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
+#include "ComputerInfo.h"
 #include "probeclient.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <memory>
 
 // Processor identification on made-up machines: /proc/cpuinfo bound over the real
 // one, lscpu, uname and cat as fake tools, one child process per machine.
@@ -22,22 +26,15 @@ class TestComputerInfoCpu : public QObject
         return path;
     }
 
-    // A fake tool that logs its arguments to log, then prints data (or, for cat, runs
-    // the real cat so that /proc/cpuinfo is read as the namespace shows it).
-    void fakeTool(const QString &name, const QString &log, const QByteArray &body)
-    {
-        BrivonTest::writeFakeTool(
-            name, "#!/bin/sh\necho \"$*\" >>'" + log.toLocal8Bit() + "'\n" + body);
-    }
-
     // lscpu that speaks English only when the C locale is forced, as on a Chinese desktop.
-    void fakeLscpu(const QString &log, const QByteArray &english, const QByteArray &translated)
+    std::unique_ptr<BrivonTest::FakeToolRecorder> fakeLscpu(
+        const QByteArray &english, const QByteArray &translated)
     {
         const QString en = file(QStringLiteral("lscpu-en"), english);
         const QString tr = file(QStringLiteral("lscpu-tr"), translated);
-        fakeTool(QStringLiteral("lscpu"), log,
+        return std::make_unique<BrivonTest::FakeToolRecorder>(QStringLiteral("lscpu"),
             "if [ \"$LC_ALL\" = C ]; then cat '" + en.toLocal8Bit() + "'; else cat '"
-                + tr.toLocal8Bit() + "'; fi\n");
+                + tr.toLocal8Bit() + "'; fi");
     }
 
     QStringList machine(const QString &cpuinfo)
@@ -46,8 +43,6 @@ class TestComputerInfoCpu : public QObject
             QStringLiteral("--put"), QStringLiteral("/opt/brivon/usr/bin/hoistrun"),
             ProbeClient::hoistrunStandIn() };
     }
-
-    static int lineCount(const QString &log) { return BrivonTest::readFile(log).count('\n'); }
 
 private Q_SLOTS:
     void modelAndVendor_data()
@@ -99,8 +94,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, cpuinfo);
         QFETCH(QByteArray, lscpu);
         QFETCH(QString, vendor);
-        const QString lscpuLog = m_files.filePath(QStringLiteral("lscpu-%1.log").arg(++m_serial));
-        fakeLscpu(lscpuLog, lscpu, QByteArray());
+        const auto lscpuTool = fakeLscpu(lscpu, QByteArray());
         const QString cpuinfoFile = file(QStringLiteral("cpuinfo"), cpuinfo);
         const ProbeClient::Result r = ProbeClient::runInNamespace(machine(cpuinfoFile),
             { QStringLiteral("model"), QStringLiteral("model"), QStringLiteral("vendor"),
@@ -119,14 +113,13 @@ private Q_SLOTS:
         QCOMPARE(r.text(2), vendor);
         QCOMPARE(r.text(3), vendor);
         QCOMPARE(r.text(4), QString::fromUtf8(cpuinfo).trimmed());
-        QTEST(lineCount(lscpuLog), "lscpuRuns");
+        QTEST(lscpuTool->calls(), "lscpuRuns");
     }
 
     // lscpu's keys are translated on a Chinese desktop; the library asks for the C locale.
     void lscpuUnderChineseLocale()
     {
-        const QString log = m_files.filePath(QStringLiteral("lscpu-zh.log"));
-        fakeLscpu(log,
+        const auto lscpuTool = fakeLscpu(
             "Architecture:                    aarch64\nVendor ID:                       HiSilicon\n"
             "Model name:                      Kunpeng-920\n",
             "架构：                           aarch64\n厂商 ID：                        HiSilicon\n"
@@ -148,22 +141,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("unameRuns"); // after asking twice for name and kind
         QTest::addColumn<QString>("name");
-        QTest::newRow("i686") << QByteArray("i686") << 0 << 1 << "i686";
-        QTest::newRow("I686 in capitals") << QByteArray("I686") << 6 << 1 << "I686";
-        QTest::newRow("x86_64") << QByteArray("x86_64") << 1 << 1 << "x86_64";
-        QTest::newRow("aarch64") << QByteArray("aarch64") << 3 << 1 << "aarch64";
-        QTest::newRow("uname prints nothing: asked again") << QByteArray() << 6 << 4 << "";
+        QTest::newRow("i686") << QByteArray("i686") << int(ComputerInfo::CPU_ARCH_X86) << 1
+                              << "i686";
+        QTest::newRow("I686 in capitals")
+            << QByteArray("I686") << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 1 << "I686";
+        QTest::newRow("x86_64") << QByteArray("x86_64") << int(ComputerInfo::CPU_ARCH_X86_64) << 1
+                                << "x86_64";
+        QTest::newRow("aarch64") << QByteArray("aarch64") << int(ComputerInfo::CPU_ARCH_AARCH64)
+                                 << 1 << "aarch64";
+        QTest::newRow("uname prints nothing: asked again")
+            << QByteArray() << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4 << "";
         QTest::newRow("two lines are no machine name: asked again")
-            << QByteArray("x86_64\naarch64") << 6 << 4 << "";
+            << QByteArray("x86_64\naarch64") << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4 << "";
         QTest::newRow("a page of text is no machine name")
-            << QByteArray("x86_64 ").repeated(2000) << 6 << 4 << "";
+            << QByteArray("x86_64 ").repeated(2000) << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4
+            << "";
     }
     void architecture()
     {
         QFETCH(QByteArray, machine);
-        const QString log = m_files.filePath(QStringLiteral("uname-%1.log").arg(++m_serial));
-        fakeTool(QStringLiteral("uname"), log,
-            machine.isEmpty() ? QByteArray("exit 1\n") : "echo '  " + machine + "  '\n");
+        const BrivonTest::FakeToolRecorder uname(QStringLiteral("uname"),
+            machine.isEmpty() ? QByteArray("exit 1") : "echo '  " + machine + "  '");
         const ProbeClient::Result r = ProbeClient::runPlain({ QStringLiteral("archType"),
             QStringLiteral("archName"), QStringLiteral("archType"), QStringLiteral("archName") });
         PROBE_REQUIRE(r);
@@ -172,7 +170,11 @@ private Q_SLOTS:
         QTEST(r.text(1), "name");
         QTEST(r.text(3), "name");
         QFETCH(int, unameRuns);
-        QCOMPARE(BrivonTest::readFile(log), QByteArray("-m\n").repeated(unameRuns));
+        QCOMPARE(uname.calls(), unameRuns);
+        QStringList each;
+        for (int i = 0; i < unameRuns; ++i)
+            each << QStringLiteral("-m");
+        QCOMPARE(uname.arguments(), each);
     }
 
     void uosKirin_data()
@@ -210,9 +212,9 @@ private Q_SLOTS:
     // On another distribution the answer comes without any CPU command.
     void notUosRunsNoCpuCommand()
     {
-        const QString log = m_files.filePath(QStringLiteral("cpu-commands.log"));
-        fakeTool(QStringLiteral("cat"), log, "exec /bin/cat \"$@\"\n");
-        fakeTool(QStringLiteral("lscpu"), log, "echo 'Model name: Kirin 990'\n");
+        const BrivonTest::FakeToolRecorder cat(QStringLiteral("cat"), "exec /bin/cat \"$@\"");
+        const BrivonTest::FakeToolRecorder lscpu(
+            QStringLiteral("lscpu"), "echo 'Model name: Kirin 990'");
         const QString osRelease
             = file(QStringLiteral("os-release"), "NAME=\"Ubuntu\"\nVERSION_ID=\"22.04\"\n");
         QStringList ns = machine(file(QStringLiteral("cpuinfo"), "Hardware\t: HUAWEI Kirin 990\n"));
@@ -224,7 +226,8 @@ private Q_SLOTS:
         PROBE_REQUIRE(r);
         QCOMPARE(r.at(0).toBool(), false);
         QCOMPARE(r.at(1).toInt(), 0);
-        QCOMPARE(BrivonTest::readFile(log), QByteArray());
+        QVERIFY(!cat.anyRun());
+        QVERIFY(!lscpu.anyRun());
     }
 
     void manufacturer()

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
-#include "parse/drmcard.h"
+#include "parse/drmcard_p.h"
 
+#include "freshprocess.h"
 #include "testharness.h"
 
 #include <QDir>
@@ -27,8 +29,6 @@ QString describe(const QList<GraphicCard> &cards)
     }
     return out.join(QLatin1Char('\n'));
 }
-
-const char dumpVariable[] = "BRIVON_DRM_DUMP";
 
 // A made-up DRM layout: the card numbers present in /dev/dri, and per number in
 // /sys/dev/char a "number|driver link target|boot_vga text" entry; an empty link
@@ -128,7 +128,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, target);
         QFETCH(QString, driver);
-        QCOMPARE(BrivonParse::driverNameFromLinkTarget(target), driver);
+        QCOMPARE(BrivonPrivate::driverNameFromLinkTarget(target), driver);
     }
 
     void bootVga_data()
@@ -147,7 +147,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, bootVga);
-        QCOMPARE(BrivonParse::parseBootVga(text), bootVga);
+        QCOMPARE(BrivonPrivate::parseBootVga(text), bootVga);
     }
 
     void drmCards_data()
@@ -199,41 +199,16 @@ private Q_SLOTS:
             + QString::fromLatin1(QTest::currentDataTag())
                   .replace(QLatin1Char(' '), QLatin1Char('-'));
         QVERIFY(buildDrmTree(root, devices, sysEntries));
-        const QString dump = root + QStringLiteral("/dump");
         // Without a /dev/dri of its own the machine gets one; otherwise it is covered.
-        const QString driOption = QFileInfo::exists(QStringLiteral("/dev/dri"))
-            ? QStringLiteral("--bind")
-            : QStringLiteral("--put");
-        const QStringList driArgs = driOption == QLatin1String("--bind")
-            ? QStringList { driOption, root + QStringLiteral("/dri"), QStringLiteral("/dev/dri") }
-            : QStringList { driOption, QStringLiteral("/dev/dri"), root + QStringLiteral("/dri") };
-        int rc = -1;
-        BrivonTest::runChild(BrivonTest::nsrunPath(),
-            driArgs
-                + QStringList { QStringLiteral("--bind"), root + QStringLiteral("/char"),
-                    QStringLiteral("/sys/dev/char"), QStringLiteral("--"),
-                    QCoreApplication::applicationFilePath(), QStringLiteral("dumpGraphicCards") },
-            &rc, { QLatin1String(dumpVariable) + QLatin1Char('=') + dump });
-        QCOMPARE(rc, 0);
-        const QString result = QString::fromUtf8(BrivonTest::readFile(dump));
-        if (result.startsWith(QLatin1String("unavailable: ")))
-            QSKIP(qPrintable(result));
-        QCOMPARE(result, QLatin1String("cards:\n") + cards);
-    }
-
-    // Run by drmCards() in a child inside the namespace.
-    void dumpGraphicCards()
-    {
-        const QString dump = qEnvironmentVariable(dumpVariable);
-        if (dump.isEmpty())
-            QSKIP("started by drmCards() only");
-        if (!BrivonTest::inNamespace()) {
-            BrivonTest::writeFile(
-                dump, "unavailable: " + BrivonTest::namespaceUnavailableReason().toUtf8());
-            return;
-        }
-        QVERIFY(BrivonTest::writeFile(
-            dump, "cards:\n" + describe(ComputerInfo::getGraphicCards()).toUtf8()));
+        const QStringList driArgs = QFileInfo::exists(QStringLiteral("/dev/dri"))
+            ? QStringList { QStringLiteral("--bind"), root + QStringLiteral("/dri"),
+                  QStringLiteral("/dev/dri") }
+            : QStringList { QStringLiteral("--put"), QStringLiteral("/dev/dri"),
+                  root + QStringLiteral("/dri") };
+        BRIVON_RUN_ON_MACHINE(driArgs
+            + QStringList { QStringLiteral("--bind"), root + QStringLiteral("/char"),
+                QStringLiteral("/sys/dev/char") });
+        QCOMPARE(describe(ComputerInfo::getGraphicCards()), cards);
     }
 
     void gpuInfo_data()

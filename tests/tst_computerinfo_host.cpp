@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include "ComputerInfo.h"
@@ -6,7 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QRegularExpression>
+#include <QMap>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 // ComputerInfo against the machine the suite runs on, asked in this process with the
@@ -25,15 +27,18 @@ class TestComputerInfoHost : public QObject
     }
 
 private Q_SLOTS:
+    // The machines the library is built for; every other kind is covered, on fake
+    // tools, by tst_computerinfo_cpu.
     void architectureMatchesUname()
     {
         const QString machine = shell(QStringLiteral("uname -m"));
         QCOMPARE(ComputerInfo::getCpuArchitectureName(), machine);
-        const int expected = machine == QLatin1String("x86_64") ? 1
-            : machine == QLatin1String("aarch64")               ? 3
-            : machine == QLatin1String("i686")                  ? 0
-                                                                : 6;
-        QCOMPARE(int(ComputerInfo::getCpuArchitectureType()), expected);
+        const QMap<QString, ComputerInfo::CPU_ARCH_TYPE> built {
+            { QStringLiteral("x86_64"), ComputerInfo::CPU_ARCH_X86_64 },
+            { QStringLiteral("aarch64"), ComputerInfo::CPU_ARCH_AARCH64 }
+        };
+        QVERIFY2(built.contains(machine), qPrintable(machine));
+        QCOMPARE(ComputerInfo::getCpuArchitectureType(), built.value(machine));
     }
 
     void distributionMatchesReleaseFiles()
@@ -48,7 +53,8 @@ private Q_SLOTS:
             version = shell(QStringLiteral(". /etc/lsb-release; printf %s \"$DISTRIB_RELEASE\""));
         } else {
             if (!QFileInfo::exists(QStringLiteral("/etc/os-release")))
-                QSKIP("this machine has neither /etc/lsb-release nor /etc/os-release");
+                BRIVON_SKIP_FOR_WANT_OF(QStringLiteral(
+                    "this machine has neither /etc/lsb-release nor /etc/os-release"));
             name = shell(QStringLiteral(". /etc/os-release; printf %s \"$NAME\""));
             version = shell(QStringLiteral(". /etc/os-release; printf %s \"$VERSION_ID\""));
         }
@@ -70,16 +76,14 @@ private Q_SLOTS:
         QCOMPARE(k.m_fullVersion, release);
         QCOMPARE(k.m_kernelName, shell(QStringLiteral("uname -s")));
         QCOMPARE(k.m_kernelVersion, shell(QStringLiteral("uname -v")));
-        const QString numbers = shell(
-            QStringLiteral("uname -r | sed -n "
-                           "'s/^\\([0-9][0-9]*\\)\\.\\([0-9][0-9]*\\)\\.\\([0-9][0-9]*\\)[^0-9].*/"
-                           "\\1 \\2 \\3/p'"));
-        const QString got = numbers.isEmpty()
-            ? QString()
-            : QStringLiteral("%1 %2 %3").arg(k.m_major).arg(k.m_minor).arg(k.m_patch);
-        QCOMPARE(got, numbers);
-        if (numbers.isEmpty())
-            QCOMPARE((QList<int> { k.m_major, k.m_minor, k.m_patch }), (QList<int> { 0, 0, 0 }));
+        // The numbers read from every release this library runs on; the rule for
+        // others is in the kernelRelease table of tst_computerinfo_parse.
+        QVERIFY2(k.m_major >= 3, qPrintable(release));
+        const QString numbers
+            = QStringLiteral("%1.%2.%3").arg(k.m_major).arg(k.m_minor).arg(k.m_patch);
+        QVERIFY2(release.startsWith(numbers) && release.size() > numbers.size()
+                && !release.at(numbers.size()).isDigit(),
+            qPrintable(release));
     }
 
     // Before any call every cache holds its load-time value; the operations fill the
@@ -118,10 +122,21 @@ private Q_SLOTS:
             QVERIFY(!d.major.isEmpty());
             QVERIFY(!d.minor.isEmpty());
         }
-        const QString digest = ComputerInfo::getMachineIdentification_blockSerials();
-        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{56}$")).match(digest).hasMatch(),
-            qPrintable(digest));
-        QCOMPARE(ComputerInfo::getMachineIdentification_blockSerials(), digest);
+        // The serial of every disk udev knows, loop and USB devices left out, each
+        // followed by a blank, as SHA-224.
+        if (QStandardPaths::findExecutable(QStringLiteral("udevadm")).isEmpty())
+            BRIVON_SKIP_FOR_WANT_OF(
+                QStringLiteral("udevadm is not installed (scripts/setup installs udev)"));
+        const QString expected = shell(QStringLiteral(
+            "for d in $(ls /sys/block); do case $d in loop*) continue ;; esac; "
+            "p=$(udevadm info -q property /dev/$d) || continue; "
+            "printf '%s\\n' \"$p\" | grep -qi '^ID_BUS=.*usb' && continue; "
+            "printf '%s\\n' \"$p\" | grep -q '^MAJOR=.' || continue; "
+            "printf '%s\\n' \"$p\" | grep -q '^MINOR=.' || continue; "
+            "s=$(printf '%s\\n' \"$p\" | sed -n 's/^ID_SERIAL=\\([^=]*\\).*/\\1/p'); "
+            "[ -n \"$s\" ] && printf '%s ' \"$s\"; "
+            "done | sha224sum | cut -d' ' -f1"));
+        QCOMPARE(ComputerInfo::getMachineIdentification_blockSerials(), expected);
     }
 
     // Threads that make their first calls at the same moment each see complete

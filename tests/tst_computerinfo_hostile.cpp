@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Every machine-information call that runs a tool, driven through tools that hang,
 // flood, print binary, stop short or are killed mid-output. Each row runs the call
 // in a fresh probe process, in a private mount and PID namespace (so that nothing a
@@ -79,7 +80,7 @@ struct Call
     QJsonValue whenTruncated;
     QJsonValue whenBinary;
     QJsonValue notFound; // the documented answer when the tool gives none
-    int limitMs = BrivonCommand::QUICK_TOOL_LIMIT_MS;
+    int limitMs = BrivonPrivate::QUICK_TOOL_LIMIT_MS;
     int toolsAtOnce = 1; // runs of the tool that the call starts together
     // A row for a hung tool, left out where the limit is so long that the row would
     // hold up the whole test.
@@ -229,7 +230,7 @@ QList<Call> calls()
     c.whenTruncated = QJsonArray();
     c.whenBinary = QJsonArray();
     c.notFound = QJsonArray();
-    c.limitMs = BrivonCommand::DF_LIMIT_MS;
+    c.limitMs = BrivonPrivate::DF_LIMIT_MS;
     list << c;
 
     c = Call();
@@ -246,7 +247,7 @@ QList<Call> calls()
     c.whenTruncated = placeholderDevices();
     c.whenBinary = placeholderDevices();
     c.notFound = placeholderDevices();
-    c.limitMs = BrivonCommand::ARECORD_LIMIT_MS;
+    c.limitMs = BrivonPrivate::ARECORD_LIMIT_MS;
     list << c;
 
     c = Call();
@@ -280,12 +281,12 @@ QList<Call> calls()
         int limitMs;
         bool hangRow;
     } listings[] = {
-        { "pci listing", "lspci", "lspci", lspci, BrivonCommand::QUICK_TOOL_LIMIT_MS, true },
+        { "pci listing", "lspci", "lspci", lspci, BrivonPrivate::QUICK_TOOL_LIMIT_MS, true },
         { "hardware listing", "lshw", "lshw", "hostile\n    description: Computer\n",
-            BrivonCommand::SLOW_TOOL_LIMIT_MS, true },
+            BrivonPrivate::SLOW_TOOL_LIMIT_MS, true },
         { "glx listing", "glxinfo", "glxinfo",
             "name of display: :0\nOpenGL renderer string: llvmpipe\n",
-            BrivonCommand::SLOW_TOOL_LIMIT_MS, false },
+            BrivonPrivate::SLOW_TOOL_LIMIT_MS, false },
     };
     for (const auto &l : listings) {
         c = Call();
@@ -502,7 +503,7 @@ void TestComputerInfoHostile::misbehavingTool()
     QVERIFY(m_outcomes.contains(name));
     const Outcome o = m_outcomes.value(name);
     if (!o.result.unavailable.isEmpty())
-        QSKIP(qPrintable(o.result.unavailable));
+        BRIVON_SKIP_FOR_WANT_OF(o.result.unavailable);
     QVERIFY2(o.result.ok,
         qPrintable(QStringLiteral("no answer within %1 ms; the row was ended after %2 ms (%3)")
                        .arg(limitMs + SlackMs)

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
-#include "parse/dftable.h"
-#include "parse/meminfo.h"
+#include "parse/dftable_p.h"
+#include "parse/meminfo_p.h"
 
+#include "freshprocess.h"
 #include "testharness.h"
 
 #include <QDir>
@@ -14,7 +16,7 @@
 // over the real one, and both against this machine.
 namespace {
 
-QList<quint64> figuresOf(const BrivonParse::MemInfoFigures &f)
+QList<quint64> figuresOf(const BrivonPrivate::MemInfoFigures &f)
 {
     return { f.memTotal, f.memFree, f.memAvailable, f.active, f.inactive, f.swapTotal, f.swapFree };
 }
@@ -122,10 +124,9 @@ private Q_SLOTS:
 
     void parseMemInfo()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QList<quint64>, figures);
-        QCOMPARE(figuresOf(BrivonParse::parseMemInfo(text)), figures);
+        QCOMPARE(figuresOf(BrivonPrivate::parseMemInfo(text)), figures);
     }
 
     void linesWithoutNumbersKeepTheirFields_data()
@@ -147,15 +148,13 @@ private Q_SLOTS:
     }
     void linesWithoutNumbersKeepTheirFields()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
-        const BrivonParse::MemInfoFigures start { 11, 12, 13, 14, 15, 16, 17 };
-        QTEST(figuresOf(BrivonParse::parseMemInfo(text, start)), "figures");
+        const BrivonPrivate::MemInfoFigures start { 11, 12, 13, 14, 15, 16, 17 };
+        QTEST(figuresOf(BrivonPrivate::parseMemInfo(text, start)), "figures");
     }
 
     void memoryInfoReadsThisMachine()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFile file(QStringLiteral("/proc/meminfo"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromLatin1(file.readAll());
@@ -178,8 +177,9 @@ private Q_SLOTS:
 
     void memoryInfoReadsTheKernelFile()
     {
-        BRIVON_REQUIRE_SCENARIO("meminfo");
-        BRIVON_REQUIRE_NAMESPACE();
+        BRIVON_RUN_ON_MACHINE(
+            { QStringLiteral("--bind"), BrivonTest::fixturePath(QStringLiteral("memory/meminfo")),
+                QStringLiteral("/proc/meminfo") });
         QCOMPARE(figuresOf(ComputerInfo::getMemoryInfo()), fixtureFigures);
         ComputerInfo::MemoryInfo info;
         info.memTotal = 1;
@@ -190,8 +190,9 @@ private Q_SLOTS:
 
     void memoryInfoKeepsFiguresOfMissingLines()
     {
-        BRIVON_REQUIRE_SCENARIO("partial");
-        BRIVON_REQUIRE_NAMESPACE();
+        BRIVON_RUN_ON_MACHINE({ QStringLiteral("--bind"),
+            BrivonTest::fixturePath(QStringLiteral("memory/meminfo-partial")),
+            QStringLiteral("/proc/meminfo") });
         // No MemAvailable, Active or SwapFree line: a fresh record has 0 there.
         const QList<quint64> fromFile = { 4017624, 301220, 0, 0, 1330068, 0, 0 };
         QCOMPARE(figuresOf(ComputerInfo::getMemoryInfo()), fromFile);
@@ -239,15 +240,13 @@ private Q_SLOTS:
 
     void parseDfTable()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, text);
         QFETCH(QStringList, table);
-        QCOMPARE(describe(BrivonParse::parseDfTable(text)), table);
+        QCOMPARE(describe(BrivonPrivate::parseDfTable(text)), table);
     }
 
     void fileSystemListRunsDfUnderCLocale()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeDf(dfFixture());
         const QByteArray savedLocale = qgetenv("LC_ALL");
         qputenv("LC_ALL", "de_DE.UTF-8");
@@ -269,7 +268,6 @@ private Q_SLOTS:
 
     void failingDfGivesEmptyList()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QByteArray, tail);
         writeFakeDf(dfFixture(), tail);
         QVERIFY(ComputerInfo::getFileSystemSpaceUsageList().isEmpty());
@@ -280,7 +278,6 @@ private Q_SLOTS:
     // The lines printed before the limit are no answer: df is killed there.
     void slowDfIsKilledAtItsTimeLimit()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeDf(dfFixture(), "echo $$ > \"$HOME/df-pid\"; exec sleep 5");
         QElapsedTimer timer;
         timer.start();
@@ -293,7 +290,6 @@ private Q_SLOTS:
 
     void fileSystemInfoKeepsItsFirstList()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         writeFakeDf(dfFixture());
         FileSystemInfo info;
         QVERIFY(info.isValid());
@@ -324,7 +320,6 @@ private Q_SLOTS:
 
     void dirSpaceUsage()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(QString, mountPoint);
         QFETCH(QString, record);
         writeFakeDf(dfFixture());
@@ -333,7 +328,6 @@ private Q_SLOTS:
 
     void fileSystemListMatchesThisMachine()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         int rc = -1;
         const QString real = QString::fromUtf8(
             BrivonTest::runChild(QStringLiteral("df"), {}, &rc, { QStringLiteral("LC_ALL=C") }));

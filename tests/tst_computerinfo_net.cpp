@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include "probeclient.h"
@@ -70,7 +71,8 @@ private Q_SLOTS:
     void addresses()
     {
         if (!m_netnsAvailable)
-            QSKIP("no private network namespace here (unshare --net failed)");
+            BRIVON_SKIP_FOR_WANT_OF(
+                QStringLiteral("no private network namespace here (unshare --net failed)"));
         QFETCH(QString, setup);
         QFETCH(QString, ip);
         QFETCH(QString, mac);

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
+#include "ComputerInfo.h"
 #include "probeclient.h"
 
 #include <QDir>
@@ -61,51 +63,51 @@ private Q_SLOTS:
             << QByteArray(
                    "PRETTY_NAME=\"Ubuntu 22.04.4 LTS\"\nNAME=\"Ubuntu\"\nVERSION_ID=\"22.04\"\n")
             << QByteArray("5.15.0") << "Ubuntu"
-            << "22.04" << 0 << QList<int> { 0, 0, 0 };
+            << "22.04" << int(ComputerInfo::OS_UBUNTU) << QList<int> { 0, 0, 0 };
         QTest::newRow("Kylin with its kernel")
             << none << QByteArray("NAME=\"Kylin Linux Advanced Server\"\nVERSION_ID=\"V10\"\n")
             << QByteArray("4.19.90-24.4.ky10.aarch64") << "Kylin Linux Advanced Server"
-            << "V10" << 14 << QList<int> { 4, 19, 90 };
+            << "V10" << int(ComputerInfo::OS_KYLIN) << QList<int> { 4, 19, 90 };
         QTest::newRow("UbuntuKylin before Ubuntu")
             << none << QByteArray("NAME=UbuntuKylin\nVERSION_ID=20.04\n")
             << QByteArray("5.4.0-42-generic") << "UbuntuKylin"
-            << "20.04" << 11 << QList<int> { 5, 4, 0 };
+            << "20.04" << int(ComputerInfo::OS_UBUNTUKYLIN) << QList<int> { 5, 4, 0 };
         QTest::newRow("CentOSLinux before CentOS")
             << none << QByteArray("NAME=CentOSLinux\nVERSION_ID=8\n")
             << QByteArray("4.18.0-80.el8.x86_64") << "CentOSLinux"
-            << "8" << 17 << QList<int> { 4, 18, 0 };
+            << "8" << int(ComputerInfo::OS_CENTOSLINUX) << QList<int> { 4, 18, 0 };
         QTest::newRow("CentOS Linux with a blank")
             << none << QByteArray("NAME=\"CentOS Linux\"\nVERSION_ID=\"7\"\n")
             << QByteArray("3.10.0-1160.el7.x86_64") << "CentOS Linux"
-            << "7" << 16 << QList<int> { 3, 10, 0 };
+            << "7" << int(ComputerInfo::OS_CENTOS) << QList<int> { 3, 10, 0 };
         QTest::newRow("KDE neon is unknown, kernel still read")
             << none << QByteArray("NAME=\"KDE neon\"\nVERSION_ID=\"22.04\"\n")
             << QByteArray("6.5.0-41-generic") << "KDE neon"
-            << "22.04" << 9999 << QList<int> { 6, 5, 0 };
+            << "22.04" << int(ComputerInfo::OS_UNKNOWN) << QList<int> { 6, 5, 0 };
         QTest::newRow("lsb-release name: os-release not read, not even the version")
             << QByteArray("DISTRIB_ID=Deepin\nDISTRIB_DESCRIPTION=\"Deepin 20\"\n")
             << QByteArray("NAME=Fedora\nVERSION_ID=39\n") << QByteArray("5.10.0-amd64-desktop")
             << "Deepin"
-            << "" << 5 << QList<int> { 5, 10, 0 };
+            << "" << int(ComputerInfo::OS_DEEPIN) << QList<int> { 5, 10, 0 };
         QTest::newRow("lsb-release name and release")
             << QByteArray("DISTRIB_ID=UOS\nDISTRIB_RELEASE=20\n") << none
             << QByteArray("4.19.0-arm64-desktop") << "UOS"
-            << "20" << 7 << QList<int> { 4, 19, 0 };
+            << "20" << int(ComputerInfo::OS_UOS) << QList<int> { 4, 19, 0 };
         QTest::newRow("lsb-release without a name: os-release read")
             << QByteArray("DISTRIB_RELEASE=7\n")
             << QByteArray("NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n")
             << QByteArray("6.1.0-18-amd64") << "Debian GNU/Linux"
-            << "12" << 9 << QList<int> { 6, 1, 0 };
+            << "12" << int(ComputerInfo::OS_DEBIAN) << QList<int> { 6, 1, 0 };
         QTest::newRow("unreadable lsb-release: os-release read")
             << QByteArray("<dir>") << QByteArray("NAME=\"openSUSE Leap\"\nVERSION_ID=\"15.5\"\n")
             << QByteArray("5.14.21-150500.53-default") << "openSUSE Leap"
-            << "15.5" << 23 << QList<int> { 5, 14, 21 };
+            << "15.5" << int(ComputerInfo::OS_OPENSUSE_LEAP) << QList<int> { 5, 14, 21 };
         QTest::newRow("no release file: unknown, kernel not read")
             << none << none << QByteArray("6.1.0-18-amd64") << ""
-            << "" << 9999 << QList<int> { 0, 0, 0 };
+            << "" << int(ComputerInfo::OS_UNKNOWN) << QList<int> { 0, 0, 0 };
         QTest::newRow("unreadable os-release counts as missing")
             << none << QByteArray("<dir>") << QByteArray("6.1.0-18-amd64") << ""
-            << "" << 9999 << QList<int> { 0, 0, 0 };
+            << "" << int(ComputerInfo::OS_UNKNOWN) << QList<int> { 0, 0, 0 };
     }
     void releaseFiles()
     {
@@ -128,7 +130,7 @@ private Q_SLOTS:
         QCOMPARE((QList<int> { kernel.value("major").toInt(), kernel.value("minor").toInt(),
                      kernel.value("patch").toInt() }),
             kernelNumbers);
-        const bool gathered = type != 9999 || !r.text(1).isEmpty();
+        const bool gathered = type != ComputerInfo::OS_UNKNOWN || !r.text(1).isEmpty();
         QCOMPARE(kernel.value("release").toString(),
             gathered ? QString::fromLatin1(kernelRelease) : QString());
         QCOMPARE(kernel.value("full").toString(), kernel.value("release").toString());
@@ -143,39 +145,42 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("listing");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("runs");
-        QTest::newRow("GNOME current, KDE installed") << QByteArray(
-            "x-session-manager - auto mode\n"
-            "  link best version is /usr/bin/gnome-session\n"
-            "  link currently points to /usr/bin/gnome-session\n"
-            "  link x-session-manager is /usr/bin/x-session-manager\n"
-            "/usr/bin/gnome-session - priority 50\n"
-            "/usr/bin/startplasma-x11 - priority 40\n"
-            "/usr/bin/startkde - priority 40\n") << 1 << 1;
-        QTest::newRow("DDE") << QByteArray("/usr/bin/startdde - priority 90\n") << 2 << 1;
-        QTest::newRow("Xfce") << QByteArray("/usr/bin/xfce4-session - priority 40\n") << 6 << 1;
+        QTest::newRow("GNOME current, KDE installed")
+            << QByteArray("x-session-manager - auto mode\n"
+                          "  link best version is /usr/bin/gnome-session\n"
+                          "  link currently points to /usr/bin/gnome-session\n"
+                          "  link x-session-manager is /usr/bin/x-session-manager\n"
+                          "/usr/bin/gnome-session - priority 50\n"
+                          "/usr/bin/startplasma-x11 - priority 40\n"
+                          "/usr/bin/startkde - priority 40\n")
+            << int(ComputerInfo::DESKTOP_KDE) << 1;
+        QTest::newRow("DDE") << QByteArray("/usr/bin/startdde - priority 90\n")
+                             << int(ComputerInfo::DESKTOP_DDE) << 1;
+        QTest::newRow("Xfce") << QByteArray("/usr/bin/xfce4-session - priority 40\n")
+                              << int(ComputerInfo::DESKTOP_XFCE) << 1;
         QTest::newRow("nothing known: asked again")
-            << QByteArray("/usr/bin/openbox-session - priority 90\n") << 9 << 2;
-        QTest::newRow("no alternatives: asked again") << QByteArray() << 9 << 2;
+            << QByteArray("/usr/bin/openbox-session - priority 90\n")
+            << int(ComputerInfo::DESKTOP_UNKNOWN) << 2;
+        QTest::newRow("no alternatives: asked again")
+            << QByteArray() << int(ComputerInfo::DESKTOP_UNKNOWN) << 2;
     }
     void desktopType()
     {
         QFETCH(QByteArray, listing);
         QFETCH(int, runs);
         const QString data = m_files.filePath(QStringLiteral("alternatives-%1").arg(++m_serial));
-        const QString log = data + QStringLiteral(".log");
         BrivonTest::writeFile(data, listing);
-        BrivonTest::writeFakeTool(QStringLiteral("update-alternatives"),
-            "#!/bin/sh\necho \"$*\" >>'" + log.toLocal8Bit() + "'\ncat '" + data.toLocal8Bit()
-                + "'\n");
+        const BrivonTest::FakeToolRecorder alternatives(
+            QStringLiteral("update-alternatives"), "cat '" + data.toLocal8Bit() + "'");
         const ProbeClient::Result r
             = ProbeClient::runPlain({ QStringLiteral("desktop"), QStringLiteral("desktop") });
         PROBE_REQUIRE(r);
         QTEST(r.at(0).toInt(), "type");
         QTEST(r.at(1).toInt(), "type");
-        QByteArray expectedLog;
+        QStringList expected;
         for (int i = 0; i < runs; ++i)
-            expectedLog += "--display x-session-manager\n";
-        QCOMPARE(BrivonTest::readFile(log), expectedLog);
+            expected << QStringLiteral("--display") << QStringLiteral("x-session-manager");
+        QCOMPARE(alternatives.arguments(), expected);
     }
 
     void desktopPath_data()
@@ -294,8 +299,7 @@ private Q_SLOTS:
 
     void notRootUser()
     {
-        if (getuid() != 0)
-            QSKIP("changing the user id needs root");
+        BRIVON_REQUIRE_ROOT("changing the user id");
         const ProbeClient::Result r
             = ProbeClient::runInNamespace({}, { QStringLiteral("root") }, {},
                 { QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),

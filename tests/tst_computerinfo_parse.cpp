@@ -1,14 +1,19 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
-#include "parse/blockdevice.h"
-#include "parse/commandpath.h"
-#include "parse/cpuinfo.h"
-#include "parse/netinterfaces.h"
-#include "parse/osrelease.h"
-#include "parse/pcilisting.h"
-#include "parse/userdirs.h"
+#include "parse/blockdevice_p.h"
+#include "commandpath_p.h"
+#include "parse/cpuinfo_p.h"
+#include "parse/netinterfaces_p.h"
+#include "parse/osrelease_p.h"
+#include "parse/pcilisting_p.h"
+#include "parse/userdirs_p.h"
 
 #include <QCryptographicHash>
+
+Q_DECLARE_METATYPE(ComputerInfo::OS_TYPE)
+Q_DECLARE_METATYPE(ComputerInfo::DESKTOP_TYPE)
+Q_DECLARE_METATYPE(ComputerInfo::CPU_ARCH_TYPE)
 
 // The text parsers behind ComputerInfo, fed with text only.
 class TestComputerInfoParse : public QObject
@@ -61,7 +66,7 @@ private Q_SLOTS:
         QFETCH(QString, nameKey);
         QFETCH(QString, versionKey);
         QString name, version;
-        BrivonParse::parseReleaseLines(
+        BrivonPrivate::parseReleaseLines(
             text.split(QLatin1Char('\n')), nameKey, versionKey, &name, &version);
         QTEST(name, "name");
         QTEST(version, "version");
@@ -70,35 +75,37 @@ private Q_SLOTS:
     void osType_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("type");
-        QTest::newRow("Ubuntu") << "Ubuntu" << 0;
-        QTest::newRow("ubuntu lower case") << "ubuntu" << 0;
-        QTest::newRow("UbuntuKylin before Ubuntu") << "UbuntuKylin" << 11;
-        QTest::newRow("Kubuntu") << "Kubuntu" << 28;
-        QTest::newRow("neokylin") << "NeoKylin Linux Desktop" << 12;
-        QTest::newRow("Kylin") << "Kylin" << 14;
-        QTest::newRow("CentOSLinux before CentOS") << "CentOSLinux" << 17;
-        QTest::newRow("CentOS Linux with blank") << "CentOS Linux" << 16;
-        QTest::newRow("KDE neon does not begin with neon") << "KDE neon" << 9999;
-        QTest::newRow("neon") << "neon" << 2;
-        QTest::newRow("Debian GNU/Linux") << "Debian GNU/Linux" << 9;
-        QTest::newRow("Deepin") << "Deepin" << 5;
-        QTest::newRow("uos") << "UOS" << 7;
-        QTest::newRow("archlinux before arch") << "archlinux" << 18;
-        QTest::newRow("Arch Linux") << "Arch Linux" << 19;
-        QTest::newRow("openSUSE Leap") << "openSUSE Leap" << 23;
-        QTest::newRow("openSUSE Tumbleweed") << "openSUSE Tumbleweed" << 24;
-        QTest::newRow("openSUSE") << "openSUSE" << 22;
-        QTest::newRow("NFS Desktop") << "NFS Desktop" << 27;
-        QTest::newRow("Mx") << "MX Linux" << 25;
-        QTest::newRow("Fedora") << "Fedora Linux" << 15;
-        QTest::newRow("empty") << "" << 9999;
-        QTest::newRow("unknown") << "Gentoo" << 9999;
+        QTest::addColumn<ComputerInfo::OS_TYPE>("type");
+        QTest::newRow("Ubuntu") << "Ubuntu" << ComputerInfo::OS_UBUNTU;
+        QTest::newRow("ubuntu lower case") << "ubuntu" << ComputerInfo::OS_UBUNTU;
+        QTest::newRow("UbuntuKylin before Ubuntu") << "UbuntuKylin" << ComputerInfo::OS_UBUNTUKYLIN;
+        QTest::newRow("Kubuntu") << "Kubuntu" << ComputerInfo::OS_KUBUNTU;
+        QTest::newRow("neokylin") << "NeoKylin Linux Desktop" << ComputerInfo::OS_NEOKYLIN;
+        QTest::newRow("Kylin") << "Kylin" << ComputerInfo::OS_KYLIN;
+        QTest::newRow("CentOSLinux before CentOS") << "CentOSLinux" << ComputerInfo::OS_CENTOSLINUX;
+        QTest::newRow("CentOS Linux with blank") << "CentOS Linux" << ComputerInfo::OS_CENTOS;
+        QTest::newRow("KDE neon does not begin with neon")
+            << "KDE neon" << ComputerInfo::OS_UNKNOWN;
+        QTest::newRow("neon") << "neon" << ComputerInfo::OS_NEON;
+        QTest::newRow("Debian GNU/Linux") << "Debian GNU/Linux" << ComputerInfo::OS_DEBIAN;
+        QTest::newRow("Deepin") << "Deepin" << ComputerInfo::OS_DEEPIN;
+        QTest::newRow("uos") << "UOS" << ComputerInfo::OS_UOS;
+        QTest::newRow("archlinux before arch") << "archlinux" << ComputerInfo::OS_ARCHLINUX;
+        QTest::newRow("Arch Linux") << "Arch Linux" << ComputerInfo::OS_ARCH;
+        QTest::newRow("openSUSE Leap") << "openSUSE Leap" << ComputerInfo::OS_OPENSUSE_LEAP;
+        QTest::newRow("openSUSE Tumbleweed")
+            << "openSUSE Tumbleweed" << ComputerInfo::OS_OPENSUSE_TUMBLEWEED;
+        QTest::newRow("openSUSE") << "openSUSE" << ComputerInfo::OS_OPENSUSE;
+        QTest::newRow("NFS Desktop") << "NFS Desktop" << ComputerInfo::OS_NFS_DESKTOP;
+        QTest::newRow("Mx") << "MX Linux" << ComputerInfo::OS_MX;
+        QTest::newRow("Fedora") << "Fedora Linux" << ComputerInfo::OS_FEDORA;
+        QTest::newRow("empty") << "" << ComputerInfo::OS_UNKNOWN;
+        QTest::newRow("unknown") << "Gentoo" << ComputerInfo::OS_UNKNOWN;
     }
     void osType()
     {
         QFETCH(QString, name);
-        QTEST(BrivonParse::osTypeFromName(name), "type");
+        QTEST(BrivonPrivate::osTypeFromName(name), "type");
     }
 
     void kernelRelease_data()
@@ -118,7 +125,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, release);
         int major = 0, minor = 0, patch = 0;
-        QTEST(BrivonParse::parseKernelRelease(release, &major, &minor, &patch), "matched");
+        QTEST(BrivonPrivate::parseKernelRelease(release, &major, &minor, &patch), "matched");
         QTEST(major, "major");
         QTEST(minor, "minor");
         QTEST(patch, "patch");
@@ -127,26 +134,31 @@ private Q_SLOTS:
     void desktopType_data()
     {
         QTest::addColumn<QString>("listing");
-        QTest::addColumn<int>("type");
+        QTest::addColumn<ComputerInfo::DESKTOP_TYPE>("type");
         const QString gnomeCurrent = QStringLiteral(
             "x-session-manager - auto mode\n  link best version is /usr/bin/gnome-session\n"
             "  link currently points to /usr/bin/gnome-session\n"
             "/usr/bin/gnome-session - priority 50\n/usr/bin/startplasma-x11 - priority 40\n"
             "/usr/bin/startkde - priority 40\n");
-        QTest::newRow("GNOME current, KDE installed: KDE") << gnomeCurrent << 1;
-        QTest::newRow("DDE") << "/usr/bin/startdde - priority 90\n" << 2;
-        QTest::newRow("MATE upper case") << "/usr/bin/MATE-session\n" << 3;
-        QTest::newRow("xfce over mate") << "/usr/bin/mate-session\n/usr/bin/xfce4-session\n" << 6;
-        QTest::newRow("lx last") << "/usr/bin/startlxde\n/usr/bin/startkde\n" << 5;
-        QTest::newRow("jwm") << "/usr/bin/startjwm\n" << 7;
-        QTest::newRow("cinnamon") << "/usr/bin/cinnamon-session\n" << 4;
-        QTest::newRow("nothing") << "" << 9;
-        QTest::newRow("no keyword") << "/usr/bin/openbox-session\n" << 9;
+        QTest::newRow("GNOME current, KDE installed: KDE")
+            << gnomeCurrent << ComputerInfo::DESKTOP_KDE;
+        QTest::newRow("DDE") << "/usr/bin/startdde - priority 90\n" << ComputerInfo::DESKTOP_DDE;
+        QTest::newRow("MATE upper case") << "/usr/bin/MATE-session\n" << ComputerInfo::DESKTOP_MATE;
+        QTest::newRow("xfce over mate") << "/usr/bin/mate-session\n/usr/bin/xfce4-session\n"
+                                        << ComputerInfo::DESKTOP_XFCE;
+        QTest::newRow("lx last") << "/usr/bin/startlxde\n/usr/bin/startkde\n"
+                                 << ComputerInfo::DESKTOP_LX;
+        QTest::newRow("jwm") << "/usr/bin/startjwm\n" << ComputerInfo::DESKTOP_JWM;
+        QTest::newRow("cinnamon") << "/usr/bin/cinnamon-session\n"
+                                  << ComputerInfo::DESKTOP_CINNAMON;
+        QTest::newRow("nothing") << "" << ComputerInfo::DESKTOP_UNKNOWN;
+        QTest::newRow("no keyword") << "/usr/bin/openbox-session\n"
+                                    << ComputerInfo::DESKTOP_UNKNOWN;
     }
     void desktopType()
     {
         QFETCH(QString, listing);
-        QTEST(BrivonParse::desktopTypeFromAlternatives(listing), "type");
+        QTEST(BrivonPrivate::desktopTypeFromAlternatives(listing), "type");
     }
 
     void userDirsValue_data()
@@ -194,7 +206,7 @@ private Q_SLOTS:
         env.insert(QStringLiteral("XDG_BASE"), QStringLiteral("/srv/base"));
         env.insert(QStringLiteral("SUB"), QStringLiteral("deep"));
         QTEST(
-            BrivonParse::expandUserDirsValue(raw, QStringLiteral("/home/tilde"), env), "expanded");
+            BrivonPrivate::expandUserDirsValue(raw, QStringLiteral("/home/tilde"), env), "expanded");
     }
 
     void cpuLineValue_data()
@@ -212,7 +224,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, line);
         QString value;
-        QTEST(BrivonParse::cpuLineValue(line, &value), "hasValue");
+        QTEST(BrivonPrivate::cpuLineValue(line, &value), "hasValue");
         QTEST(value, "value");
     }
 
@@ -257,12 +269,12 @@ private Q_SLOTS:
         QFETCH(QString, lscpu);
         const QStringList c = cpuinfo.split(QLatin1Char('\n'));
         const QStringList l = lscpu.split(QLatin1Char('\n'));
-        QString model = BrivonParse::cpuinfoModelName(c);
+        QString model = BrivonPrivate::cpuinfoModelName(c);
         if (model.isEmpty())
-            model = BrivonParse::lscpuModelName(l);
-        QString vendor = BrivonParse::cpuinfoVendor(c);
+            model = BrivonPrivate::lscpuModelName(l);
+        QString vendor = BrivonPrivate::cpuinfoVendor(c);
         if (vendor.isEmpty())
-            vendor = BrivonParse::lscpuVendor(l);
+            vendor = BrivonPrivate::lscpuVendor(l);
         QTEST(model, "model");
         QTEST(vendor, "vendor");
     }
@@ -293,11 +305,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, cpuinfo);
         qint32 implementer = 0, revision = 0;
-        BrivonParse::parseCpuImplementerRevision(
+        BrivonPrivate::parseCpuImplementerRevision(
             cpuinfo.split(QLatin1Char('\n')), &implementer, &revision);
         QTEST(int(implementer), "implementer");
         QTEST(int(revision), "revision");
-        QTEST(BrivonParse::phytiumModelName(implementer, revision), "phytium");
+        QTEST(BrivonPrivate::phytiumModelName(implementer, revision), "phytium");
     }
 
     void architectureName_data()
@@ -328,26 +340,26 @@ private Q_SLOTS:
     void architectureName()
     {
         QFETCH(QString, output);
-        QTEST(BrivonParse::cpuArchitectureName(output), "name");
+        QTEST(BrivonPrivate::cpuArchitectureName(output), "name");
     }
 
     void archType_data()
     {
         QTest::addColumn<QString>("machine");
-        QTest::addColumn<int>("type");
-        QTest::newRow("x86_64") << "x86_64" << 1;
-        QTest::newRow("X86_64 any case") << "X86_64" << 1;
-        QTest::newRow("aarch64") << "aarch64" << 3;
-        QTest::newRow("i686") << "i686" << 0;
-        QTest::newRow("I686 is case-sensitive") << "I686" << 6;
-        QTest::newRow("x86_32") << "X86_32" << 0;
-        QTest::newRow("armv7l") << "armv7l" << 6;
-        QTest::newRow("empty") << "" << 6;
+        QTest::addColumn<ComputerInfo::CPU_ARCH_TYPE>("type");
+        QTest::newRow("x86_64") << "x86_64" << ComputerInfo::CPU_ARCH_X86_64;
+        QTest::newRow("X86_64 any case") << "X86_64" << ComputerInfo::CPU_ARCH_X86_64;
+        QTest::newRow("aarch64") << "aarch64" << ComputerInfo::CPU_ARCH_AARCH64;
+        QTest::newRow("i686") << "i686" << ComputerInfo::CPU_ARCH_X86;
+        QTest::newRow("I686 is case-sensitive") << "I686" << ComputerInfo::CPU_ARCH_UNKNOWN;
+        QTest::newRow("x86_32") << "X86_32" << ComputerInfo::CPU_ARCH_X86;
+        QTest::newRow("armv7l") << "armv7l" << ComputerInfo::CPU_ARCH_UNKNOWN;
+        QTest::newRow("empty") << "" << ComputerInfo::CPU_ARCH_UNKNOWN;
     }
     void archType()
     {
         QFETCH(QString, machine);
-        QTEST(BrivonParse::cpuArchTypeFromName(machine), "type");
+        QTEST(BrivonPrivate::cpuArchTypeFromName(machine), "type");
     }
 
     void blockDevicePaths_data()
@@ -363,7 +375,7 @@ private Q_SLOTS:
     void blockDevicePaths()
     {
         QFETCH(QString, listing);
-        QTEST(BrivonParse::blockDevicePathsFromListing(listing), "paths");
+        QTEST(BrivonPrivate::blockDevicePathsFromListing(listing), "paths");
     }
 
     // Every udev property of the record lands in its own field, and nothing else is filled.
@@ -422,7 +434,7 @@ private Q_SLOTS:
         lines << QStringLiteral("KNAME=sda") << QStringLiteral("PKNAME=sda")
               << QStringLiteral("ID_FS_UUID=u") << QStringLiteral("REMOVABLE=1")
               << QStringLiteral("TRAN=usb") << QString();
-        const ComputerInfo::BlockDevice d = BrivonParse::blockDeviceFromUdevProperties(lines);
+        const ComputerInfo::BlockDevice d = BrivonPrivate::blockDeviceFromUdevProperties(lines);
         for (int i = 0; i < mapped.size(); ++i)
             QCOMPARE(d.*(mapped.at(i).second), QStringLiteral("v%1").arg(i));
 
@@ -462,7 +474,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, lines);
         const ComputerInfo::BlockDevice d
-            = BrivonParse::blockDeviceFromUdevProperties(lines.split(QLatin1Char('\n')));
+            = BrivonPrivate::blockDeviceFromUdevProperties(lines.split(QLatin1Char('\n')));
         QTEST(d.serial, "serial");
         QTEST(d.bus, "bus");
     }
@@ -486,7 +498,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(int, mask);
-        QTEST(BrivonParse::blockDevicePathPassesMask(path, mask), "kept");
+        QTEST(BrivonPrivate::blockDevicePathPassesMask(path, mask), "kept");
     }
 
     void maskAfterQuery_data()
@@ -536,7 +548,7 @@ private Q_SLOTS:
             d.pkName = value;
         else
             QFAIL("unknown field");
-        QTEST(BrivonParse::blockDevicePassesMask(d, mask), "kept");
+        QTEST(BrivonPrivate::blockDevicePassesMask(d, mask), "kept");
     }
 
     void deviceNumbers_data()
@@ -552,8 +564,8 @@ private Q_SLOTS:
     void deviceNumbers()
     {
         QFETCH(QString, lines);
-        QTEST(BrivonParse::blockDeviceHasNumbers(
-                  BrivonParse::blockDeviceFromUdevProperties(lines.split(QLatin1Char('\n')))),
+        QTEST(BrivonPrivate::blockDeviceHasNumbers(
+                  BrivonPrivate::blockDeviceFromUdevProperties(lines.split(QLatin1Char('\n')))),
             "kept");
     }
 
@@ -578,7 +590,7 @@ private Q_SLOTS:
             d.serial = s;
             devices.append(d);
         }
-        const QString digest = BrivonParse::blockSerialsFingerprint(devices);
+        const QString digest = BrivonPrivate::blockSerialsFingerprint(devices);
         QCOMPARE(digest.size(), 56);
         QCOMPARE(digest,
             QString::fromLatin1(
@@ -604,7 +616,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, listing);
         QFETCH(QString, descriptions);
-        QCOMPARE(BrivonParse::vgaDescriptions(listing), descriptions);
+        QCOMPARE(BrivonPrivate::vgaDescriptions(listing), descriptions);
     }
 
     void plainCommandPath_data()
@@ -624,7 +636,7 @@ private Q_SLOTS:
     void plainCommandPath()
     {
         QFETCH(QString, path);
-        QTEST(BrivonParse::isPlainCommandPath(path), "plain");
+        QTEST(BrivonPrivate::isPlainCommandPath(path), "plain");
     }
 
     void machineAddresses_data()
@@ -661,12 +673,12 @@ private Q_SLOTS:
     void machineAddresses()
     {
         QFETCH(QString, interfaces);
-        QList<BrivonParse::InterfaceFacts> facts;
+        QList<BrivonPrivate::InterfaceFacts> facts;
         const QStringList rows = interfaces.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (const QString &row : rows) {
             const QStringList parts = row.split(QLatin1Char('|'));
             QCOMPARE(parts.size(), 3);
-            BrivonParse::InterfaceFacts f;
+            BrivonPrivate::InterfaceFacts f;
             f.up = parts.at(0).contains(QLatin1Char('U'));
             f.running = parts.at(0).contains(QLatin1Char('R'));
             f.loopback = parts.at(0).contains(QLatin1Char('L'));
@@ -674,8 +686,8 @@ private Q_SLOTS:
             f.hardwareAddress = parts.at(2);
             facts.append(f);
         }
-        QTEST(BrivonParse::machineIpAddress(facts), "ip");
-        QTEST(BrivonParse::machineHardwareAddress(facts), "mac");
+        QTEST(BrivonPrivate::machineIpAddress(facts), "ip");
+        QTEST(BrivonPrivate::machineHardwareAddress(facts), "mac");
     }
 };
 

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
-#include "parse/screenarithmetic.h"
+#include "screenarithmetic_p.h"
 
+#include "freshprocess.h"
 #include "testharness.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QX11Info>
 
 #include <X11/Xatom.h>
@@ -58,7 +61,7 @@ private Q_SLOTS:
         QFETCH(QRect, primary);
         QFETCH(QList<QRect>, screens);
         QFETCH(QRect, total);
-        QCOMPARE(BrivonParse::totalScreenGeometry(primary, screens), total);
+        QCOMPARE(BrivonPrivate::totalScreenGeometry(primary, screens), total);
     }
 
     void taskBar_data()
@@ -90,8 +93,8 @@ private Q_SLOTS:
         QFETCH(QRect, available);
         QFETCH(int, orientation);
         QFETCH(QRect, taskBar);
-        QCOMPARE(BrivonParse::taskBarOrientation(screen, available), orientation);
-        QCOMPARE(BrivonParse::taskBarGeometry(screen, available), taskBar);
+        QCOMPARE(BrivonPrivate::taskBarOrientation(screen, available), orientation);
+        QCOMPARE(BrivonPrivate::taskBarGeometry(screen, available), taskBar);
     }
 
     void screenOfTheXServer()
@@ -117,9 +120,9 @@ private Q_SLOTS:
             QCOMPARE(ComputerInfo::getTaskBarGeometry(), QRect(0, root.height(), root.width(), 0));
         } else {
             QCOMPARE(ComputerInfo::getTaskBarOrientation(),
-                BrivonParse::taskBarOrientation(root, available));
+                BrivonPrivate::taskBarOrientation(root, available));
             QCOMPARE(
-                ComputerInfo::getTaskBarGeometry(), BrivonParse::taskBarGeometry(root, available));
+                ComputerInfo::getTaskBarGeometry(), BrivonPrivate::taskBarGeometry(root, available));
         }
     }
 
@@ -141,7 +144,16 @@ private Q_SLOTS:
 
     void panelsOnTheXServer()
     {
-        BRIVON_REQUIRE_SCENARIO("workarea");
+        // The work area of the root window is seen by every client of the X server,
+        // so each row sets it on an X server of its own.
+        if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+            BRIVON_SKIP_FOR_WANT_OF(
+                QStringLiteral("xvfb-run is not installed (scripts/setup installs xvfb)"));
+        BrivonTest::FreshProcess ownServer = BrivonTest::ownProcess();
+        ownServer.wrapper
+            = QStringList { QStringLiteral("xvfb-run"), QStringLiteral("--auto-servernum"),
+                  QStringLiteral("--server-args=-screen 0 1280x1024x24 -nolisten tcp") };
+        BRIVON_RUN_IN_FRESH_PROCESS(ownServer);
         QFETCH(QRect, available);
         QFETCH(int, orientation);
         QFETCH(QRect, taskBar);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include "probeclient.h"
@@ -207,7 +208,7 @@ private Q_SLOTS:
         if ((entry == QLatin1String("foreign")
                 && ::lchown(QFile::encodeName(store).constData(), other, other) != 0)
             || (foreignDirectory && ::chown(QFile::encodeName(dir).constData(), other, other) != 0))
-            QSKIP("giving the files to another user needs root");
+            BRIVON_SKIP_FOR_WANT_OF(QStringLiteral("giving the files to another user needs root"));
 
         const ProbeClient::Result r
             = ProbeClient::runInNamespace(m.ns, { QStringLiteral("initUuid") }, m.env);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include "DesktopOperation.h"
@@ -291,8 +292,8 @@ private Q_SLOTS:
         QFETCH(QPoint, pointer);
         QFETCH(QSize, size);
         QFETCH(QPoint, expected);
-        const int index = BrivonPlacement::screenIndexAt(rects(screens), pointer, primary);
-        QCOMPARE(BrivonPlacement::centredTopLeft(available.at(index), size), expected);
+        const int index = BrivonPrivate::screenIndexAt(rects(screens), pointer, primary);
+        QCOMPARE(BrivonPrivate::centredTopLeft(available.at(index), size), expected);
     }
 
     void screenCentreOnRealScreen_data()

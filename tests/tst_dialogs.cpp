@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include "helpers/modalanswer.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QTranslator>
 #include <QX11Info>
+
+#include <functional>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -97,6 +100,32 @@ QAbstractButton *buttonWithText(QWidget *dialog, const QString &text)
             return b;
     }
     return nullptr;
+}
+
+// Notes what the message box looked like, then answers it: "yes" or "no" clicks
+// that button (when the box has it), "return" and "escape" press the key, anything
+// else closes the box.
+std::function<void(QWidget *)> noteBoxAndAnswer(
+    BoxState *seen, bool *answered, const QString &answer)
+{
+    return [seen, answered, answer](QWidget *modal) {
+        if (QMessageBox *box = qobject_cast<QMessageBox *>(modal)) {
+            *seen = boxState(box);
+            *answered = true;
+        }
+        QAbstractButton *yes = buttonWithText(modal, QStringLiteral("Yes"));
+        QAbstractButton *no = buttonWithText(modal, QStringLiteral("No"));
+        if (answer == QLatin1String("yes") && yes)
+            yes->click();
+        else if (answer == QLatin1String("no") && no)
+            no->click();
+        else if (answer == QLatin1String("return"))
+            QTest::keyClick(modal, Qt::Key_Return);
+        else if (answer == QLatin1String("escape"))
+            QTest::keyClick(modal, Qt::Key_Escape);
+        if (modal->isVisible())
+            modal->close();
+    };
 }
 
 // Texts of the buttons in the dialog's button boxes.
@@ -235,18 +264,7 @@ private Q_SLOTS:
         const QString text = QStringLiteral("Disk <b>almost</b> full");
         BoxState seen;
         bool answered = false;
-        whenModal([&](QWidget *modal) {
-            QMessageBox *box = qobject_cast<QMessageBox *>(modal);
-            if (box) {
-                seen = boxState(box);
-                answered = true;
-            }
-            QAbstractButton *yes = buttonWithText(modal, QStringLiteral("Yes"));
-            if (yes)
-                yes->click();
-            else
-                modal->close();
-        });
+        whenModal(noteBoxAndAnswer(&seen, &answered, QStringLiteral("yes")));
         showOneButton(kind, withParent ? &parent : nullptr, text, stayOnTop);
         QVERIFY(answered);
         QCOMPARE(seen.title, title);
@@ -290,25 +308,7 @@ private Q_SLOTS:
         QFETCH(int, expected);
         BoxState seen;
         bool answered = false;
-        whenModal([&](QWidget *modal) {
-            QMessageBox *box = qobject_cast<QMessageBox *>(modal);
-            if (box) {
-                seen = boxState(box);
-                answered = true;
-            }
-            if (answer == QLatin1String("yes") && buttonWithText(modal, QStringLiteral("Yes")))
-                buttonWithText(modal, QStringLiteral("Yes"))->click();
-            else if (answer == QLatin1String("no") && buttonWithText(modal, QStringLiteral("No")))
-                buttonWithText(modal, QStringLiteral("No"))->click();
-            else if (answer == QLatin1String("return"))
-                QTest::keyClick(modal, Qt::Key_Return);
-            else if (answer == QLatin1String("escape"))
-                QTest::keyClick(modal, Qt::Key_Escape);
-            else
-                modal->close();
-            if (modal->isVisible())
-                modal->close();
-        });
+        whenModal(noteBoxAndAnswer(&seen, &answered, answer));
         const int result = myQuestionDialog(nullptr, QStringLiteral("Run it again?"));
         QVERIFY(answered);
         QCOMPARE(result, expected);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include "FileUtils.h"
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -103,6 +105,36 @@ QStringList prefixed(const QString &prefix, const QStringList &names)
     return paths;
 }
 
+// A tree as treeOf() gives it, each file followed by "=" and what it holds.
+QStringList treeWithContents(const QString &root)
+{
+    QStringList entries = treeOf(root);
+    for (QString &entry : entries) {
+        const QFileInfo info(root + QLatin1Char('/') + entry);
+        if (info.isFile() && !info.isSymLink())
+            entry += QLatin1Char('=') + QString::fromUtf8(BrivonTest::readFile(info.filePath()));
+    }
+    return entries;
+}
+
+// makeTree(), with every file holding the label of its side.
+bool makeLabelledTree(const QString &root, const QStringList &entries, const QByteArray &label)
+{
+    if (!QDir().mkpath(root) || !makeTree(root, entries))
+        return false;
+    for (const QString &entry : entries) {
+        if (!entry.contains(QLatin1String(" -> ")) && !entry.endsWith(QLatin1Char('/'))
+            && !BrivonTest::writeFile(root + QLatin1Char('/') + entry, label))
+            return false;
+    }
+    return true;
+}
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
 QStringList g_messages;
 
 void collectMessages(QtMsgType, const QMessageLogContext &context, const QString &message)
@@ -136,6 +168,11 @@ private:
 
 } // namespace
 
+// One call of FileUtils on names below the relative prefix it is given; what it
+// returns is compared as text.
+using NameOperation = std::function<QString(const QString &prefix)>;
+Q_DECLARE_METATYPE(NameOperation)
+
 // FileUtils on real files: a temporary directory in the test's home for absolute
 // names, and a scratch directory beside this program for names that resolve there.
 class TestFileUtils : public QObject
@@ -145,6 +182,7 @@ class TestFileUtils : public QObject
 private:
     QString m_scratchName;
     QString m_scratch;
+    int m_row = 0;
 
     QString scratchPath(const QString &name) const { return m_scratch + QLatin1Char('/') + name; }
     QString scratchName(const QString &name) const
@@ -414,12 +452,106 @@ private Q_SLOTS:
         QCOMPARE(treeOf(dir.path()), tree);
     }
 
-    void makeDirResolvesRelativeNames()
+    // Relative names: most calls take them beside the program, a few in the working
+    // directory. Each row has the same relative tree on both sides, with files that
+    // say which side they are on, and shows which side the call read or changed.
+    void relativeNames_data()
     {
-        QVERIFY(FileUtils::makeDir(scratchName(QStringLiteral("made"))));
-        QVERIFY(QFileInfo(scratchPath(QStringLiteral("made"))).isDir());
-        QVERIFY(FileUtils::makePath(scratchName(QStringLiteral("deep/er"))));
-        QVERIFY(QFileInfo(scratchPath(QStringLiteral("deep/er"))).isDir());
+        QTest::addColumn<NameOperation>("operation");
+        QTest::addColumn<QStringList>("besideBefore");
+        QTest::addColumn<QStringList>("workingBefore");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("besideAfter");
+        QTest::addColumn<QStringList>("workingAfter");
+        const QStringList none;
+        const QStringList f { "f" };
+        QTest::newRow("makeDir resolves")
+            << NameOperation([](const QString &p) { return yesNo(FileUtils::makeDir(p + "made")); })
+            << none << none << "true" << QStringList { "made/" } << none;
+        QTest::newRow("makePath resolves") << NameOperation([](const QString &p) {
+            return yesNo(FileUtils::makePath(p + "deep/er"));
+        }) << none << none << "true" << QStringList { "deep/", "deep/er/" }
+                                           << none;
+        QTest::newRow("readAllText resolves")
+            << NameOperation([](const QString &p) { return FileUtils::readAllText(p + "f"); }) << f
+            << f << "beside" << QStringList { "f=beside" } << QStringList { "f=working" };
+        QTest::newRow("readLocalFile resolves") << NameOperation([](const QString &p) {
+            return QString::fromUtf8(FileUtils::readLocalFile(p + "f"));
+        }) << f << f << "beside" << QStringList { "f=beside" }
+                                                << QStringList { "f=working" };
+        QTest::newRow("readAllText into lines resolves") << NameOperation([](const QString &p) {
+            QStringList lines;
+            const bool read = FileUtils::readAllText(p + "f", lines);
+            return yesNo(read) + QLatin1Char(':') + lines.join(QLatin1Char('|'));
+        }) << f << f << "true:beside" << QStringList { "f=beside" }
+                                                         << QStringList { "f=working" };
+        QTest::newRow("readAllTextFullPath takes the working directory")
+            << NameOperation(
+                   [](const QString &p) { return FileUtils::readAllTextFullPath(p + "f"); })
+            << f << f << "working" << QStringList { "f=beside" } << QStringList { "f=working" };
+        QTest::newRow("writeText resolves") << NameOperation([](const QString &p) {
+            return yesNo(FileUtils::writeText(p + "same.txt", QStringLiteral("text")));
+        }) << none << none << "true" << QStringList { "same.txt=text" }
+                                            << none;
+        QTest::newRow("writeData takes the working directory") << NameOperation(
+            [](const QString &p) {
+                return yesNo(FileUtils::writeData(p + "same.txt", QByteArray("data")));
+            }) << none << none << "true" << none << QStringList { "same.txt=data" };
+        QTest::newRow("saveFile resolves") << NameOperation([](const QString &p) {
+            const QByteArray data("saved");
+            return yesNo(FileUtils::saveFile(&data, p + "saved/file", false));
+        }) << none << none << "true" << QStringList { "saved/", "saved/file=saved" }
+                                           << none;
+        QTest::newRow("copyFile resolves")
+            << NameOperation([](const QString &p) {
+                   return yesNo(FileUtils::copyFile(p + "copy-source", p + "copies/copy"));
+               })
+            << QStringList { "copy-source" } << QStringList { "copy-source" } << "true"
+            << QStringList { "copies/", "copies/copy=beside", "copy-source=beside" }
+            << QStringList { "copy-source=working" };
+        QTest::newRow("rmPath resolves")
+            << NameOperation([](const QString &p) {
+                   FileUtils::rmPath(p + "doomed");
+                   return QString();
+               })
+            << QStringList { "doomed/f", "doomed/s/g" } << QStringList { "doomed/f", "doomed/s/g" }
+            << "" << none
+            << QStringList { "doomed/", "doomed/f=working", "doomed/s/", "doomed/s/g=working" };
+        QTest::newRow("fileCount takes the working directory")
+            << NameOperation([](const QString &p) {
+                   return QString::number(FileUtils::fileCount(p + "rel"));
+               })
+            << QStringList { "rel/f" } << QStringList { "rel/f", "rel/g" } << "2"
+            << QStringList { "rel/", "rel/f=beside" }
+            << QStringList { "rel/", "rel/f=working", "rel/g=working" };
+        QTest::newRow("getFileListInDir takes the working directory")
+            << NameOperation([](const QString &p) {
+                   return FileUtils::getFileListInDir(p + "rel").join(QLatin1Char(','));
+               })
+            << QStringList { "rel/f" } << QStringList { "rel/f", "rel/g" } << "f,g"
+            << QStringList { "rel/", "rel/f=beside" }
+            << QStringList { "rel/", "rel/f=working", "rel/g=working" };
+    }
+
+    void relativeNames()
+    {
+        QFETCH(NameOperation, operation);
+        QFETCH(QStringList, besideBefore);
+        QFETCH(QStringList, workingBefore);
+        QFETCH(QString, result);
+        QFETCH(QStringList, besideAfter);
+        QFETCH(QStringList, workingAfter);
+        const QString prefix = scratchName(QStringLiteral("row-%1/").arg(++m_row));
+        const QString beside = programDir() + QLatin1Char('/') + prefix;
+        QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/cwd-XXXXXX"));
+        const QString working = dir.path() + QLatin1Char('/') + prefix;
+        QVERIFY(makeLabelledTree(beside, besideBefore, "beside"));
+        QVERIFY(makeLabelledTree(working, workingBefore, "working"));
+        CurrentDir cwd(dir.path());
+        QVERIFY(cwd.ok());
+        QCOMPARE(operation(prefix), result);
+        QCOMPARE(treeWithContents(beside), besideAfter);
+        QCOMPARE(treeWithContents(working), workingAfter);
     }
 
     // ---- reading ----
@@ -485,24 +617,6 @@ private Q_SLOTS:
             QVERIFY(BrivonTest::writeFile(path, bytes));
         QCOMPARE(FileUtils::readAllText(path), expected);
         QCOMPARE(FileUtils::readAllTextFullPath(path), expected);
-    }
-
-    void readingResolvesNames()
-    {
-        QVERIFY(BrivonTest::writeFile(scratchPath(QStringLiteral("beside")), "program dir"));
-        QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/cwd-XXXXXX"));
-        QVERIFY(BrivonTest::writeFile(
-            dir.path() + QLatin1Char('/') + scratchName(QStringLiteral("beside")), "working dir"));
-        CurrentDir cwd(dir.path());
-        QVERIFY(cwd.ok());
-        const QString name = scratchName(QStringLiteral("beside"));
-        QCOMPARE(FileUtils::readAllText(name), QStringLiteral("program dir"));
-        QCOMPARE(FileUtils::readLocalFile(name), QByteArray("program dir"));
-        QStringList lines;
-        QVERIFY(FileUtils::readAllText(name, lines));
-        QCOMPARE(lines, QStringList { "program dir" });
-        // Without resolving, a relative name is taken in the working directory.
-        QCOMPARE(FileUtils::readAllTextFullPath(name), QStringLiteral("working dir"));
     }
 
     void readsProcFiles()
@@ -585,7 +699,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, operation);
         if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-            QSKIP("no /dev/full on this machine");
+            BRIVON_SKIP_FOR_WANT_OF(QStringLiteral("no /dev/full on this machine"));
         const QString full = QStringLiteral("/dev/full");
         const QByteArray data(1000, 'x');
         bool result = true;
@@ -608,19 +722,6 @@ private Q_SLOTS:
         QVERIFY(!FileUtils::writeText(
             dir.filePath(QStringLiteral("missing/lines")), QStringList { "x" }));
         QVERIFY(treeOf(dir.path()).isEmpty());
-    }
-
-    void writeTextAndWriteDataResolveDifferently()
-    {
-        QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/cwd-XXXXXX"));
-        QVERIFY(QDir(dir.path()).mkpath(m_scratchName));
-        CurrentDir cwd(dir.path());
-        QVERIFY(cwd.ok());
-        const QString name = scratchName(QStringLiteral("same.txt"));
-        QVERIFY(FileUtils::writeText(name, QStringLiteral("text")));
-        QVERIFY(FileUtils::writeData(name, QByteArray("data")));
-        QCOMPARE(BrivonTest::readFile(scratchPath(QStringLiteral("same.txt"))), QByteArray("text"));
-        QCOMPARE(BrivonTest::readFile(dir.path() + QLatin1Char('/') + name), QByteArray("data"));
     }
 
     void writeDataKeepsMode()
@@ -686,13 +787,6 @@ private Q_SLOTS:
         QCOMPARE(modeOf(old), 0600);
         if (result && !name.endsWith(QLatin1String("/old")))
             QCOMPARE(BrivonTest::readFile(name), data);
-    }
-
-    void saveFileResolvesRelativeNames()
-    {
-        const QByteArray data("beside the program");
-        QVERIFY(FileUtils::saveFile(&data, scratchName(QStringLiteral("saved/file")), false));
-        QCOMPARE(BrivonTest::readFile(scratchPath(QStringLiteral("saved/file"))), data);
     }
 
     void createFile_data()
@@ -795,15 +889,6 @@ private Q_SLOTS:
             QByteArray(copied && target.endsWith(QLatin1String("A.txt")) ? "a.txt" : "A.txt"));
         if (copied)
             QCOMPARE(BrivonTest::readFile(target), QByteArray("a.txt"));
-    }
-
-    void copyFileResolvesRelativeNames()
-    {
-        QVERIFY(BrivonTest::writeFile(scratchPath(QStringLiteral("copy-source")), "relative"));
-        QVERIFY(FileUtils::copyFile(scratchName(QStringLiteral("copy-source")),
-            scratchName(QStringLiteral("copies/copy"))));
-        QCOMPARE(BrivonTest::readFile(scratchPath(QStringLiteral("copies/copy"))),
-            QByteArray("relative"));
     }
 
     void renameFile_data()
@@ -1091,13 +1176,6 @@ private Q_SLOTS:
         QCOMPARE(treeOf(dir.path()), left);
     }
 
-    void rmPathResolvesRelativeNames()
-    {
-        QVERIFY(makeTree(m_scratch, { "doomed/f", "doomed/s/g" }));
-        FileUtils::rmPath(scratchName(QStringLiteral("doomed")));
-        QVERIFY(!QFileInfo::exists(scratchPath(QStringLiteral("doomed"))));
-    }
-
     void fileCount_data()
     {
         QTest::addColumn<QStringList>("tree");
@@ -1137,16 +1215,6 @@ private Q_SLOTS:
         FileUtils::fileCounter(path, &counter);
         QCOMPARE(counter, 10 + count);
         FileUtils::fileCounter(path, nullptr);
-    }
-
-    void fileCountTakesNamesInWorkingDirectory()
-    {
-        QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/count-XXXXXX"));
-        QVERIFY(makeTree(dir.path(), { "rel/f", "rel/g" }));
-        CurrentDir cwd(dir.path());
-        QVERIFY(cwd.ok());
-        QCOMPARE(FileUtils::fileCount(QStringLiteral("rel")), 2);
-        QCOMPARE(FileUtils::getFileListInDir(QStringLiteral("rel")), (QStringList { "f", "g" }));
     }
 
     void enumFiles_data()

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "freshprocess.h"
 #include "testharness.h"
 
 #include <QDir>
@@ -12,10 +14,19 @@ class TestHarness : public QObject
 {
     Q_OBJECT
 
+    // A machine with its own host name, without os-release, and with a tool in a
+    // directory that does not exist on the real one.
+    static QStringList fixtureMachine()
+    {
+        const QString hostname = BrivonTest::fixturePath(QStringLiteral("harness-hostname"));
+        return { QStringLiteral("--bind"), hostname, QStringLiteral("/etc/hostname"),
+            QStringLiteral("--hide"), QStringLiteral("/etc/os-release"), QStringLiteral("--put"),
+            QStringLiteral("/opt/brivon-harness-check/usr/bin/tool"), hostname };
+    }
+
 private Q_SLOTS:
     void homeIsPrivate()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         const QString home = QDir::homePath();
         QCOMPARE(home, BrivonTest::homeDir());
         QVERIFY(QFileInfo(home).isDir());
@@ -30,7 +41,6 @@ private Q_SLOTS:
 
     void fakeToolShadowsRealOne()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         BrivonTest::writeFakeTool(QStringLiteral("uname"), "#!/bin/sh\necho fake-uname \"$@\"\n");
         int rc = -1;
         QCOMPARE(BrivonTest::runChild(QStringLiteral("uname"), { QStringLiteral("-m") }, &rc),
@@ -43,15 +53,13 @@ private Q_SLOTS:
 
     void notInNamespaceWithoutWrapper()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QVERIFY(!BrivonTest::inNamespace());
         QVERIFY(!BrivonTest::namespaceUnavailableReason().isEmpty());
     }
 
     void bindMountedFileSeenByChild()
     {
-        BRIVON_REQUIRE_SCENARIO("namespace");
-        BRIVON_REQUIRE_NAMESPACE();
+        BRIVON_RUN_ON_MACHINE(fixtureMachine());
         int rc = -1;
         QCOMPARE(
             BrivonTest::runChild(QStringLiteral("cat"), { QStringLiteral("/etc/hostname") }, &rc),
@@ -61,8 +69,7 @@ private Q_SLOTS:
 
     void overlaidFileIsAbsent()
     {
-        BRIVON_REQUIRE_SCENARIO("namespace");
-        BRIVON_REQUIRE_NAMESPACE();
+        BRIVON_RUN_ON_MACHINE(fixtureMachine());
         QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/os-release")));
         int rc = -1;
         BrivonTest::runChild(QStringLiteral("cat"), { QStringLiteral("/etc/os-release") }, &rc);
@@ -73,8 +80,7 @@ private Q_SLOTS:
 
     void putFileAppearsUnderMissingDirectories()
     {
-        BRIVON_REQUIRE_SCENARIO("namespace");
-        BRIVON_REQUIRE_NAMESPACE();
+        BRIVON_RUN_ON_MACHINE(fixtureMachine());
         int rc = -1;
         QCOMPARE(BrivonTest::runChild(QStringLiteral("cat"),
                      { QStringLiteral("/opt/brivon-harness-check/usr/bin/tool") }, &rc),
@@ -98,7 +104,6 @@ private Q_SLOTS:
     // The fake tools misbehave as their mode says, and log who they are.
     void misbehavingTool()
     {
-        BRIVON_REQUIRE_SCENARIO("plain");
         QFETCH(int, mode);
         const auto m = static_cast<BrivonTest::ToolMode>(mode);
         const QByteArray output = "first line\nsecond line\n";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "homedir_p.h"
 
 #include "testharness.h"
@@ -27,16 +28,16 @@ class TestHomeDir : public QObject
 private slots:
     void homeFromEnvironment()
     {
-        QCOMPARE(BrivonHome::homePath(), QDir::cleanPath(BrivonTest::homeDir()));
-        QCOMPARE(BrivonHome::settingsFilePath(),
+        QCOMPARE(BrivonPrivate::homePath(), QDir::cleanPath(BrivonTest::homeDir()));
+        QCOMPARE(BrivonPrivate::settingsFilePath(),
             QDir::cleanPath(BrivonTest::homeDir()) + QStringLiteral("/.halvora/tolvane.cfg"));
     }
 
     void emptyHomeFromUserDatabase()
     {
         BrivonTest::EnvironmentOverride home("HOME", "");
-        QCOMPARE(BrivonHome::homePath(), userDatabaseHome(::geteuid()));
-        QVERIFY(BrivonHome::homePath() != QStringLiteral("/") || ::geteuid() != 0);
+        QCOMPARE(BrivonPrivate::homePath(), userDatabaseHome(::geteuid()));
+        QVERIFY(BrivonPrivate::homePath() != QStringLiteral("/") || ::geteuid() != 0);
     }
 
     // A host whose HOME is unset or empty keeps its files in the home directory

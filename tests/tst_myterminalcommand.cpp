@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "MyTerminalCommand.h"
 #include "commandlocale_p.h"
 
@@ -369,30 +370,30 @@ private Q_SLOTS:
         EnvironmentOverride locale("LC_ALL", "de_DE.UTF-8");
         EnvironmentOverride marker("BRIVON_LOCALE_CHECK", "kept");
 
-        const QProcessEnvironment env = BrivonCommand::cLocaleEnvironment();
+        const QProcessEnvironment env = BrivonPrivate::cLocaleEnvironment();
         QCOMPARE(env.value(QStringLiteral("LC_ALL")), QStringLiteral("C"));
         QCOMPARE(env.value(QStringLiteral("BRIVON_LOCALE_CHECK")), QStringLiteral("kept"));
         QCOMPARE(env.value(QStringLiteral("PATH")), qEnvironmentVariable("PATH"));
 
         const QString show
             = QStringLiteral("sh -c \"printf '%s %s' $LC_ALL $BRIVON_LOCALE_CHECK\"");
-        QCOMPARE(BrivonCommand::getCommandOutputCLocale(show), QStringLiteral("C kept"));
+        QCOMPARE(BrivonPrivate::getCommandOutputCLocale(show), QStringLiteral("C kept"));
         QCOMPARE(MyTerminalCommand::getCommandOutput(show), QStringLiteral("de_DE.UTF-8 kept"));
 
         const QStringList showEx { QStringLiteral("-c"),
             QStringLiteral("printf '%s %s' \"$LC_ALL\" \"$BRIVON_LOCALE_CHECK\" | cat") };
-        QCOMPARE(BrivonCommand::getCommandOutputExCLocale(showEx), QStringLiteral("C kept"));
+        QCOMPARE(BrivonPrivate::getCommandOutputExCLocale(showEx), QStringLiteral("C kept"));
         QCOMPARE(MyTerminalCommand::getCommandOutputEx(showEx), QStringLiteral("de_DE.UTF-8 kept"));
     }
 
     void cLocaleOutputIsWholeOutput()
     {
-        QCOMPARE(BrivonCommand::getCommandOutputCLocale(
+        QCOMPARE(BrivonPrivate::getCommandOutputCLocale(
                      QStringLiteral("sh -c \"echo one; echo two >&2; echo three\"")),
             QStringLiteral("one\nthree\n"));
-        QCOMPARE(BrivonCommand::getCommandOutputCLocale(QStringLiteral("no-such-program-here")),
+        QCOMPARE(BrivonPrivate::getCommandOutputCLocale(QStringLiteral("no-such-program-here")),
             QString());
-        QCOMPARE(BrivonCommand::getCommandOutputExCLocale(QStringList()), QString());
+        QCOMPARE(BrivonPrivate::getCommandOutputExCLocale(QStringList()), QString());
     }
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "recordingswitch_p.h"
 
 #include "BrivonCommonSetting.h"
@@ -10,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-using namespace BrivonRecordingSwitch;
+using namespace BrivonPrivate::RecordingSwitch;
 
-Q_DECLARE_METATYPE(BrivonRecordingSwitch::Source)
+Q_DECLARE_METATYPE(BrivonPrivate::RecordingSwitch::Source)
 
 namespace {
 
@@ -73,7 +74,7 @@ private slots:
     void parseSetting()
     {
         QFETCH(QString, value);
-        QTEST(int(BrivonRecordingSwitch::parseSetting(value)), "setting");
+        QTEST(int(BrivonPrivate::RecordingSwitch::parseSetting(value)), "setting");
     }
 
     void precedence_data()

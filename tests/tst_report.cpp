@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "freshprocess.h"
 #include "testharness.h"
 
 #include "helpers/modalanswer.h"
@@ -135,6 +137,30 @@ QString fakeDmesg()
         "printf 'kernel ring\\n'\n");
 }
 
+// The machines of the report: without a privilege front end and boot log, with a
+// front end and a boot log, without a front end and with a boot log of nothing.
+QStringList reportMachine(const QString &name)
+{
+    const QString hidePkexec = QStringLiteral("--hide");
+    const QStringList noKdesudo { QStringLiteral("--hide"), QStringLiteral("/usr/bin/kdesudo") };
+    const auto fixture = [](const char *file) {
+        return BrivonTest::fixturePath(QStringLiteral("report/") + QLatin1String(file));
+    };
+    if (name == QLatin1String("frontend"))
+        return QStringList { QStringLiteral("--put"), QStringLiteral("/usr/bin/pkexec"),
+            fixture("pkexec") }
+        + noKdesudo
+            + QStringList { QStringLiteral("--put"), QStringLiteral("/var/log/dmesg"),
+                  fixture("dmesg-boot") };
+    const QStringList noPkexec { hidePkexec, QStringLiteral("/usr/bin/pkexec") };
+    if (name == QLatin1String("bootlognothing"))
+        return noPkexec + noKdesudo
+            + QStringList { QStringLiteral("--put"), QStringLiteral("/var/log/dmesg"),
+                  fixture("dmesg-nothing") };
+    return noPkexec + noKdesudo
+        + QStringList { QStringLiteral("--hide"), QStringLiteral("/var/log/dmesg") };
+}
+
 } // namespace
 
 class TestReport : public QObject
@@ -142,16 +168,11 @@ class TestReport : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        if (!BrivonTest::scenario().isEmpty())
-            BRIVON_REQUIRE_NAMESPACE();
-        QVERIFY(!fakeDmesg().isEmpty());
-    }
+    void initTestCase() { QVERIFY(!fakeDmesg().isEmpty()); }
 
     void withoutResource()
     {
-        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         const Places places = makePlaces(QStringLiteral("noresource"), false);
         EnvironmentOverride home("HOME", places.home);
         EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
@@ -185,7 +206,7 @@ private Q_SLOTS:
 
     void firstRunSucceeds()
     {
-        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         QFETCH(bool, awkwardNames);
         QFETCH(bool, writeArchive);
         const Places places = placesForCurrentRow(awkwardNames);
@@ -239,7 +260,7 @@ private Q_SLOTS:
     // shared temporary directory, lead nowhere: the archive is made elsewhere.
     void plantedLinksAreNotWrittenThrough()
     {
-        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         const Places places = makePlaces(QStringLiteral("planted"), false);
         EnvironmentOverride home("HOME", places.home);
         EnvironmentOverride temp("TMPDIR", places.temp);
@@ -264,7 +285,7 @@ private Q_SLOTS:
 
     void failedRunDeclined()
     {
-        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         const Places places = makePlaces(QStringLiteral("declined"), false);
         EnvironmentOverride home("HOME", places.home);
         EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
@@ -281,7 +302,7 @@ private Q_SLOTS:
 
     void failedRunAcceptedWithoutFrontEnd()
     {
-        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         QVERIFY(ComputerInfo::getSudoOperator().isEmpty());
         const Places places = makePlaces(QStringLiteral("nofrontend"), false);
         EnvironmentOverride home("HOME", places.home);
@@ -309,7 +330,7 @@ private Q_SLOTS:
 
     void failedRunRetriedThroughFrontEnd()
     {
-        BRIVON_REQUIRE_SCENARIO("frontend");
+        BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("frontend")));
         QFETCH(QString, exits);
         QFETCH(bool, awkwardNames);
         QFETCH(bool, succeeds);
@@ -364,7 +385,7 @@ private Q_SLOTS:
 
     void kernelLog_data()
     {
-        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("machineName");
         QTest::addColumn<bool>("refuse");
         QTest::addColumn<QByteArray>("bootLog");
         QTest::addColumn<QString>("tail");
@@ -386,12 +407,11 @@ private Q_SLOTS:
 
     void kernelLog()
     {
-        QFETCH(QString, scenario);
+        QFETCH(QString, machineName);
+        BRIVON_RUN_ON_MACHINE(reportMachine(machineName));
         QFETCH(bool, refuse);
         QFETCH(QByteArray, bootLog);
         QFETCH(QString, tail);
-        if (BrivonTest::scenario() != scenario)
-            QSKIP("runs in the scenario of its own machine");
         const Places places = placesForCurrentRow(false);
         EnvironmentOverride frontEndLog("BRIVON_COLLECT_LOG", places.log);
         EnvironmentOverride refused(
@@ -421,7 +441,7 @@ private Q_SLOTS:
 
     void kernelLogMessageContext()
     {
-        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         // The kernel-log notice is translated in the ComputerInfo context, the
         // report's messages in the QObject context.
         class Marking : public QTranslator
@@ -455,7 +475,7 @@ private Q_SLOTS:
 
     void kernelLogRunsGetFiveSeconds()
     {
-        BRIVON_REQUIRE_SCENARIO("nofrontend");
+        BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         // dmesg prints a line, then hangs until the gate opens (or for 30 s).
         const Places places = makePlaces(QStringLiteral("slowdmesg"), false);
         const QString gate = places.home + QStringLiteral("/gate");

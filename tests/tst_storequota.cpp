@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "storequota_p.h"
 
 #include "testharness.h"
@@ -13,7 +14,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-using namespace BrivonStoreQuota;
+using namespace BrivonPrivate::StoreQuota;
 
 namespace {
 
@@ -57,7 +58,7 @@ QStringList filesIn(const QString &dir)
 
 StoreLimits limitsMiB(int storeMiB, int ageDays = 90)
 {
-    return BrivonStoreLimits::fromValues(
+    return BrivonPrivate::StoreLimitsSetting::fromValues(
         QString::number(storeMiB), QString::number(ageDays), QString());
 }
 
@@ -148,7 +149,7 @@ private slots:
         QFETCH(QString, store);
         QFETCH(QString, age);
         QFETCH(QString, event);
-        const StoreLimits limits = BrivonStoreLimits::fromValues(store, age, event);
+        const StoreLimits limits = BrivonPrivate::StoreLimitsSetting::fromValues(store, age, event);
         QTEST(limits.maxStoreBytes, "storeBytes");
         QTEST(limits.maxAgeDays, "ageDays");
         QTEST(limits.maxEventBytes, "eventBytes");

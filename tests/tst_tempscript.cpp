@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "freshprocess.h"
 #include "testharness.h"
 
 #include "MyTerminalCommand.h"
@@ -48,20 +50,18 @@ class TestTempScript : public QObject
 private:
     QString m_marker;
 
-    // The front end that the scenario of this process puts in place.
-    static QString scenarioFrontEnd()
+    static QString frontEndFixture()
     {
-        if (BrivonTest::scenario() == QLatin1String("frontend"))
-            return QStringLiteral("/usr/bin/pkexec");
-        if (BrivonTest::scenario() == QLatin1String("kdesudo"))
-            return QStringLiteral("/usr/bin/kdesudo");
-        return QString();
+        return BrivonTest::fixturePath(QStringLiteral("tempscript/frontend"));
     }
 
-    static void requireDefaultProcess()
+    // A machine without any graphical front end, and without sudo (a test that
+    // wants one puts a fake sudo first on PATH).
+    static QStringList withoutFrontEnds()
     {
-        if (!BrivonTest::scenario().isEmpty())
-            QSKIP("runs in the process without a machine scenario");
+        return { QStringLiteral("--hide"), QStringLiteral("/usr/bin/pkexec"),
+            QStringLiteral("--hide"), QStringLiteral("/usr/bin/kdesudo"), QStringLiteral("--hide"),
+            QStringLiteral("/usr/bin/sudo") };
     }
 
     // Commands that leave the script's own path and content behind for the test.
@@ -92,7 +92,6 @@ private Q_SLOTS:
 
     void exitCodeDecidesResult()
     {
-        requireDefaultProcess();
         QFETCH(QString, tail);
         QFETCH(bool, expected);
         const QString commands = recordingCommands(tail);
@@ -128,7 +127,6 @@ private Q_SLOTS:
 
     void givenScriptNameIsUsed()
     {
-        requireDefaultProcess();
         QFETCH(QString, scriptName);
         QFETCH(QString, fileName);
         static QStringList warnings;
@@ -161,7 +159,6 @@ private Q_SLOTS:
 
     void homeWithBlanksAndQuotes()
     {
-        requireDefaultProcess();
         QFETCH(QString, homeName);
         const QString home = BrivonTest::homeDir() + QLatin1Char('/') + homeName;
         QVERIFY(QDir().mkpath(home));
@@ -187,7 +184,6 @@ private Q_SLOTS:
 
     void nothingRunsWithoutScript()
     {
-        requireDefaultProcess();
         QFETCH(QString, home);
         QFETCH(QString, scriptName);
         const QString usedHome = BrivonTest::homeDir() + home;
@@ -217,7 +213,6 @@ private Q_SLOTS:
 
     void scriptNameThatIsAPathIsRefused()
     {
-        requireDefaultProcess();
         QFETCH(QString, scriptName);
         const QString bashrc = QDir::homePath() + QStringLiteral("/.bashrc");
         QVERIFY(BrivonTest::writeFile(bashrc, "kept\n"));
@@ -232,23 +227,36 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(bashrc));
     }
 
+    // The front end found first: pkexec, else kdesudo.
     void frontEndGetsSudoAndScriptAsSeparateArguments_data()
     {
+        QTest::addColumn<QString>("frontEnd");
+        QTest::addColumn<QStringList>("machine");
         QTest::addColumn<QString>("homeName");
         QTest::addColumn<QString>("tail");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("plain home, exit 3") << QString() << QStringLiteral("exit 3") << true;
-        QTest::newRow("plain home, exit 0") << QString() << QStringLiteral("exit 0") << false;
-        QTest::newRow("home with blank and quote")
-            << QStringLiteral("/a \"b\" c") << QStringLiteral("exit 5") << true;
+        const QStringList pkexec { QStringLiteral("--put"), QStringLiteral("/usr/bin/pkexec"),
+            frontEndFixture() };
+        const QStringList kdesudo { QStringLiteral("--hide"), QStringLiteral("/usr/bin/pkexec"),
+            QStringLiteral("--put"), QStringLiteral("/usr/bin/kdesudo"), frontEndFixture() };
+        for (const QStringList &machine : { pkexec, kdesudo }) {
+            const QString frontEnd = machine.at(machine.size() - 2);
+            const QByteArray name = QFileInfo(frontEnd).fileName().toUtf8();
+            QTest::newRow((name + ", plain home, exit 3").constData())
+                << frontEnd << machine << QString() << QStringLiteral("exit 3") << true;
+            QTest::newRow((name + ", plain home, exit 0").constData())
+                << frontEnd << machine << QString() << QStringLiteral("exit 0") << false;
+            QTest::newRow((name + ", home with blank and quote").constData())
+                << frontEnd << machine << QStringLiteral("/a \"b\" c") << QStringLiteral("exit 5")
+                << true;
+        }
     }
 
     void frontEndGetsSudoAndScriptAsSeparateArguments()
     {
-        const QString frontEnd = scenarioFrontEnd();
-        if (frontEnd.isEmpty())
-            QSKIP("runs with a front end in place, in its own process");
-        BRIVON_REQUIRE_NAMESPACE();
+        QFETCH(QString, frontEnd);
+        QFETCH(QStringList, machine);
+        BRIVON_RUN_ON_MACHINE(machine);
         QFETCH(QString, homeName);
         QFETCH(QString, tail);
         QFETCH(bool, expected);
@@ -272,8 +280,8 @@ private Q_SLOTS:
 
     void refusedAuthorisationGivesTrue()
     {
-        BRIVON_REQUIRE_SCENARIO("frontend");
-        BRIVON_REQUIRE_NAMESPACE();
+        BRIVON_RUN_ON_MACHINE(
+            { QStringLiteral("--put"), QStringLiteral("/usr/bin/pkexec"), frontEndFixture() });
         qputenv("BRIVON_FRONTEND_LOG", QFile::encodeName(m_marker + QStringLiteral(".frontend")));
         qputenv("BRIVON_FRONTEND_REFUSE", "1");
         const bool result = MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(
@@ -294,8 +302,7 @@ private Q_SLOTS:
 
     void withoutFrontEndSudoIsTheProgram()
     {
-        BRIVON_REQUIRE_SCENARIO("nofrontend");
-        BRIVON_REQUIRE_NAMESPACE();
+        BRIVON_RUN_ON_MACHINE(withoutFrontEnds());
         QFETCH(QString, tail);
         QFETCH(bool, expected);
         QVERIFY(!QFileInfo::exists(QStringLiteral("/usr/bin/pkexec")));
@@ -312,8 +319,9 @@ private Q_SLOTS:
 
     void frontEndThatCannotStartGivesFalse()
     {
-        BRIVON_REQUIRE_SCENARIO("frontenddir");
-        BRIVON_REQUIRE_NAMESPACE();
+        // A directory where the front end should be: found, but it cannot be started.
+        BRIVON_RUN_ON_MACHINE({ QStringLiteral("--put"), QStringLiteral("/usr/bin/pkexec/frontend"),
+            frontEndFixture() });
         QVERIFY(QFileInfo(QStringLiteral("/usr/bin/pkexec")).isDir());
         BrivonTest::FakeToolRecorder sudo(QStringLiteral("sudo"), "exec \"$@\"");
         QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(
@@ -325,8 +333,7 @@ private Q_SLOTS:
 
     void withoutFrontEndAndSudoNothingRuns()
     {
-        BRIVON_REQUIRE_SCENARIO("nofrontend");
-        BRIVON_REQUIRE_NAMESPACE();
+        BRIVON_RUN_ON_MACHINE(withoutFrontEnds());
         QVERIFY(QStandardPaths::findExecutable(QStringLiteral("sudo")).isEmpty());
         // A program that cannot be started counts as success of the script.
         QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(

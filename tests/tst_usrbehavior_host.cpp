@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include <QDate>
@@ -128,8 +129,7 @@ private Q_SLOTS:
 
     void infoWithTheDisplay()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("no X server (scripts/test starts one)");
+        BRIVON_REQUIRE_DISPLAY();
         const Result r = host({QStringLiteral("--gui"), QStringLiteral("info")});
         QVERIFY2(r.status == 0, r.err.constData());
         const QString size = QJsonDocument::fromJson(r.out).object().value(QStringLiteral("WindowSize")).toString();
@@ -291,8 +291,7 @@ private Q_SLOTS:
 
     void guiAfterTheCommand()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("no X server (scripts/test starts one)");
+        BRIVON_REQUIRE_DISPLAY();
         const Result r = host({ QStringLiteral("info"), QStringLiteral("--gui") });
         QVERIFY2(r.status == 0, r.err.constData());
         QVERIFY(!QJsonDocument::fromJson(r.out)

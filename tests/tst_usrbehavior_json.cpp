@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include "BrivonUserBehavior.h"
-#include "parse/commoninfoline.h"
+#include "parse/commoninfoline_p.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -147,8 +148,8 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(QString, key);
         QFETCH(QString, value);
-        QCOMPARE(BrivonParse::commonInfoKey(line), key);
-        QCOMPARE(BrivonParse::commonInfoValue(line), value);
+        QCOMPARE(BrivonPrivate::commonInfoKey(line), key);
+        QCOMPARE(BrivonPrivate::commonInfoValue(line), value);
     }
 
 private:

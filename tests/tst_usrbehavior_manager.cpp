@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include "behaviortestutil.h"
@@ -316,7 +317,8 @@ private Q_SLOTS:
                                             QStringLiteral("0"), QStringLiteral("1234x777x24"),
                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!xvfb.waitForStarted())
-            QSKIP("Xvfb is not installed");
+            BRIVON_SKIP_FOR_WANT_OF(
+                QStringLiteral("Xvfb is not installed (scripts/setup installs it)"));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)), 20000);
         QStringList env{QStringLiteral("DISPLAY=:%1").arg(display), QStringLiteral("QT_QPA_PLATFORM=xcb")};
         // libxkbcommon-x11 reads past the end of a string it hands to strndup; that is

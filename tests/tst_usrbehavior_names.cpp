@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include "eventname_p.h"
@@ -5,7 +6,7 @@
 
 #include <QDateTime>
 
-using BrivonStore::EventNameClock;
+using BrivonPrivate::EventNameClock;
 
 // The names of event files: their form, and the clock that keeps them unique and
 // in order whatever the wall clock does.
@@ -30,12 +31,12 @@ private Q_SLOTS:
     {
         QFETCH(qint64, msecs);
         const QDateTime when = QDateTime::fromMSecsSinceEpoch(msecs);
-        const BrivonStore::EventName name = BrivonStore::eventNameAt(msecs);
+        const BrivonPrivate::EventName name = BrivonPrivate::eventNameAt(msecs);
         QCOMPARE(QString::fromLatin1(name.day), when.toString(QStringLiteral("yyyy-MM-dd")));
         QCOMPARE(QString::fromLatin1(name.file),
             QStringLiteral("event-") + when.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
-        QCOMPARE(BrivonStore::parseEventName(name.file), msecs);
-        QVERIFY(BrivonStore::isDayName(name.day));
+        QCOMPARE(BrivonPrivate::parseEventName(name.file), msecs);
+        QVERIFY(BrivonPrivate::isDayName(name.day));
     }
 
     void malformedNames_data()
@@ -54,7 +55,7 @@ private Q_SLOTS:
     void malformedNames()
     {
         QFETCH(QByteArray, name);
-        QCOMPARE(BrivonStore::parseEventName(name.constData()), qint64(-1));
+        QCOMPARE(BrivonPrivate::parseEventName(name.constData()), qint64(-1));
     }
 
     void dayNames_data()
@@ -72,7 +73,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, name);
         QFETCH(bool, day);
-        QCOMPARE(BrivonStore::isDayName(name.constData()), day);
+        QCOMPARE(BrivonPrivate::isDayName(name.constData()), day);
     }
 
     // Many events in one millisecond: one name each, one millisecond apart, and the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "freshprocess.h"
 #include "testharness.h"
 
 #include "BrivonCommonSetting.h"
@@ -6,8 +8,8 @@
 #include <QDir>
 #include <QThread>
 
-// Deployment paths (computed once per process, so one scenario per process) and
-// the shared settings file.
+// Deployment paths (computed once per process, so each case in a process of its
+// own) and the shared settings file.
 class TestUsrBehaviorPaths : public QObject
 {
     Q_OBJECT
@@ -20,7 +22,7 @@ class TestUsrBehaviorPaths : public QObject
 private Q_SLOTS:
     void defaultPaths()
     {
-        BRIVON_REQUIRE_SCENARIO("defaults");
+        BRIVON_RUN_IN_OWN_PROCESS();
         QVERIFY(g_brivonAppInstallDir.isEmpty());
         QVERIFY(g_brivonAppLogDir.isEmpty());
         QVERIFY(g_brivonAppBinDir.isEmpty());
@@ -57,7 +59,7 @@ private Q_SLOTS:
 
     void prefixSetBeforeFirstUse()
     {
-        BRIVON_REQUIRE_SCENARIO("moved");
+        BRIVON_RUN_IN_OWN_PROCESS();
         g_brivonAppInstallDir = QStringLiteral("/srv/product");
         QCOMPARE(DeployPathSet::brivonAppInstallPath(), QStringLiteral("/srv/product"));
         QCOMPARE(DeployPathSet::brivonAppLogDirPath(), QStringLiteral("/srv/product/usr/log/"));
@@ -69,7 +71,7 @@ private Q_SLOTS:
 
     void prefixSetAfterFirstUse()
     {
-        BRIVON_REQUIRE_SCENARIO("late");
+        BRIVON_RUN_IN_OWN_PROCESS();
         QCOMPARE(DeployPathSet::brivonAppBinDirPath(), QStringLiteral("/opt/brivon/usr/bin"));
         g_brivonAppInstallDir = QStringLiteral("/srv/late");
         // A path already computed keeps its value; one not yet asked for follows the prefix.
@@ -94,7 +96,6 @@ private Q_SLOTS:
 
     void installVersion()
     {
-        BRIVON_REQUIRE_SCENARIO("settings");
         QFETCH(QByteArray, content);
         QFETCH(QString, version);
         QFETCH(QString, userId);

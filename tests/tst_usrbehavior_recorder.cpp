@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include "behaviortestutil.h"
@@ -6,6 +7,9 @@
 #include "UserBehaviorManager.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -19,6 +23,7 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using BehaviorTest::eventName;
@@ -28,6 +33,31 @@ using BehaviorTest::StdoutCapture;
 using BehaviorTest::TestEvent;
 
 namespace {
+
+// Waits until the thread of this process named name sleeps in a futex, as a thread
+// waiting on its condition does, and stays there. False after 20 seconds.
+bool threadReachesItsWait(const QByteArray &name)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int settled = 0;
+    while (timer.elapsed() < 20000 && settled < 5) {
+        bool waiting = false;
+        QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (tasks.hasNext()) {
+            const QString task = tasks.next();
+            if (BehaviorTest::readAll(task + QStringLiteral("/comm")).trimmed() != name)
+                continue;
+            const QByteArray stat = BehaviorTest::readAll(task + QStringLiteral("/stat"));
+            const QByteArray state = stat.mid(stat.lastIndexOf(')') + 2, 1);
+            const QByteArray call = BehaviorTest::readAll(task + QStringLiteral("/syscall"));
+            waiting = state == "S" && call.split(' ').value(0).toLong() == SYS_futex;
+        }
+        settled = waiting ? settled + 1 : 0;
+        QThread::msleep(10);
+    }
+    return settled >= 5;
+}
 
 const int g_writeTimeoutMs = 120 * 1000;
 
@@ -348,9 +378,10 @@ private Q_SLOTS:
 
     void destructionWhileWaitingReturns()
     {
-        auto recorder = makeRecorder(freshStore());
-        QTRY_VERIFY(recorder->isRunning());
-        QThread::msleep(50); // let the thread reach its wait
+        auto recorder = makeRecorder(freshStore(), false);
+        recorder->setObjectName(QStringLiteral("rec-waits"));
+        recorder->start();
+        QVERIFY(threadReachesItsWait("rec-waits"));
         UserBehaviorInterface *raw = recorder.release();
         std::unique_ptr<QThread> deleter(QThread::create([raw] { delete raw; }));
         deleter->start();
@@ -467,7 +498,7 @@ private Q_SLOTS:
         // Found by fuzzing: blanks are trimmed before the quotes go, so quoted blanks stay.
         QTest::newRow("blanks inside quotes stay in the key")
             << QByteArray("\"\" k=\"v\"\n") << QStringList() << QByteArray("\"\" k=\"v\"\n")
-            << QStringList{" k", "v", "k", ""};
+            << QStringList { " k", "v", "k", "" };
         QTest::newRow("duplicate keys") << QByteArray("k=1\nx=0\nk=2\n") << QStringList()
                                         << QByteArray("k=1\nx=0\nk=2\n") << QStringList{"k", "1"};
         QTest::newRow("duplicates rewritten") << QByteArray("k=1\nx=0\nk=2\n") << QStringList{"k", "3"}
@@ -475,13 +506,14 @@ private Q_SLOTS:
         QTest::newRow("case-sensitive") << QByteArray() << QStringList{"Key", "up"}
                                         << QByteArray("userName=\nKey=up\n") << QStringList{"key", "", "Key", "up"};
         QTest::newRow("line that is not UTF-8 kept byte for byte")
-            << QByteArray("a=caf\xe9\nb=\xff\xfe\x00z\n", 14) << QStringList{"c", "1", "a", "2"}
-            << QByteArray("a=caf\xe9\nb=\xff\xfe\x00z\nc=1\na=2\n", 22) << QStringList{"c", "1"};
+            << QByteArray("a=caf\xe9\nb=\xff\xfe\x00z\n", 14) << QStringList { "c", "1", "a", "2" }
+            << QByteArray("a=caf\xe9\nb=\xff\xfe\x00z\nc=1\na=2\n", 22) << QStringList { "c", "1" };
         QTest::newRow("key that is not UTF-8 never matches")
-            << QByteArray("\xe9=1\n") << QStringList{QString(QChar(0xfffd)), "2"}
+            << QByteArray("\xe9=1\n") << QStringList { QString(QChar(0xfffd)), "2" }
             << QByteArray("\xe9=1\n\xef\xbf\xbd=2\n") << QStringList();
-        QTest::newRow("line ends kept") << QByteArray("a=1\r\nb=2\r\n") << QStringList{"b", "3"}
-                                        << QByteArray("a=1\r\nb=3\n") << QStringList{"a", "1", "b", "3"};
+        QTest::newRow("line ends kept")
+            << QByteArray("a=1\r\nb=2\r\n") << QStringList { "b", "3" }
+            << QByteArray("a=1\r\nb=3\n") << QStringList { "a", "1", "b", "3" };
         QTest::newRow("missing file") << QByteArray("<remove>") << QStringList{"n", "v"}
                                       << QByteArray("n=v\n") << QStringList{"n", "v"};
     }
@@ -580,8 +612,7 @@ private Q_SLOTS:
 
     void foreignEntriesAreNotUsed()
     {
-        if (::geteuid() != 0)
-            QSKIP("making entries of another user needs root");
+        BRIVON_REQUIRE_ROOT("making entries of another user");
         const uid_t other = 65534;
         const QString store = freshStore();
         Probe probe;

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include "behaviortestutil.h"
 
 #include "UserBehaviorManager.h"
-#include "recorderlog_p.h"
+#include "logging_p.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -128,9 +129,9 @@ private Q_SLOTS:
 
     void loggingIsOffByDefault()
     {
-        QVERIFY(!lcBrivonRecorder().isWarningEnabled());
-        QVERIFY(!lcBrivonRecorder().isCriticalEnabled());
-        QVERIFY(!lcBrivonRecorder().isDebugEnabled());
+        QVERIFY(!BrivonPrivate::lcRecorder().isWarningEnabled());
+        QVERIFY(!BrivonPrivate::lcRecorder().isCriticalEnabled());
+        QVERIFY(!BrivonPrivate::lcRecorder().isDebugEnabled());
     }
 
     // Full disk and no free inodes: the events that fit are complete, the others are
@@ -228,8 +229,7 @@ private Q_SLOTS:
     // written into: its events are counted, the warning shows once, one log line.
     void foreignDayDirectory()
     {
-        if (::geteuid() != 0)
-            QSKIP("making a directory of another user needs root");
+        BRIVON_REQUIRE_ROOT("making a directory of another user");
         const uid_t other = 65534;
         const QString store = freshDir() + QStringLiteral("/store");
         Probe probe;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A console program that prints what the library finds out about the machine:
 // processor, operating system, memory, disks, and the screens when there is a
 // display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A widget program that records what its user does: one event when it starts,
 // one per click on its button, one when its window closes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs command lines one after the other with OptCommand, prints their output as it
 // arrives through the runner's signals, and gives each a time limit.
 //

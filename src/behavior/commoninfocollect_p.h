@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_COMMONINFOCOLLECT_P_H
 #define BRIVON_COMMONINFOCOLLECT_P_H
 

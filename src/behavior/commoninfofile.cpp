@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "UserBehaviorManager.h"
 
-#include "parse/commoninfoline.h"
+#include "parse/commoninfoline_p.h"
 #include "recorderstate_p.h"
 #include "storewriter_p.h"
 
@@ -19,12 +20,12 @@ QMutex g_commonInfoMutex;
 // through. While the recorder does not record, the content is kept in memory instead.
 bool readBytes(const UserBehaviorInterface *recorder, const QString &storeDir, QByteArray *bytes)
 {
-    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(recorder);
+    const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(recorder);
     if (state && !state->recording) {
         *bytes = state->commonInfoBytes;
         return true;
     }
-    return BrivonStore::readStoreFile(storeDir, g_commonInfoName, bytes);
+    return BrivonPrivate::readStoreFile(storeDir, g_commonInfoName, bytes);
 }
 
 // The file's lines, read as the line-list FileUtils::readAllText reads them (the
@@ -56,7 +57,7 @@ QString UserBehaviorInterface::getCommonInfoFileName()
 void UserBehaviorInterface::touchCommonInfoFile()
 {
     QMutexLocker locker(&g_commonInfoMutex);
-    writeCommonInfoFile(QByteArray(BrivonStore::initialCommonInfo()));
+    writeCommonInfoFile(QByteArray(BrivonPrivate::initialCommonInfo()));
 }
 
 QString UserBehaviorInterface::getCommonInfo(const QString &key)
@@ -66,8 +67,8 @@ QString UserBehaviorInterface::getCommonInfo(const QString &key)
     if (!readLines(this, QFileInfo(getCommonInfoFileName()).absolutePath(), &lines))
         return QString();
     for (const QString &line : qAsConst(lines)) {
-        if (BrivonParse::commonInfoKey(line) == key)
-            return BrivonParse::commonInfoValue(line);
+        if (BrivonPrivate::commonInfoKey(line) == key)
+            return BrivonPrivate::commonInfoValue(line);
     }
     return QString();
 }
@@ -78,18 +79,18 @@ void UserBehaviorInterface::setCommonInfo(const QString &key, const QString &val
     // Read as bytes: a line that is not UTF-8 goes back into the file unchanged.
     QByteArray content;
     readBytes(this, QFileInfo(getCommonInfoFileName()).absolutePath(), &content);
-    writeCommonInfoFile(BrivonParse::commonInfoWithValue(content, key, value));
+    writeCommonInfoFile(BrivonPrivate::commonInfoWithValue(content, key, value));
 }
 
 void UserBehaviorInterface::writeCommonInfoFile(const QByteArray &content)
 {
     // Replaced only by a complete, checked new file: on any failure the old one stays.
     // A link planted under the file's name is replaced, never followed.
-    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this);
+    const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
     if (state && !state->recording) {
         state->commonInfoBytes = content;
         return;
     }
     const QString fileName = getCommonInfoFileName();
-    BrivonStore::replaceStoreFile(QFileInfo(fileName).absolutePath(), g_commonInfoName, content);
+    BrivonPrivate::replaceStoreFile(QFileInfo(fileName).absolutePath(), g_commonInfoName, content);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "eventname_p.h"
 
 #include <cstring>
@@ -44,7 +45,7 @@ bool readDate(const char *in, struct tm *tm)
 
 } // namespace
 
-namespace BrivonStore {
+namespace BrivonPrivate {
 
 EventName eventNameAt(qint64 msecsSinceEpoch)
 {
@@ -110,4 +111,4 @@ bool isDayName(const char *name)
     return std::strlen(name) == 10 && readDate(name, &tm);
 }
 
-} // namespace BrivonStore
+} // namespace BrivonPrivate

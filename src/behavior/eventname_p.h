@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_EVENTNAME_P_H
 #define BRIVON_EVENTNAME_P_H
 
 #include <QByteArray>
 #include <QtGlobal>
 
-namespace BrivonStore {
+namespace BrivonPrivate {
 
 // The names of an event written at a moment: its day directory "yyyy-MM-dd" and
 // its file "event-yyyy-MM-dd-hh-mm-ss-zzz", both in local time, from one
@@ -24,6 +25,6 @@ qint64 parseEventName(const char *fileName);
 // True for a name of the form "yyyy-MM-dd" naming a real date.
 bool isDayName(const char *name);
 
-} // namespace BrivonStore
+} // namespace BrivonPrivate
 
 #endif

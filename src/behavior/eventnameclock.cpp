@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "eventnameclock_p.h"
 
 #include <ctime>
@@ -9,7 +10,7 @@ const qint64 g_jumpThresholdMs = 1000;
 
 } // namespace
 
-namespace BrivonStore {
+namespace BrivonPrivate {
 
 qint64 EventNameClock::next(qint64 wallMs, qint64 monotonicMs)
 {
@@ -57,4 +58,4 @@ void EventNameClock::raiseTo(qint64 ms)
         m_last = ms;
 }
 
-} // namespace BrivonStore
+} // namespace BrivonPrivate

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_EVENTNAMECLOCK_P_H
 #define BRIVON_EVENTNAMECLOCK_P_H
 
 #include <QtGlobal>
 
-namespace BrivonStore {
+namespace BrivonPrivate {
 
 // The time in event file names, in milliseconds since the epoch. Names never
 // repeat and never go backwards: under load they run ahead of the wall clock,
@@ -36,6 +37,6 @@ private:
 qint64 monotonicMs();
 qint64 wallMs();
 
-} // namespace BrivonStore
+} // namespace BrivonPrivate
 
 #endif

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "recorderstate_p.h"
 
 #include <QHash>
@@ -10,7 +11,7 @@ QHash<const UserBehaviorInterface *, std::shared_ptr<RecorderState>> g_registry;
 
 } // namespace
 
-namespace BrivonRecorder {
+namespace BrivonPrivate {
 
 std::shared_ptr<RecorderState> createState(const UserBehaviorInterface *recorder)
 {
@@ -32,4 +33,4 @@ void removeState(const UserBehaviorInterface *recorder)
     g_registry.remove(recorder);
 }
 
-} // namespace BrivonRecorder
+} // namespace BrivonPrivate

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_RECORDERSTATE_P_H
 #define BRIVON_RECORDERSTATE_P_H
 
@@ -23,7 +24,7 @@ struct RecorderState
     // while it is held, so batches reach the store in queue order whichever thread
     // writes them. Taken before the recorder's queue mutex, never after it.
     QMutex writerMutex;
-    BrivonStore::StoreWriter writer;
+    BrivonPrivate::StoreWriter writer;
 
     // Guarded by the recorder's queue mutex: events taken from the queue and not yet
     // finished, and the condition flush() waits on for them.
@@ -56,16 +57,16 @@ struct RecorderState
     QByteArray commonInfoBytes;
     // The store's limits; used under writerMutex. preparedStore is the store
     // they were last enforced on by a walk.
-    std::unique_ptr<BrivonStoreQuota::Tracker> quota;
+    std::unique_ptr<BrivonPrivate::StoreQuota::Tracker> quota;
     QString preparedStore;
 };
 
-namespace BrivonRecorder {
+namespace BrivonPrivate {
 
 std::shared_ptr<RecorderState> createState(const UserBehaviorInterface *recorder);
 std::shared_ptr<RecorderState> stateOf(const UserBehaviorInterface *recorder);
 void removeState(const UserBehaviorInterface *recorder);
 
-} // namespace BrivonRecorder
+} // namespace BrivonPrivate
 
 #endif

@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "recordingswitch_p.h"
 
 #include "BrivonCommonSetting.h"
+#include "constants_p.h"
 
 #include <QFileInfo>
 #include <QSettings>
 
-namespace BrivonRecordingSwitch {
+namespace BrivonPrivate::RecordingSwitch {
 
 const char *const systemFilePath = "/etc/brivon/usr-behavior.conf";
 const char *const recordingKey = "behavior/Recording";
@@ -72,11 +74,11 @@ QString sourceName(Source source)
     case Source::LibraryVariable:
         return QLatin1String(libraryVariable);
     case Source::UserSetting:
-        return QStringLiteral("~/.halvora/tolvane.cfg");
+        return QLatin1Char('~') + BrivonPrivate::kSettingsFileInHome;
     case Source::Default:
         break;
     }
     return QStringLiteral("default");
 }
 
-} // namespace BrivonRecordingSwitch
+} // namespace BrivonPrivate::RecordingSwitch

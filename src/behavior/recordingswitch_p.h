@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_RECORDINGSWITCH_P_H
 #define BRIVON_RECORDINGSWITCH_P_H
 
@@ -10,7 +11,7 @@ class BrivonCommonSetting;
 // switches turns it off: the administrators' file under /etc, the environment
 // (DO_NOT_TRACK, or the library's own variable) or the user's key in the shared
 // settings file. An "off" anywhere wins, so the system's "off" beats a user's "on".
-namespace BrivonRecordingSwitch {
+namespace BrivonPrivate::RecordingSwitch {
 
 enum class Setting { Unset, On, Off };
 
@@ -55,6 +56,6 @@ Inputs gather(BrivonCommonSetting &setting);
 // The name of a source as the tool shows it.
 QString sourceName(Source source);
 
-} // namespace BrivonRecordingSwitch
+} // namespace BrivonPrivate::RecordingSwitch
 
 #endif

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "storelimits_p.h"
 
 #include "BrivonCommonSetting.h"
@@ -14,7 +15,7 @@ qint64 boundedNumber(const QVariant &value, qint64 low, qint64 high, qint64 fall
 
 } // namespace
 
-namespace BrivonStoreLimits {
+namespace BrivonPrivate::StoreLimitsSetting {
 
 const char *const maxStoreKey = "behavior/MaxStoreMiB";
 const char *const maxAgeKey = "behavior/MaxAgeDays";
@@ -36,4 +37,4 @@ StoreLimits read(BrivonCommonSetting &setting)
         setting.getProperty(QLatin1String(maxEventKey), QString()));
 }
 
-} // namespace BrivonStoreLimits
+} // namespace BrivonPrivate::StoreLimitsSetting

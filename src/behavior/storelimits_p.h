@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_STORELIMITS_P_H
 #define BRIVON_STORELIMITS_P_H
 
@@ -15,7 +16,7 @@ struct StoreLimits
     qint64 maxEventBytes = 1ll << 20; // one event's JSON; larger ones are dropped
 };
 
-namespace BrivonStoreLimits {
+namespace BrivonPrivate::StoreLimitsSetting {
 
 extern const char *const maxStoreKey; // "behavior/MaxStoreMiB"
 extern const char *const maxAgeKey; // "behavior/MaxAgeDays"
@@ -28,6 +29,6 @@ StoreLimits fromValues(const QVariant &storeMiB, const QVariant &ageDays, const 
 // The limits in force for this user.
 StoreLimits read(BrivonCommonSetting &setting);
 
-} // namespace BrivonStoreLimits
+} // namespace BrivonPrivate::StoreLimitsSetting
 
 #endif

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "storequota_p.h"
+
+#include "constants_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +19,6 @@
 namespace {
 
 const char g_eventPrefix[] = "event-";
-// Temporaries of the store's writers: a dot and this prefix.
-const char g_temporaryPrefix[] = ".partial-";
 const time_t g_staleTemporarySeconds = 24 * 60 * 60;
 
 // Never destroyed: a recorder may prune while the process exits.
@@ -87,7 +88,7 @@ QList<QByteArray> entryNames(int dirFd)
 
 bool isDayName(const QByteArray &name)
 {
-    return BrivonStoreQuota::dateOfDayName(QString::fromLatin1(name)).isValid();
+    return BrivonPrivate::StoreQuota::dateOfDayName(QString::fromLatin1(name)).isValid();
 }
 
 struct EventFile
@@ -142,7 +143,7 @@ void removeStaleTemporaries(int dayFd)
 {
     const time_t now = ::time(nullptr);
     for (const QByteArray &name : entryNames(dayFd)) {
-        if (!name.startsWith(g_temporaryPrefix))
+        if (!name.startsWith(BrivonPrivate::kStoreTemporaryPrefix))
             continue;
         Fd fd(::openat(dayFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
@@ -158,7 +159,7 @@ class Pruner
 public:
     Pruner(const QString &storeDir, int storeFd) : m_storeDir(storeDir), m_storeFd(storeFd) { }
 
-    BrivonStoreQuota::Removed removed;
+    BrivonPrivate::StoreQuota::Removed removed;
 
     // Removes the day's event files, oldest first, until the total is at most
     // target (all of them with a negative target); then the directory itself when
@@ -218,7 +219,7 @@ qint64 totalOf(const std::vector<Day> &days)
 
 } // namespace
 
-namespace BrivonStoreQuota {
+namespace BrivonPrivate::StoreQuota {
 
 // By hand rather than through QDate's formats: the recorder may drain its queue
 // while the process exits, after the locale data those use is gone.
@@ -331,4 +332,4 @@ void Tracker::enforceNow(const QString &storeDir, const QString &dayName)
     m_day = dayName;
 }
 
-} // namespace BrivonStoreQuota
+} // namespace BrivonPrivate::StoreQuota

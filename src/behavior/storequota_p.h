@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_STOREQUOTA_P_H
 #define BRIVON_STOREQUOTA_P_H
 
@@ -14,7 +15,7 @@
 // and the temporaries a killed writer left there. Every entry is reached through
 // descriptors of directories opened without following links, so an entry swapped
 // for a link is never followed.
-namespace BrivonStoreQuota {
+namespace BrivonPrivate::StoreQuota {
 
 // What a walk of the store found.
 struct Usage
@@ -80,6 +81,6 @@ private:
     QString m_day;
 };
 
-} // namespace BrivonStoreQuota
+} // namespace BrivonPrivate::StoreQuota
 
 #endif

@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "storewriter_p.h"
 
 #include "FileUtils.h"
+#include "constants_p.h"
 #include "eventname_p.h"
 #include "eventnameclock_p.h"
 #include "fdwrite_p.h"
-#include "recorderlog_p.h"
+#include "logging_p.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -30,11 +32,10 @@
 
 namespace {
 
-using BrivonStore::monotonicMs;
-using BrivonStore::Outcome;
-using BrivonStore::wallMs;
+using BrivonPrivate::monotonicMs;
+using BrivonPrivate::Outcome;
+using BrivonPrivate::wallMs;
 
-const char g_temporaryPrefix[] = ".partial-";
 // A temporary of a live writer lives for one group commit; this old, it is left over
 // whatever its process id says (process ids are reused).
 const qint64 g_staleTemporarySeconds = 3600;
@@ -47,11 +48,11 @@ enum Cause { CauseStore = 1, CauseDay, CauseStage, CauseSync, CauseRename, Cause
 
 // Names are unique within the process, across every recorder and store.
 QMutex g_clockMutex;
-BrivonStore::EventNameClock g_clock;
+BrivonPrivate::EventNameClock g_clock;
 qint64 g_lastTimeZoneRefresh = -g_timeZoneRefreshMs;
 QAtomicInteger<quint64> g_temporarySequence;
 
-BrivonStore::EventName nextName()
+BrivonPrivate::EventName nextName()
 {
     QMutexLocker locker(&g_clockMutex);
     const qint64 mono = monotonicMs();
@@ -59,7 +60,7 @@ BrivonStore::EventName nextName()
         ::tzset();
         g_lastTimeZoneRefresh = mono;
     }
-    return BrivonStore::eventNameAt(g_clock.next(wallMs(), mono));
+    return BrivonPrivate::eventNameAt(g_clock.next(wallMs(), mono));
 }
 
 void raiseNames(qint64 ms)
@@ -71,7 +72,8 @@ void raiseNames(qint64 ms)
 QByteArray temporaryName()
 {
     char name[64];
-    std::snprintf(name, sizeof name, "%s%d-%llu", g_temporaryPrefix, int(::getpid()),
+    std::snprintf(name, sizeof name, "%s%d-%llu", BrivonPrivate::kStoreTemporaryPrefix,
+        int(::getpid()),
         static_cast<unsigned long long>(g_temporarySequence.fetchAndAddRelaxed(1)));
     return QByteArray(name);
 }
@@ -101,7 +103,7 @@ int openOwnDirectoryAt(int dirFd, const char *name, int *error)
 // The process id a temporary's name carries, or 0 for a name without one.
 int temporaryPid(const char *name)
 {
-    const char *p = name + sizeof g_temporaryPrefix - 1;
+    const char *p = name + sizeof BrivonPrivate::kStoreTemporaryPrefix - 1;
     char *end = nullptr;
     const long pid = std::strtol(p, &end, 10);
     return (end != p && *end == '-' && pid > 0) ? int(pid) : 0;
@@ -150,7 +152,7 @@ std::vector<QByteArray> listDirectory(int dirFd)
 
 bool isTemporary(const QByteArray &name)
 {
-    return name.startsWith(g_temporaryPrefix);
+    return name.startsWith(BrivonPrivate::kStoreTemporaryPrefix);
 }
 
 // Sweeps the store and its day directories of left-over temporaries; returns the
@@ -161,7 +163,7 @@ qint64 sweepStore(int storeFd)
     for (const QByteArray &name : listDirectory(storeFd)) {
         if (isTemporary(name))
             removeIfStale(storeFd, name.constData());
-        else if (BrivonStore::isDayName(name.constData()))
+        else if (BrivonPrivate::isDayName(name.constData()))
             days.push_back(name);
     }
     std::sort(days.begin(), days.end());
@@ -176,7 +178,7 @@ qint64 sweepStore(int storeFd)
             if (isTemporary(name))
                 removeIfStale(dayFd, name.constData());
             else if (newestDay)
-                newest = std::max(newest, BrivonStore::parseEventName(name.constData()));
+                newest = std::max(newest, BrivonPrivate::parseEventName(name.constData()));
         }
         if (newest == 0)
             newest = -1; // only the newest day of this user counts, even without events
@@ -213,7 +215,7 @@ QByteArray writeTemporary(int dirFd, const QByteArray &bytes, bool *ok)
         dirFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return name;
-    bool written = BrivonFile::writeAll(fd, bytes.constData(), bytes.size());
+    bool written = BrivonPrivate::writeAll(fd, bytes.constData(), bytes.size());
     struct stat st;
     if (written && (::fstat(fd, &st) != 0 || st.st_size != bytes.size())) {
         if (errno == 0)
@@ -245,7 +247,7 @@ QString errorText(int error)
 
 } // namespace
 
-namespace BrivonStore {
+namespace BrivonPrivate {
 
 QByteArray initialCommonInfo()
 {
@@ -361,7 +363,7 @@ void StoreWriter::logOnce(int cause, const QString &message)
     if (m_logged.contains(cause))
         return;
     m_logged.insert(cause);
-    qCWarning(lcBrivonRecorder).noquote() << message;
+    qCWarning(BrivonPrivate::lcRecorder).noquote() << message;
 }
 
 bool StoreWriter::takeWarning()
@@ -660,4 +662,4 @@ QString StoreWriter::nextEventPath(bool *usable)
     return QDir(dayDir).filePath(QString::fromLatin1(name.file));
 }
 
-} // namespace BrivonStore
+} // namespace BrivonPrivate

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_STOREWRITER_P_H
 #define BRIVON_STOREWRITER_P_H
 
@@ -11,7 +12,7 @@
 // entry is reached through a directory descriptor that was checked to be a real
 // directory of this user (opened without following links), and made with
 // openat/mkdirat; modes are set through descriptors only.
-namespace BrivonStore {
+namespace BrivonPrivate {
 
 enum class Outcome { Written, WriteError, UnsafeDirectory };
 
@@ -97,6 +98,6 @@ private:
     QSet<int> m_logged;
 };
 
-} // namespace BrivonStore
+} // namespace BrivonPrivate
 
 #endif

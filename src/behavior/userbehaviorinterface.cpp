@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "UserBehaviorManager.h"
 
 #include "DeployPathSet.h"
 #include "commoninfocollect_p.h"
 #include "eventnameclock_p.h"
 #include "homedir_p.h"
-#include "recorderlog_p.h"
+#include "logging_p.h"
 #include "recorderstate_p.h"
 #include "recordingswitch_p.h"
 
@@ -20,8 +21,8 @@
 #include <cstdio>
 #include <limits>
 
-using BrivonStore::monotonicMs;
-using BrivonStore::Outcome;
+using BrivonPrivate::monotonicMs;
+using BrivonPrivate::Outcome;
 
 namespace {
 
@@ -107,18 +108,19 @@ void prepareQuota(RecorderState &state, const QString &storeDir)
 
 UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior(nullptr)
 {
-    const std::shared_ptr<RecorderState> state = BrivonRecorder::createState(this);
+    const std::shared_ptr<RecorderState> state = BrivonPrivate::createState(this);
     state->drainMsecs = drainMsecsFrom(m_commonSetting);
-    const BrivonRecordingSwitch::Decision decision
-        = BrivonRecordingSwitch::decide(BrivonRecordingSwitch::gather(m_commonSetting));
+    const BrivonPrivate::RecordingSwitch::Decision decision
+        = BrivonPrivate::RecordingSwitch::decide(BrivonPrivate::RecordingSwitch::gather(m_commonSetting));
     state->recording = decision.enabled;
-    state->quota.reset(new BrivonStoreQuota::Tracker(BrivonStoreLimits::read(m_commonSetting)));
+    state->quota.reset(new BrivonPrivate::StoreQuota::Tracker(BrivonPrivate::StoreLimitsSetting::read(m_commonSetting)));
     if (!state->recording) {
         g_recordersOff.ref();
-        qCInfo(lcBrivonRecorder, "recording is switched off (%s): events are destroyed unwritten",
-            qPrintable(BrivonRecordingSwitch::sourceName(decision.source)));
+        qCInfo(BrivonPrivate::lcRecorder,
+            "recording is switched off (%s): events are destroyed unwritten",
+            qPrintable(BrivonPrivate::RecordingSwitch::sourceName(decision.source)));
     }
-    setStoreDirPath(BrivonHome::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv"));
+    setStoreDirPath(BrivonPrivate::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv"));
     // Not recording, the machine is not asked anything: no child process, no
     // machine-UUID store written, no privileged front end.
     const UsrBehv_CommonInfo info
@@ -128,7 +130,7 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
 
 UserBehaviorInterface::~UserBehaviorInterface()
 {
-    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this);
+    const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
     const qint64 deadline = monotonicMs() + state->drainMsecs;
     {
         QMutexLocker locker(&m_queueMutex);
@@ -156,7 +158,7 @@ UserBehaviorInterface::~UserBehaviorInterface()
     }
     if (!left.isEmpty()) {
         state->droppedAtTeardown.fetchAndAddRelaxed(quint64(left.size()));
-        qCWarning(lcBrivonRecorder,
+        qCWarning(BrivonPrivate::lcRecorder,
             "%d queued events dropped unwritten at the teardown deadline "
             "of %d ms",
             left.size(), state->drainMsecs);
@@ -167,7 +169,7 @@ UserBehaviorInterface::~UserBehaviorInterface()
     m_pUserBehavior = nullptr;
     if (!state->recording)
         g_recordersOff.deref();
-    BrivonRecorder::removeState(this);
+    BrivonPrivate::removeState(this);
 }
 
 void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
@@ -175,7 +177,7 @@ void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
     if (!event)
         return;
     if (g_recordersOff.loadAcquire() != 0) {
-        const auto state = BrivonRecorder::stateOf(this);
+        const auto state = BrivonPrivate::stateOf(this);
         if (state && !state->recording) {
             state->droppedRecordingOff.ref();
             delete event;
@@ -186,7 +188,7 @@ void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
     if (m_bQuit) {
         m_queueMutex.unlock();
         // Teardown has begun: nothing would write it.
-        if (const auto state = BrivonRecorder::stateOf(this))
+        if (const auto state = BrivonPrivate::stateOf(this))
             state->droppedAtTeardown.ref();
         delete event;
         return;
@@ -224,7 +226,7 @@ void UserBehaviorInterface::setStoreDirPath(const QString &path)
         QMutexLocker locker(&m_queueMutex);
         m_storeDataDir = path;
     }
-    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this);
+    const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
     if (!state->recording) {
         // The store is left as it is; the common-info lines are kept in memory.
         touchCommonInfoFile();
@@ -248,11 +250,11 @@ QString UserBehaviorInterface::generateEventFileName()
         QMutexLocker locker(&m_queueMutex);
         storeDir = getStoreDataDir();
     }
-    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this);
+    const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
     if (!state->recording) {
         // The name an event would get now; not recording, no day directory is made.
         const QDateTime now = QDateTime::currentDateTime();
-        return QDir(storeDir).filePath(BrivonStoreQuota::dayNameOf(now.date())
+        return QDir(storeDir).filePath(BrivonPrivate::StoreQuota::dayNameOf(now.date())
             + QStringLiteral("/event-") + now.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
     }
     bool usable = false;
@@ -271,7 +273,7 @@ QString UserBehaviorInterface::generateEventFileName()
 
 bool UserBehaviorInterface::drainBatch(qint64 deadline)
 {
-    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this);
+    const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
     QMutexLocker writerLocker(&state->writerMutex);
     QVector<UsrBehv_Event *> batch;
     QString storeDir;
@@ -286,7 +288,7 @@ bool UserBehaviorInterface::drainBatch(qint64 deadline)
         state->inHand += n;
         storeDir = getStoreDataDir();
     }
-    BrivonStore::StoreWriter &writer = state->writer;
+    BrivonPrivate::StoreWriter &writer = state->writer;
     writer.setEventStore(storeDir);
     prepareQuota(*state, storeDir);
 
@@ -327,7 +329,7 @@ bool UserBehaviorInterface::drainBatch(qint64 deadline)
     }
     if (writtenBytes > 0)
         state->quota->added(
-            storeDir, BrivonStoreQuota::dayNameOf(QDate::currentDate()), writtenBytes);
+            storeDir, BrivonPrivate::StoreQuota::dayNameOf(QDate::currentDate()), writtenBytes);
     const bool warn = writer.takeWarning();
     writerLocker.unlock();
 
@@ -337,8 +339,9 @@ bool UserBehaviorInterface::drainBatch(qint64 deadline)
     // them destroyed.
     const int tooLargeCount = int(std::count(tooLarge.cbegin(), tooLarge.cend(), true));
     if (tooLargeCount > 0 && !state->tooLargeLogged.exchange(true))
-        qCWarning(lcBrivonRecorder, "%d events dropped: larger than the limit of %lld bytes",
-            tooLargeCount, static_cast<long long>(state->quota->limits().maxEventBytes));
+        qCWarning(BrivonPrivate::lcRecorder,
+            "%d events dropped: larger than the limit of %lld bytes", tooLargeCount,
+            static_cast<long long>(state->quota->limits().maxEventBytes));
     for (int i = 0; i < taken; ++i) {
         if (tooLarge.at(i))
             state->droppedTooLarge.ref();
@@ -358,7 +361,7 @@ bool UserBehaviorInterface::drainBatch(qint64 deadline)
 
 void UserBehaviorInterface::run()
 {
-    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this);
+    const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
     if (!state)
         return;
     RunnerScope scope(state);
@@ -387,7 +390,7 @@ void UserBehaviorInterface::run()
 
 bool UserBehaviorInterface::flush(int msecs)
 {
-    const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this);
+    const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
     const qint64 deadline = monotonicMs() + qMax(msecs, 0);
     bool runnerActive = isRunning();
     if (!runnerActive) {
@@ -411,7 +414,7 @@ bool UserBehaviorInterface::flush(int msecs)
 UsrBehv_EventCounters UserBehaviorInterface::eventCounters()
 {
     UsrBehv_EventCounters counters;
-    if (const std::shared_ptr<RecorderState> state = BrivonRecorder::stateOf(this)) {
+    if (const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this)) {
         counters.written = state->written.loadAcquire();
         counters.droppedAtTeardown = state->droppedAtTeardown.loadAcquire();
         counters.droppedWriteError = state->droppedWriteError.loadAcquire();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_COMPUTERINFO_H
 #define BRIVON_COMPUTERINFO_H
 
@@ -18,7 +19,7 @@
 #include <QStringList>
 #include <QVariant>
 
-// ---- records: kernel, CPU, OS, block devices, UUID [machine-info-1] ----
+// ---- records: kernel, CPU, OS, block devices, UUID ----
 /**
  * The running kernel as "uname" reports it. ComputerInfo::getLinuxKernelInfo()
  * fills the process-wide object; one made by a host stays empty.
@@ -58,9 +59,8 @@ public:
  * \return always true.
  */
 BRIVON_USR_BEHAVIOR_EXPORT bool SanityCheckForFeatures();
-// ---- end of records [machine-info-1] ----
 
-// ---- records: memory, file systems, audio, graphics [machine-info-2] ----
+// ---- records: memory, file systems, audio, graphics ----
 
 /** One line of the table that "df" prints; sizes in bytes (df's 1024-byte blocks times 1024). */
 struct FileSystemSpaceUsage
@@ -154,8 +154,6 @@ struct GraphicCard
     bool bootVga = false;
 };
 
-// ---- end of records [machine-info-2] ----
-
 /**
  * Facts about the machine, all through static members. Many of them run external
  * tools (each says which) and block until those end; the machine UUID operations
@@ -169,7 +167,7 @@ class BRIVON_USR_BEHAVIOR_EXPORT ComputerInfo : public QObject
     Q_OBJECT
 
 public:
-    // ---- enums, nested records, operations and caches [machine-info-1] ----
+    // ---- enums, nested records, operations and caches ----
     /**
      * The distribution, by the first of a fixed list of name prefixes that the
      * release name (DISTRIB_ID of /etc/lsb-release, else NAME of /etc/os-release)
@@ -546,9 +544,8 @@ public:
     static QString m_manufacturer;
     /// Cache of getComputerMachineBrivonUuid(); empty at load time.
     static QString m_strMachineBrivonUuid;
-    // ---- end [machine-info-1] ----
 
-    // ---- memory, file systems, audio, graphics, screens [machine-info-2] ----
+    // ---- memory, file systems, audio, graphics, screens ----
     /** Memory and swap figures of /proc/meminfo, in KiB as the kernel prints them; 0 when
      * unreadable. */
     struct BRIVON_USR_BEHAVIOR_EXPORT MemoryInfo
@@ -679,9 +676,7 @@ public:
     /// Cache of getAudioDeviceList().
     static QList<AudioDevice> m_audioDeviceList;
 
-    // ---- end [machine-info-2] ----
-
-    // ---- diagnostics report and kernel log [report] ----
+    // ---- diagnostics report and kernel log ----
     /**
      * Makes the diagnostics archive: runs the host program's collector script
      * (the Qt resource ":script/collect-bug-info", copied into a scratch
@@ -704,7 +699,6 @@ public:
      * \return the collected text, possibly empty.
      */
     static QString getLinuxDmesgLog();
-    // ---- end [report] ----
 };
 
 #endif

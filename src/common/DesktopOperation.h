@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_DESKTOPOPERATION_H
 #define BRIVON_DESKTOPOPERATION_H
 
@@ -6,7 +7,7 @@
  * Desktop entries, autostart at login, desktop shortcuts and window placement.
  */
 
-// ---- desktop entries, autostart, shortcuts [desktop] ----
+// ---- desktop entries, autostart, shortcuts ----
 #include "brivon_usr_behavior_export.h"
 
 #include <QString>
@@ -117,11 +118,10 @@ public:
      */
     static void removeShortcutFromDesktop(DesktopStartupAppItem item);
 };
-// ---- end [desktop] ----
 
 #include "brivon_usr_behavior_export.h"
 
-// ---- window placement [window-placement] ----
+// ---- window placement ----
 #include <QPoint>
 
 class QWidget;
@@ -162,6 +162,5 @@ public:
      */
     static void moveWidgetByX11(QWidget *widget, const QPoint &point);
 };
-// ---- end [window-placement] ----
 
 #endif

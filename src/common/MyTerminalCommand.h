@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_MYTERMINALCOMMAND_H
 #define BRIVON_MYTERMINALCOMMAND_H
 
@@ -23,7 +24,7 @@ class BRIVON_USR_BEHAVIOR_EXPORT MyTerminalCommand : public QObject
     Q_OBJECT
 
 public:
-    // ---- one-shot commands [runner] ----
+    // ---- one-shot commands ----
     /**
      * Makes an object without state; every operation is static.
      * \param parent the QObject parent, or none.
@@ -81,9 +82,8 @@ public:
      * \param baseDir the base directory, or empty for the current directory.
      */
     static void giveFileAthority(QStringList fileNames, QString mode, QString baseDir);
-    // ---- end [runner] ----
 
-    // ---- temporary-script commands [temp-scripts] ----
+    // ---- temporary-script commands ----
     /**
      * Writes "#!/bin/sh", a line end and the commands into a script in a fresh
      * TemporaryDirEx (which also clears such directories of earlier days), runs
@@ -109,7 +109,6 @@ public:
      */
     static bool doCommandUsingTempScriptFile_bySudoer(
         QString const &commands, QString scriptFileName = QString());
-    // ---- end [temp-scripts] ----
 };
 
 #endif

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "childprocess_p.h"
 
 #include <QAbstractEventDispatcher>
@@ -251,7 +252,7 @@ int highestFdToClose()
 
 } // namespace
 
-namespace BrivonSpawn {
+namespace BrivonPrivate {
 
 ChildProcess::ChildProcess() : QObject(nullptr) { }
 
@@ -689,4 +690,4 @@ void ChildProcess::cleanUp()
     closeFd(m_pidFd);
 }
 
-} // namespace BrivonSpawn
+} // namespace BrivonPrivate

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_CHILDPROCESS_P_H
 #define BRIVON_CHILDPROCESS_P_H
 
@@ -13,7 +14,7 @@
 class QSocketNotifier;
 class QTimer;
 
-namespace BrivonSpawn {
+namespace BrivonPrivate {
 
 // At most this many bytes are read from one child, both channels together: far
 // more than any real lspci, df or lshw prints. Past it the rest is dropped and
@@ -127,6 +128,6 @@ private:
     QTimer *m_reapTimer = nullptr;
 };
 
-} // namespace BrivonSpawn
+} // namespace BrivonPrivate
 
 #endif

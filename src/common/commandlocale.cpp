@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "commandlocale_p.h"
 
 #include "OptCommand.h"
 
-namespace BrivonCommand {
+namespace BrivonPrivate {
 
 QProcessEnvironment cLocaleEnvironment()
 {
@@ -45,4 +46,4 @@ QString totalOutputOfBash(const QStringList &bashArguments, const QProcessEnviro
     return cmd.getTotalCmdStdOutput();
 }
 
-} // namespace BrivonCommand
+} // namespace BrivonPrivate

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_COMMANDLOCALE_P_H
 #define BRIVON_COMMANDLOCALE_P_H
 
@@ -9,7 +10,7 @@
 // like translate their keys under a non-English locale, so their parsers get the
 // output of a child running with LC_ALL=C; a host's own commands keep the
 // caller's environment.
-namespace BrivonCommand {
+namespace BrivonPrivate {
 
 // The caller's environment with LC_ALL=C.
 QProcessEnvironment cLocaleEnvironment();
@@ -25,6 +26,6 @@ QString totalOutputOfCommandLine(
     const QString &commandLine, const QProcessEnvironment *environment);
 QString totalOutputOfBash(const QStringList &bashArguments, const QProcessEnvironment *environment);
 
-} // namespace BrivonCommand
+} // namespace BrivonPrivate
 
 #endif

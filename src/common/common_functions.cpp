@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "common_functions.h"
 #include "quietfile_p.h"
 
@@ -10,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-using BrivonFile::openNamed;
+using BrivonPrivate::openNamed;
 
 QString prependChar(QString text, char pad, int length)
 {

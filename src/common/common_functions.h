@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_COMMON_FUNCTIONS_H
 #define BRIVON_COMMON_FUNCTIONS_H
 
@@ -13,7 +14,7 @@
 #include <QString>
 #include <QStringList>
 
-// ---- string, date, number, encoding and line-file helpers [text-helpers] ----
+// ---- string, date, number, encoding and line-file helpers ----
 /**
  * Pads text at the front up to a length; longer text is not cut.
  * \param text the text.
@@ -129,9 +130,8 @@ BRIVON_USR_BEHAVIOR_EXPORT QString getValueOfKeyFromFileLines(QString path, QStr
  * \return true when the file could be opened for writing.
  */
 BRIVON_USR_BEHAVIOR_EXPORT bool writeText(QString const &path, QString const &text);
-// ---- end [text-helpers] ----
 
-// ---- dialog helpers [dialogs] ----
+// ---- dialog helpers ----
 #include <QFileDialog>
 #include <QLineEdit>
 
@@ -222,6 +222,5 @@ BRIVON_USR_BEHAVIOR_EXPORT QString myInputDialogGetText(QWidget *parent, const Q
     const QString &label, QLineEdit::EchoMode echo = QLineEdit::Normal,
     const QString &text = QString(), bool *ok = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(),
     Qt::InputMethodHints inputMethodHints = Qt::ImhNone);
-// ---- end [dialogs] ----
 
 #endif

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "DesktopOperation.h"
 
 #include "FileUtils.h"
 #include "MyTerminalCommand.h"
 #include "desktopdirectory_p.h"
+#include "logging_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,9 +71,14 @@ CommonLinuxDesktopOperation::CommonLinuxDesktopOperation() = default;
 bool CommonLinuxDesktopOperation::writeDesktopFile(QString filePath, DesktopStartupAppItem item)
 {
     const QStringList lines = item.toStringList();
-    if (hasControlCharacter(lines))
+    if (hasControlCharacter(lines)) {
+        qCDebug(BrivonPrivate::lcDesktop).noquote()
+            << "desktop entry refused, a field holds a control character:" << filePath;
         return false;
+    }
     const bool written = FileUtils::writeText(filePath, lines.join(QLatin1Char('\n')));
+    if (!written)
+        qCWarning(BrivonPrivate::lcDesktop).noquote() << "desktop entry not written:" << filePath;
     if (written) {
         // 0666 from the write, minus "o-w", plus "a+x": 0775. The mode goes to the
         // file just written: a relative name was taken in the program's directory,
@@ -91,8 +98,11 @@ bool CommonLinuxDesktopOperation::addAutoStartupProgram(DesktopStartupAppItem it
     const QString autostartDir = autostartDirectory();
     if (!QFileInfo(autostartDir).isDir())
         QDir(configDir).mkpath(QStringLiteral("autostart"));
-    if (!isPlainBaseName(item.name))
+    if (!isPlainBaseName(item.name)) {
+        qCDebug(BrivonPrivate::lcDesktop).noquote()
+            << "autostart entry refused, the name is no plain file name:" << item.name;
         return false;
+    }
     return writeDesktopFile(entryFilePath(QDir(autostartDir).absolutePath(), item.name), item);
 }
 
@@ -120,25 +130,30 @@ bool CommonLinuxDesktopOperation::isAutoStartupProgram(QString const &name)
 
 QString CommonLinuxDesktopOperation::getDesktopPath()
 {
-    return BrivonDesktop::lookUpDesktopDirectory();
+    return BrivonPrivate::lookUpDesktopDirectory();
 }
 
 bool CommonLinuxDesktopOperation::addShortcutToDesktop(DesktopStartupAppItem item)
 {
-    const QString desktop = BrivonDesktop::lookUpDesktopDirectory();
+    const QString desktop = BrivonPrivate::lookUpDesktopDirectory();
     // An empty lookup would put the file directly under the root directory.
-    if (desktop.isEmpty())
+    if (desktop.isEmpty()) {
+        qCDebug(BrivonPrivate::lcDesktop) << "no desktop directory for the shortcut";
         return false;
+    }
     if (!QFileInfo(desktop).isDir())
         FileUtils::makePath(desktop);
-    if (!isPlainBaseName(item.name))
+    if (!isPlainBaseName(item.name)) {
+        qCDebug(BrivonPrivate::lcDesktop).noquote()
+            << "shortcut refused, the name is no plain file name:" << item.name;
         return false;
+    }
     return writeDesktopFile(entryFilePath(desktop, item.name), item);
 }
 
 void CommonLinuxDesktopOperation::removeShortcutFromDesktop(QString name)
 {
-    const QString desktop = BrivonDesktop::lookUpDesktopDirectory();
+    const QString desktop = BrivonPrivate::lookUpDesktopDirectory();
     if (desktop.isEmpty())
         return;
     const QString path = entryFilePath(desktop, name);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
 // The process-wide caches of ComputerInfo and their values at load time. Each cache

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
 #include "commandlocale_p.h"
-#include "parse/audiolisting.h"
+#include "parse/audiolisting_p.h"
 #include "toolrun_p.h"
 
 #include <QMutex>
@@ -25,20 +26,20 @@ QList<AudioDevice> withPlaceholder(QList<AudioDevice> devices)
 QList<AudioDevice> devicesFromArecord()
 {
     // The device lines are cut at the card and device words; keep them untranslated.
-    const QProcessEnvironment environment = BrivonCommand::cLocaleEnvironment();
+    const QProcessEnvironment environment = BrivonPrivate::cLocaleEnvironment();
     // An arecord still running at its limit is killed, and what it printed by then is
     // no answer.
-    const BrivonCommand::ToolRun arecord = BrivonCommand::runTool(
-        QStringLiteral("arecord -l"), BrivonCommand::ARECORD_LIMIT_MS, &environment);
+    const BrivonPrivate::ToolRun arecord = BrivonPrivate::runTool(
+        QStringLiteral("arecord -l"), BrivonPrivate::ARECORD_LIMIT_MS, &environment);
     if (!arecord.answered || arecord.exitCode != 0)
         return withPlaceholder(QList<AudioDevice>());
-    return withPlaceholder(BrivonParse::parseArecordDevices(arecord.output));
+    return withPlaceholder(BrivonPrivate::parseArecordDevices(arecord.output));
 }
 
 QList<AudioDevice> devicesFromPacmd()
 {
     return withPlaceholder(
-        BrivonParse::audioDevicesFromSinks(ComputerInfo::getAudioPacmdSinkList()));
+        BrivonPrivate::audioDevicesFromSinks(ComputerInfo::getAudioPacmdSinkList()));
 }
 
 } // namespace
@@ -68,6 +69,6 @@ QList<AudioDevice> ComputerInfo::getAudioDeviceList_fromArecord()
 
 QList<AudioDvice_PacmdSink> ComputerInfo::getAudioPacmdSinkList()
 {
-    return BrivonParse::parsePacmdSinks(
-        BrivonCommand::toolOutput(QStringLiteral("pacmd list-sinks")));
+    return BrivonPrivate::parsePacmdSinks(
+        BrivonPrivate::toolOutput(QStringLiteral("pacmd list-sinks")));
 }

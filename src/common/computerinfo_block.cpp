@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
-#include "parse/blockdevice.h"
+#include "parse/blockdevice_p.h"
 #include "toolrun_p.h"
 
 #include <QDir>
@@ -20,7 +21,7 @@ QString udevQuery(const QString &devicePath)
 // that found nothing.
 bool namesADevice(const QString &devicePath)
 {
-    return devicePath != QLatin1String("/dev/") && BrivonParse::isSingleDevicePath(devicePath);
+    return devicePath != QLatin1String("/dev/") && BrivonPrivate::isSingleDevicePath(devicePath);
 }
 
 } // namespace
@@ -35,14 +36,14 @@ QStringList ComputerInfo::getBlockDeviceNames()
     QString listing;
     for (const QString &name : names)
         listing += name + QLatin1Char('\n');
-    return BrivonParse::blockDevicePathsFromListing(listing);
+    return BrivonPrivate::blockDevicePathsFromListing(listing);
 }
 
 QStringList ComputerInfo::getBlockDeviceAllProperties(const QString &devicePath)
 {
     if (!namesADevice(devicePath))
         return QString().split(QLatin1Char('\n'));
-    return BrivonCommand::toolOutput(udevQuery(devicePath)).split(QLatin1Char('\n'));
+    return BrivonPrivate::toolOutput(udevQuery(devicePath)).split(QLatin1Char('\n'));
 }
 
 QList<ComputerInfo::BlockDevice> ComputerInfo::getBlockDeviceList(int filterMask)
@@ -51,24 +52,24 @@ QList<ComputerInfo::BlockDevice> ComputerInfo::getBlockDeviceList(int filterMask
     QStringList queries;
     const QStringList names = getBlockDeviceNames();
     for (const QString &path : names) {
-        if (filterMask != 0 && !BrivonParse::blockDevicePathPassesMask(path, filterMask))
+        if (filterMask != 0 && !BrivonPrivate::blockDevicePathPassesMask(path, filterMask))
             continue;
         paths.append(path);
         if (namesADevice(path))
             queries.append(udevQuery(path));
     }
     // The devices are independent: udev is asked about all of them at once.
-    const QList<BrivonCommand::ToolRun> answers
-        = BrivonCommand::runToolsTogether(queries, BrivonCommand::QUICK_TOOL_LIMIT_MS);
+    const QList<BrivonPrivate::ToolRun> answers
+        = BrivonPrivate::runToolsTogether(queries, BrivonPrivate::QUICK_TOOL_LIMIT_MS);
     QList<BlockDevice> devices;
     int answer = 0;
     for (const QString &path : qAsConst(paths)) {
         const QString properties = namesADevice(path) ? answers.at(answer++).output : QString();
         const BlockDevice device
-            = BrivonParse::blockDeviceFromUdevProperties(properties.split(QLatin1Char('\n')));
-        if (filterMask != 0 && !BrivonParse::blockDevicePassesMask(device, filterMask))
+            = BrivonPrivate::blockDeviceFromUdevProperties(properties.split(QLatin1Char('\n')));
+        if (filterMask != 0 && !BrivonPrivate::blockDevicePassesMask(device, filterMask))
             continue;
-        if (!BrivonParse::blockDeviceHasNumbers(device))
+        if (!BrivonPrivate::blockDeviceHasNumbers(device))
             continue;
         devices.append(device);
     }
@@ -78,5 +79,5 @@ QList<ComputerInfo::BlockDevice> ComputerInfo::getBlockDeviceList(int filterMask
 QString ComputerInfo::getMachineIdentification_blockSerials()
 {
     // 4 | 8 | 16: no loop devices, no USB devices.
-    return BrivonParse::blockSerialsFingerprint(getBlockDeviceList(28));
+    return BrivonPrivate::blockSerialsFingerprint(getBlockDeviceList(28));
 }

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
 #include "childprocess_p.h"
-#include "parse/cpuinfo.h"
+#include "parse/cpuinfo_p.h"
 #include "toolrun_p.h"
 
 #include <QFile>
@@ -29,7 +30,7 @@ QString cpuinfoText()
         QFile file(QStringLiteral("/proc/cpuinfo"));
         // An empty text is read again next time, as an empty output was run again.
         if (file.open(QIODevice::ReadOnly)) {
-            text = QString::fromUtf8(file.read(BrivonSpawn::MAX_CHILD_OUTPUT_BYTES));
+            text = QString::fromUtf8(file.read(BrivonPrivate::MAX_CHILD_OUTPUT_BYTES));
             read = !text.isEmpty();
         }
     }
@@ -44,7 +45,7 @@ QStringList cpuinfoLines()
 // lscpu translates its keys; its parser needs the English ones.
 QStringList lscpuLines()
 {
-    return BrivonCommand::toolOutputCLocale(QStringLiteral("lscpu")).split(QLatin1Char('\n'));
+    return BrivonPrivate::toolOutputCLocale(QStringLiteral("lscpu")).split(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -69,11 +70,11 @@ QString ComputerInfo::getCpuModelName()
         return m_cpuModuleName;
     const QStringList lines = cpuinfoLines();
     if (m_cpuImplementer == 0 && m_cpuRevision == 0)
-        BrivonParse::parseCpuImplementerRevision(lines, &m_cpuImplementer, &m_cpuRevision);
-    QString name = BrivonParse::cpuinfoModelName(lines);
+        BrivonPrivate::parseCpuImplementerRevision(lines, &m_cpuImplementer, &m_cpuRevision);
+    QString name = BrivonPrivate::cpuinfoModelName(lines);
     if (name.isEmpty())
-        name = BrivonParse::lscpuModelName(lscpuLines());
-    const QString phytium = BrivonParse::phytiumModelName(m_cpuImplementer, m_cpuRevision);
+        name = BrivonPrivate::lscpuModelName(lscpuLines());
+    const QString phytium = BrivonPrivate::phytiumModelName(m_cpuImplementer, m_cpuRevision);
     if (!phytium.isEmpty())
         name = phytium;
     m_cpuModuleName = name;
@@ -85,9 +86,9 @@ QString ComputerInfo::getCpuVendorId()
     QMutexLocker locker(&s_vendorMutex);
     if (!m_cpuVendorId.isEmpty())
         return m_cpuVendorId;
-    QString vendor = BrivonParse::cpuinfoVendor(cpuinfoLines());
+    QString vendor = BrivonPrivate::cpuinfoVendor(cpuinfoLines());
     if (vendor.isEmpty())
-        vendor = BrivonParse::lscpuVendor(lscpuLines());
+        vendor = BrivonPrivate::lscpuVendor(lscpuLines());
     // Callers rely on a non-empty vendor; the machine UUID stands in for it.
     if (vendor.isEmpty())
         vendor = getComputerMachineBrivonUuid();
@@ -100,7 +101,7 @@ QString ComputerInfo::getCpuArchitectureName()
     QMutexLocker locker(&s_archNameMutex);
     if (m_cpuArchitectureName.isEmpty())
         m_cpuArchitectureName =
-            BrivonParse::cpuArchitectureName(BrivonCommand::toolOutput(QStringLiteral("uname -m")));
+            BrivonPrivate::cpuArchitectureName(BrivonPrivate::toolOutput(QStringLiteral("uname -m")));
     return m_cpuArchitectureName;
 }
 
@@ -109,8 +110,7 @@ ComputerInfo::CPU_ARCH_TYPE ComputerInfo::getCpuArchitectureType()
     QMutexLocker locker(&s_archTypeMutex);
     if (m_cpuArchitecture != CPU_ARCH_UNKNOWN)
         return m_cpuArchitecture;
-    m_cpuArchitecture
-        = static_cast<CPU_ARCH_TYPE>(BrivonParse::cpuArchTypeFromName(getCpuArchitectureName()));
+    m_cpuArchitecture = BrivonPrivate::cpuArchTypeFromName(getCpuArchitectureName());
     return m_cpuArchitecture;
 }
 

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
-#include "parse/drmcard.h"
-#include "parse/pcilisting.h"
+#include "parse/drmcard_p.h"
+#include "parse/pcilisting_p.h"
 #include "toolrun_p.h"
 
 #include <QFile>
@@ -28,7 +29,7 @@ QString cachedToolOutput(
 {
     QMutexLocker locker(mutex);
     if (cache->isEmpty())
-        *cache = BrivonCommand::toolOutput(commandLine, limitMs).trimmed();
+        *cache = BrivonPrivate::toolOutput(commandLine, limitMs).trimmed();
     return *cache;
 }
 
@@ -49,11 +50,11 @@ QList<GraphicCard> ComputerInfo::getGraphicCards()
         if (length < 0)
             continue;
         card.index = n;
-        card.driver = BrivonParse::driverNameFromLinkTarget(
+        card.driver = BrivonPrivate::driverNameFromLinkTarget(
             QFile::decodeName(QByteArray(target, int(length))));
         const QString bootVga = device + QStringLiteral("/boot_vga");
         if (QFileInfo::exists(bootVga))
-            card.bootVga = BrivonParse::parseBootVga(FileUtils::readAllText(bootVga));
+            card.bootVga = BrivonPrivate::parseBootVga(FileUtils::readAllText(bootVga));
         cards.append(card);
     }
     return cards;
@@ -63,25 +64,25 @@ QString ComputerInfo::getGpuInfo()
 {
     // lspci runs on its own rather than at the head of a shell pipeline, whose exit
     // status would hide an lspci killed mid-output and pass its partial listing on.
-    return BrivonParse::vgaDescriptions(
-        BrivonCommand::toolOutput(QStringLiteral("lspci"), BrivonCommand::QUICK_TOOL_LIMIT_MS))
+    return BrivonPrivate::vgaDescriptions(
+        BrivonPrivate::toolOutput(QStringLiteral("lspci"), BrivonPrivate::QUICK_TOOL_LIMIT_MS))
         .trimmed();
 }
 
 QString ComputerInfo::getHardwareInfo_lshw()
 {
     return cachedToolOutput(&lshwMutex, &m_hardwareInfo_lshw, QStringLiteral("lshw"),
-        BrivonCommand::SLOW_TOOL_LIMIT_MS);
+        BrivonPrivate::SLOW_TOOL_LIMIT_MS);
 }
 
 QString ComputerInfo::getHardwareInfo_lspci()
 {
     return cachedToolOutput(&lspciMutex, &m_hardwareInfo_lspci, QStringLiteral("lspci"),
-        BrivonCommand::QUICK_TOOL_LIMIT_MS);
+        BrivonPrivate::QUICK_TOOL_LIMIT_MS);
 }
 
 QString ComputerInfo::getGlxInfo()
 {
     return cachedToolOutput(
-        &glxMutex, &m_glxInfo, QStringLiteral("glxinfo"), BrivonCommand::SLOW_TOOL_LIMIT_MS);
+        &glxMutex, &m_glxInfo, QStringLiteral("glxinfo"), BrivonPrivate::SLOW_TOOL_LIMIT_MS);
 }

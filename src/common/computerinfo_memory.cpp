@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
 #include "commandlocale_p.h"
-#include "parse/dftable.h"
-#include "parse/meminfo.h"
+#include "parse/dftable_p.h"
+#include "parse/meminfo_p.h"
 #include "toolrun_p.h"
 
 ComputerInfo::MemoryInfo::MemoryInfo()
@@ -15,7 +16,7 @@ ComputerInfo::MemoryInfo::MemoryInfo()
 void ComputerInfo::MemoryInfo::init()
 {
     // A line that is missing, or a file that cannot be read, leaves its field as it was.
-    BrivonParse::MemInfoFigures figures;
+    BrivonPrivate::MemInfoFigures figures;
     figures.memTotal = memTotal;
     figures.memFree = memFree;
     figures.memAvailable = memAvailable;
@@ -23,7 +24,7 @@ void ComputerInfo::MemoryInfo::init()
     figures.inactive = inactive;
     figures.swapTotal = swapTotal;
     figures.swapFree = swapFree;
-    figures = BrivonParse::parseMemInfo(
+    figures = BrivonPrivate::parseMemInfo(
         FileUtils::readAllText(QStringLiteral("/proc/meminfo")), figures);
     memTotal = figures.memTotal;
     memFree = figures.memFree;
@@ -42,13 +43,13 @@ ComputerInfo::MemoryInfo ComputerInfo::getMemoryInfo()
 QList<FileSystemSpaceUsage> ComputerInfo::getFileSystemSpaceUsageList()
 {
     // The column layout is read positionally; keep df's own texts out of the way.
-    const QProcessEnvironment environment = BrivonCommand::cLocaleEnvironment();
+    const QProcessEnvironment environment = BrivonPrivate::cLocaleEnvironment();
     // A df still running at its limit is killed, and what it printed by then is no answer.
-    const BrivonCommand::ToolRun df
-        = BrivonCommand::runTool(QStringLiteral("df"), BrivonCommand::DF_LIMIT_MS, &environment);
+    const BrivonPrivate::ToolRun df
+        = BrivonPrivate::runTool(QStringLiteral("df"), BrivonPrivate::DF_LIMIT_MS, &environment);
     if (!df.answered || df.exitCode != 0)
         return QList<FileSystemSpaceUsage>();
-    return BrivonParse::parseDfTable(df.output);
+    return BrivonPrivate::parseDfTable(df.output);
 }
 
 FileSystemInfo::FileSystemInfo() : m_spaceUsageList(ComputerInfo::getFileSystemSpaceUsageList()) { }

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
-#include "parse/netinterfaces.h"
+#include "parse/netinterfaces_p.h"
 
 #include <QHostAddress>
 #include <QNetworkAddressEntry>
@@ -8,12 +9,12 @@
 
 namespace {
 
-QList<BrivonParse::InterfaceFacts> interfaceFacts()
+QList<BrivonPrivate::InterfaceFacts> interfaceFacts()
 {
-    QList<BrivonParse::InterfaceFacts> facts;
+    QList<BrivonPrivate::InterfaceFacts> facts;
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &interface : interfaces) {
-        BrivonParse::InterfaceFacts f;
+        BrivonPrivate::InterfaceFacts f;
         const QNetworkInterface::InterfaceFlags flags = interface.flags();
         f.up = flags.testFlag(QNetworkInterface::IsUp);
         f.running = flags.testFlag(QNetworkInterface::IsRunning);
@@ -31,12 +32,12 @@ QList<BrivonParse::InterfaceFacts> interfaceFacts()
 
 QString ComputerInfo::getNetInfo_ip(const int &)
 {
-    return BrivonParse::machineIpAddress(interfaceFacts());
+    return BrivonPrivate::machineIpAddress(interfaceFacts());
 }
 
 QString ComputerInfo::getNetInfo_macAddress(const int &)
 {
-    const QString mac = BrivonParse::machineHardwareAddress(interfaceFacts());
+    const QString mac = BrivonPrivate::machineHardwareAddress(interfaceFacts());
     // The recorder needs a non-empty value; the machine UUID stands in.
     return mac.isEmpty() ? getComputerMachineBrivonUuid() : mac;
 }

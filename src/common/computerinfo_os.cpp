@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
 #include "common_functions.h"
+#include "constants_p.h"
 #include "desktopdirectory_p.h"
-#include "parse/osrelease.h"
+#include "logging_p.h"
+#include "parse/osrelease_p.h"
 #include "toolrun_p.h"
 
 #include <QDir>
@@ -33,7 +36,7 @@ void ComputerInfo::InitOsInfo()
     if (FileUtils::exists(lsbRelease)) {
         QStringList lines;
         FileUtils::readAllText(lsbRelease, lines);
-        BrivonParse::parseReleaseLines(lines, QStringLiteral("DISTRIB_ID"),
+        BrivonPrivate::parseReleaseLines(lines, QStringLiteral("DISTRIB_ID"),
             QStringLiteral("DISTRIB_RELEASE"), &m_osName, &m_osVersion);
     }
     if (m_osName.isEmpty()) {
@@ -41,27 +44,30 @@ void ComputerInfo::InitOsInfo()
         QStringList lines;
         if (!FileUtils::exists(osRelease) || !FileUtils::readAllText(osRelease, lines)) {
             // Without a release file the kernel is not asked either.
+            qCDebug(BrivonPrivate::lcMachineInfo).noquote()
+                << "no distribution name: /etc/lsb-release has no DISTRIB_ID and" << osRelease
+                << "cannot be read";
             m_osType = OS_UNKNOWN;
             return;
         }
-        BrivonParse::parseReleaseLines(
+        BrivonPrivate::parseReleaseLines(
             lines, QStringLiteral("NAME"), QStringLiteral("VERSION_ID"), &m_osName, &m_osVersion);
     }
     m_osName.remove(QLatin1Char('"'));
     m_osVersion.remove(QLatin1Char('"'));
-    m_osType = static_cast<OS_TYPE>(BrivonParse::osTypeFromName(m_osName));
+    m_osType = BrivonPrivate::osTypeFromName(m_osName);
 
     // Three separate runs, as hosts and test machines with a uname of their own
     // expect, started together.
-    const QList<BrivonCommand::ToolRun> kernel = BrivonCommand::runToolsTogether(
+    const QList<BrivonPrivate::ToolRun> kernel = BrivonPrivate::runToolsTogether(
         { QStringLiteral("uname -s"), QStringLiteral("uname -v"), QStringLiteral("uname -r") },
-        BrivonCommand::QUICK_TOOL_LIMIT_MS);
+        BrivonPrivate::QUICK_TOOL_LIMIT_MS);
     m_linuxKernelInfo.m_kernelName = kernel.at(0).output.trimmed();
     m_linuxKernelInfo.m_kernelVersion = kernel.at(1).output.trimmed();
     m_linuxKernelInfo.m_kernelRelease = kernel.at(2).output.trimmed();
     m_linuxKernelInfo.m_fullVersion = m_linuxKernelInfo.m_kernelRelease;
     int major = 0, minor = 0, patch = 0;
-    if (BrivonParse::parseKernelRelease(
+    if (BrivonPrivate::parseKernelRelease(
             m_linuxKernelInfo.m_kernelRelease, &major, &minor, &patch)) {
         m_linuxKernelInfo.m_major = major;
         m_linuxKernelInfo.m_minor = minor;
@@ -100,15 +106,14 @@ ComputerInfo::DESKTOP_TYPE ComputerInfo::getDesktopType()
     QMutexLocker locker(&s_desktopMutex);
     if (m_desktopType != DESKTOP_UNKNOWN)
         return m_desktopType;
-    m_desktopType = static_cast<DESKTOP_TYPE>(
-        BrivonParse::desktopTypeFromAlternatives(BrivonCommand::toolOutput(
-            QStringLiteral("update-alternatives --display x-session-manager"))));
+    m_desktopType = BrivonPrivate::desktopTypeFromAlternatives(BrivonPrivate::toolOutput(
+        QStringLiteral("update-alternatives --display x-session-manager")));
     return m_desktopType;
 }
 
 QString ComputerInfo::getDesktopPath()
 {
-    const QString path = BrivonDesktop::lookUpDesktopDirectory();
+    const QString path = BrivonPrivate::lookUpDesktopDirectory();
     return QFileInfo(path).isDir() ? path : QString();
 }
 
@@ -161,10 +166,10 @@ bool ComputerInfo::isRootUser()
 
 QString ComputerInfo::getSudoOperator()
 {
-    const QString pkexec = QStringLiteral("/usr/bin/pkexec");
+    const QString pkexec = BrivonPrivate::kPkexecPath;
     if (FileUtils::exists(pkexec))
         return pkexec;
-    const QString kdesudo = QStringLiteral("/usr/bin/kdesudo");
+    const QString kdesudo = BrivonPrivate::kKdesudoPath;
     if (FileUtils::exists(kdesudo))
         return kdesudo;
     return QString();

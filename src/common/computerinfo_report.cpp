@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
 #include "MyTerminalCommand.h"
@@ -23,15 +24,15 @@ const char BOOT_LOG_EMPTY_MARK[] = "(Nothing has been logged yet.)";
 bool runSucceeds(const QString &program, const QStringList &arguments)
 {
     int exitCode = -1;
-    return BrivonCommand::runProgram(program, arguments, &exitCode) && exitCode == 0;
+    return BrivonPrivate::runProgram(program, arguments, &exitCode) && exitCode == 0;
 }
 
 // Total standard output of a command line that ended on its own within five
 // seconds; one still running then is killed and contributes nothing.
 QString outputWithin5s(const QString &commandLine, int *exitCode = nullptr)
 {
-    const BrivonCommand::ToolRun run
-        = BrivonCommand::runTool(commandLine, BrivonCommand::DMESG_LIMIT_MS);
+    const BrivonPrivate::ToolRun run
+        = BrivonPrivate::runTool(commandLine, BrivonPrivate::DMESG_LIMIT_MS);
     if (exitCode)
         *exitCode = run.exitCode;
     return run.output;

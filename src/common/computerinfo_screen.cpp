@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
-#include "parse/screenarithmetic.h"
+#include "screenarithmetic_p.h"
 
 #include <QGuiApplication>
 #include <QMutex>
@@ -51,7 +52,7 @@ QRect ComputerInfo::getTotalScreenGeometry()
     const QList<QScreen *> all = QGuiApplication::screens();
     for (const QScreen *screen : all)
         screens.append(screen->geometry());
-    return BrivonParse::totalScreenGeometry(primary->geometry(), screens);
+    return BrivonPrivate::totalScreenGeometry(primary->geometry(), screens);
 }
 
 qreal ComputerInfo::getPrimaryScreenPixelRatio()
@@ -65,7 +66,7 @@ QRect ComputerInfo::getTaskBarGeometry()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return QRect();
-    return BrivonParse::taskBarGeometry(screen->geometry(), screen->availableGeometry());
+    return BrivonPrivate::taskBarGeometry(screen->geometry(), screen->availableGeometry());
 }
 
 int ComputerInfo::getTaskBarOrientation()
@@ -73,5 +74,5 @@ int ComputerInfo::getTaskBarOrientation()
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return 1;
-    return BrivonParse::taskBarOrientation(screen->geometry(), screen->availableGeometry());
+    return BrivonPrivate::taskBarOrientation(screen->geometry(), screen->availableGeometry());
 }

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
+#include "constants_p.h"
 #include "homedir_p.h"
-#include "parse/commandpath.h"
+#include "commandpath_p.h"
 #include "programrun_p.h"
 
 #include <QDir>
@@ -20,8 +22,6 @@
 namespace {
 
 QBasicMutex s_uuidMutex;
-
-const char *const s_installPrefix = "/opt/brivon";
 
 QString storeDirectory(const QString &base)
 {
@@ -106,7 +106,7 @@ void writeStoreFile(const QString &base, const QString &uuid)
     // change what the line does is handed to it, and only where nothing, not even a
     // link, has the name yet, in a directory that no one but this user and root controls.
     if (::fstatat(directoryFd, s_storeFileName, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT
-        && BrivonParse::isPlainCommandPath(file)) {
+        && BrivonPrivate::isPlainCommandPath(file)) {
         ComputerInfo::execCmdByRoot(QStringLiteral("touch %1").arg(file));
         ComputerInfo::execCmdByRoot(QStringLiteral("chmod 666 %1").arg(file));
     }
@@ -143,34 +143,34 @@ QString ComputerInfo::makeMachineBrivonEnvUuid()
 
 QString ComputerInfo::getMachineBrivonEnvUuid()
 {
-    QString uuid = QSettings(BrivonHome::settingsFilePath(), QSettings::IniFormat)
-                       .value(QStringLiteral("config/MachineEnvUuid"))
+    QString uuid = QSettings(BrivonPrivate::settingsFilePath(), QSettings::IniFormat)
+                       .value(BrivonPrivate::kMachineUuidKey)
                        .toString();
     if (uuid.isEmpty())
-        uuid = readStoreFile(storeDirectory(QLatin1String(s_installPrefix)));
+        uuid = readStoreFile(storeDirectory(BrivonPrivate::kInstallPrefix));
     if (uuid.isEmpty())
-        uuid = readStoreFile(storeDirectory(BrivonHome::homePath()));
+        uuid = readStoreFile(storeDirectory(BrivonPrivate::homePath()));
     return uuid;
 }
 
 void ComputerInfo::setMachineBrivonEnvUuid(QString uuid)
 {
     {
-        QSettings settings(BrivonHome::settingsFilePath(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("config/MachineEnvUuid"), uuid);
+        QSettings settings(BrivonPrivate::settingsFilePath(), QSettings::IniFormat);
+        settings.setValue(BrivonPrivate::kMachineUuidKey, uuid);
         settings.sync();
     }
     if (uuid.isEmpty())
         return;
-    writeStoreFile(QLatin1String(s_installPrefix), uuid);
-    writeStoreFile(BrivonHome::homePath(), uuid);
+    writeStoreFile(BrivonPrivate::kInstallPrefix, uuid);
+    writeStoreFile(BrivonPrivate::homePath(), uuid);
 }
 
 bool ComputerInfo::execCmdByRoot(QString commandLine)
 {
     const QStringList frontEnds
-        = { QStringLiteral("%1/usr/bin/hoistrun").arg(QLatin1String(s_installPrefix)),
-              QStringLiteral("/usr/bin/pkexec"), QStringLiteral("/usr/bin/kdesudo") };
+        = { QStringLiteral("%1/usr/bin/hoistrun").arg(BrivonPrivate::kInstallPrefix),
+              BrivonPrivate::kPkexecPath, BrivonPrivate::kKdesudoPath };
     QString program;
     for (const QString &frontEnd : frontEnds) {
         if (FileUtils::exists(frontEnd)) {
@@ -179,7 +179,7 @@ bool ComputerInfo::execCmdByRoot(QString commandLine)
         }
     }
     // The front end gets the whole command line as its one argument, unsplit.
-    return BrivonCommand::runProgram(program, { commandLine });
+    return BrivonPrivate::runProgram(program, { commandLine });
 }
 
 QString ComputerInfo::initMachineBrivonUuid()

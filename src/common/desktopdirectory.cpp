@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "desktopdirectory_p.h"
 
 #include "FileUtils.h"
 #include "common_functions.h"
-#include "parse/userdirs.h"
+#include "parse/userdirs_p.h"
 
 #include <QDir>
 #include <QProcessEnvironment>
 
-namespace BrivonDesktop {
+namespace BrivonPrivate {
 
 QString lookUpDesktopDirectory()
 {
@@ -17,7 +18,7 @@ QString lookUpDesktopDirectory()
         return QStringLiteral("%1/Desktop").arg(home);
     const QString value = getValueOfKeyFromFileLines(userDirs, QStringLiteral("XDG_DESKTOP_DIR"),
         QStringLiteral("="), QStringLiteral("#"), Qt::CaseInsensitive);
-    return BrivonParse::expandUserDirsValue(value, home, QProcessEnvironment::systemEnvironment());
+    return BrivonPrivate::expandUserDirsValue(value, home, QProcessEnvironment::systemEnvironment());
 }
 
-} // namespace BrivonDesktop
+} // namespace BrivonPrivate

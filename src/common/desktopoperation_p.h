@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_DESKTOPOPERATION_P_H
 #define BRIVON_DESKTOPOPERATION_P_H
 
@@ -8,7 +9,7 @@
 
 // Placement arithmetic, kept apart from the widgets so that layouts with several
 // screens can be checked on a single-screen X server.
-namespace BrivonPlacement {
+namespace BrivonPrivate {
 
 // Top-left corner that centres a box of the given size in area; the halves are
 // integer divisions truncating toward zero, so an odd pixel goes right and down.
@@ -18,6 +19,6 @@ QPoint centredTopLeft(const QRect &area, const QSize &size);
 // primaryIndex when none does.
 int screenIndexAt(const QVector<QRect> &screenGeometries, const QPoint &point, int primaryIndex);
 
-} // namespace BrivonPlacement
+} // namespace BrivonPrivate
 
 #endif

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "fdwrite_p.h"
 
 #include <cerrno>
@@ -5,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace BrivonFile {
+namespace BrivonPrivate {
 
 bool writeAll(int fd, const char *data, qint64 size)
 {
@@ -55,4 +56,4 @@ bool writeWholeFile(
     return ok;
 }
 
-} // namespace BrivonFile
+} // namespace BrivonPrivate

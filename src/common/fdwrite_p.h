@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_FDWRITE_P_H
 #define BRIVON_FDWRITE_P_H
 
@@ -5,7 +6,7 @@
 
 #include <sys/types.h>
 
-namespace BrivonFile {
+namespace BrivonPrivate {
 
 // Writes all bytes to the descriptor, going on after short writes and signals.
 // False on the first error (errno tells which).
@@ -18,6 +19,6 @@ bool writeAll(int fd, const char *data, qint64 size);
 bool writeWholeFile(
     const QByteArray &path, const QByteArray &bytes, int flags, mode_t createMode, int mode);
 
-} // namespace BrivonFile
+} // namespace BrivonPrivate
 
 #endif

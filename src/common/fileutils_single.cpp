@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "FileUtils.h"
 
 #include "programrun_p.h"
@@ -94,7 +95,7 @@ bool FileUtils::createDirLink(const QString &target, QString dir, QString name)
     // ln gets target and link path as arguments of their own, whatever they hold;
     // "--" keeps a name that starts with "-" from being read as an option.
     int exitCode = 0;
-    if (!BrivonCommand::runProgram(QStringLiteral("ln"),
+    if (!BrivonPrivate::runProgram(QStringLiteral("ln"),
             { QStringLiteral("-nsf"), QStringLiteral("--"), target, linkPath }, &exitCode))
         return false;
     // 126 or 127 mean that ln itself could not be started; that, like a link that

@@ -1,21 +1,19 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "FileUtils.h"
+
+#include "logging_p.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QSet>
 
 #include <cerrno>
 #include <unistd.h>
 
 namespace {
-
-// Removal failures are kept off the console by default; a host that wants them sets
-// QT_LOGGING_RULES="brivon.fileutils.warning=true".
-Q_LOGGING_CATEGORY(lcFileUtils, "brivon.fileutils", QtCriticalMsg)
 
 // The walks that follow links to directories do not enter a directory that is open
 // further up the same walk, by its canonical path: a link leading back up cannot make
@@ -217,7 +215,7 @@ bool FileUtils::removeFilesInDir(const QString &dir, bool ignoreErrors)
         QFile file(entry.filePath());
         if (file.remove())
             continue;
-        qCWarning(lcFileUtils).noquote()
+        qCWarning(BrivonPrivate::lcFileUtils).noquote()
             << QCoreApplication::translate("QInstaller", "Cannot remove file \"%1\": %2")
                    .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
         if (!ignoreErrors)
@@ -247,7 +245,7 @@ bool FileUtils::removeDirectoryInDir(const QString &dir, bool ignoreErrors)
         if (::rmdir(QFile::encodeName(sub).constData()) == 0)
             continue;
         const int error = errno;
-        qCWarning(lcFileUtils).noquote()
+        qCWarning(BrivonPrivate::lcFileUtils).noquote()
             << QCoreApplication::translate(
                    "QInstaller", "Cannot remove directory \"%1\": error no: %2")
                    .arg(QDir::toNativeSeparators(sub), QString::number(error));

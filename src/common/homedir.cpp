@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "homedir_p.h"
+
+#include "constants_p.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -32,7 +35,7 @@ QString homeFromUserDatabase()
 
 } // namespace
 
-namespace BrivonHome {
+namespace BrivonPrivate {
 
 QString homePath()
 {
@@ -44,7 +47,7 @@ QString homePath()
 
 QString settingsFilePath()
 {
-    return homePath() + QStringLiteral("/.halvora/tolvane.cfg");
+    return homePath() + BrivonPrivate::kSettingsFileInHome;
 }
 
-} // namespace BrivonHome
+} // namespace BrivonPrivate

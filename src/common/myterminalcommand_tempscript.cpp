@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "MyTerminalCommand.h"
 
 #include "ComputerInfo.h"
@@ -59,7 +60,7 @@ bool runTemporaryScript(const QString &commands, const QString &scriptFileName, 
     }
     // A program that cannot be started counts as exit code 0.
     int exitCode = 0;
-    BrivonCommand::runProgram(program, arguments, &exitCode);
+    BrivonPrivate::runProgram(program, arguments, &exitCode);
     QFile::remove(scriptPath);
     // Callers take true to mean that the script reported a failure.
     return exitCode != 0;

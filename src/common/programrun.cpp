@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "programrun_p.h"
 
 #include "OptCommand.h"
@@ -5,7 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace BrivonCommand {
+namespace BrivonPrivate {
 
 bool canStartProgram(const QString &program)
 {
@@ -32,4 +33,4 @@ bool runProgram(const QString &program, const QStringList &arguments, int *exitC
     return true;
 }
 
-} // namespace BrivonCommand
+} // namespace BrivonPrivate

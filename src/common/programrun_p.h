@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_PROGRAMRUN_P_H
 #define BRIVON_PROGRAMRUN_P_H
 
 #include <QString>
 #include <QStringList>
 
-namespace BrivonCommand {
+namespace BrivonPrivate {
 
 // Whether a program can be started at all: an absolute path must name a regular,
 // executable file (a directory carries x bits too); a bare name must be on PATH.
@@ -18,6 +19,6 @@ bool canStartProgram(const QString &program);
 // runner reads it, so 0 for a program ended by a signal).
 bool runProgram(const QString &program, const QStringList &arguments, int *exitCode = nullptr);
 
-} // namespace BrivonCommand
+} // namespace BrivonPrivate
 
 #endif

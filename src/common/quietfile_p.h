@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_QUIETFILE_P_H
 #define BRIVON_QUIETFILE_P_H
 
 #include <QFile>
 
-namespace BrivonFile {
+namespace BrivonPrivate {
 
 // Opens the file like QFile::open, except that an empty name fails quietly: QFile
 // would complain about it on the console.
@@ -12,6 +13,6 @@ inline bool openNamed(QFile &file, QIODevice::OpenMode mode)
     return !file.fileName().isEmpty() && file.open(mode);
 }
 
-} // namespace BrivonFile
+} // namespace BrivonPrivate
 
 #endif

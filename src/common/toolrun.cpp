@@ -1,19 +1,36 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "toolrun_p.h"
 
 #include "OptCommand.h"
 #include "commandlocale_p.h"
+#include "logging_p.h"
+#include "programrun_p.h"
 
-namespace BrivonCommand {
+#include <QProcess>
+
+namespace BrivonPrivate {
 
 namespace {
 
-    ToolRun resultOf(OptCommand &cmd)
+    // A tool that is not installed reads as one that found nothing; the log says which.
+    void noteMissingTool(const QString &commandLine)
+    {
+        if (commandLine.isEmpty() || !BrivonPrivate::lcMachineInfo().isDebugEnabled())
+            return;
+        const QString program = QProcess::splitCommand(commandLine).value(0);
+        if (!canStartProgram(program))
+            qCDebug(BrivonPrivate::lcMachineInfo).noquote() << "not installed:" << program;
+    }
+
+    ToolRun resultOf(OptCommand &cmd, const QString &commandLine)
     {
         ToolRun run;
         run.answered = cmd.childEndedOnItsOwn();
         run.exitCode = cmd.getCmdProcessExitCode();
         if (run.answered)
             run.output = cmd.getTotalCmdStdOutput();
+        else
+            noteMissingTool(commandLine);
         return run;
     }
 
@@ -28,7 +45,7 @@ ToolRun runTool(const QString &commandLine, int limitMs, const QProcessEnvironme
     cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED, commandLine, false, OptCommand::COMPARE_NONE,
         QString());
     cmd.start();
-    return resultOf(cmd);
+    return resultOf(cmd, commandLine);
 }
 
 ToolRun runToolBash(
@@ -41,7 +58,7 @@ ToolRun runToolBash(
     cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED, bashArguments, false,
         OptCommand::COMPARE_NONE, QString());
     cmd.startEx();
-    return resultOf(cmd);
+    return resultOf(cmd, QString());
 }
 
 QList<ToolRun> runToolsTogether(const QStringList &commandLines, int limitMs)
@@ -61,7 +78,7 @@ QList<ToolRun> runToolsTogether(const QStringList &commandLines, int limitMs)
     QList<ToolRun> runs;
     for (int i = 0; i < count; ++i) {
         commands[i].waitForChildEnd();
-        runs.append(resultOf(commands[i]));
+        runs.append(resultOf(commands[i], commandLines.at(i)));
     }
     delete[] commands;
     return runs;
@@ -78,4 +95,4 @@ QString toolOutputCLocale(const QString &commandLine, int limitMs)
     return runTool(commandLine, limitMs, &environment).output;
 }
 
-} // namespace BrivonCommand
+} // namespace BrivonPrivate

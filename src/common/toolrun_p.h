@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_TOOLRUN_P_H
 #define BRIVON_TOOLRUN_P_H
 
@@ -11,7 +12,7 @@
 // tool printed counts only when it ended on its own (not by a signal, not at its
 // limit, not cut off for printing more than the runner reads); otherwise the run
 // gives the documented result for a tool that found nothing.
-namespace BrivonCommand {
+namespace BrivonPrivate {
 
 // Limits for the tools that have none of their own. A slow but healthy machine
 // answers far within them; they only stop a tool that hangs.
@@ -46,6 +47,6 @@ QString toolOutput(const QString &commandLine, int limitMs = QUICK_TOOL_LIMIT_MS
 // The same with the child under LC_ALL=C.
 QString toolOutputCLocale(const QString &commandLine, int limitMs = QUICK_TOOL_LIMIT_MS);
 
-} // namespace BrivonCommand
+} // namespace BrivonPrivate
 
 #endif

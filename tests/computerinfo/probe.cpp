@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A child process for the ComputerInfo tests: it answers the queries named on its
 // command line from the real library, one machine (and so one set of caches) per
 // process, and prints the answers as one JSON object on standard output.

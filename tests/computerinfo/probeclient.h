@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_TEST_PROBECLIENT_H
 #define BRIVON_TEST_PROBECLIENT_H
 
@@ -43,11 +44,12 @@ QString hoistrunStandIn();
 
 } // namespace ProbeClient
 
-// Skips when the namespace could not be made, fails when the probe did not answer.
+// Skips (under CI: fails) when the namespace could not be made, fails when the
+// probe did not answer.
 #define PROBE_REQUIRE(result)                                                                      \
     do {                                                                                           \
         if (!(result).unavailable.isEmpty())                                                       \
-            QSKIP(qPrintable((result).unavailable));                                               \
+            BRIVON_SKIP_FOR_WANT_OF((result).unavailable);                                         \
         QVERIFY2((result).ok, qPrintable((result).error));                                         \
     } while (false)
 

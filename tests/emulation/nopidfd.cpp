@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Preloaded into the test programs when they run under qemu-user, never on real
 // hardware. Qt 5.15 starts children through forkfd, which takes the pidfd path
 // when waitid(P_PIDFD, ...) answers EBADF. qemu-user 7.2 passes that waitid on to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
 #include <QDir>
@@ -111,9 +112,9 @@ QString namespaceUnavailableReason()
     return QString();
 }
 
-QString scenario()
+bool underCi()
 {
-    return qEnvironmentVariable("BRIVON_SCENARIO");
+    return qgetenv("CI") == "true";
 }
 
 QByteArray runChild(const QString &program, const QStringList &arguments, int *exitCode,
@@ -164,17 +165,24 @@ FakeToolRecorder::FakeToolRecorder(const QString &name, const QByteArray &then)
     : m_log(g_root + QLatin1Char('/') + name + QStringLiteral(".calls"))
 {
     QFile::remove(m_log);
+    QFile::remove(m_log + QStringLiteral(".count"));
     QByteArray log = QFile::encodeName(m_log);
     log.replace('\'', "'\\''");
     m_tool = writeFakeTool(name,
-        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log + "'; done\n: >> '" + log
-            + "'\n" + then + '\n');
+        "#!/bin/sh\necho >> '" + log + ".count'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
+            + log + "'; done\n: >> '" + log + "'\n" + then + '\n');
 }
 
 FakeToolRecorder::~FakeToolRecorder()
 {
     QFile::remove(m_tool);
     QFile::remove(m_log);
+    QFile::remove(m_log + QStringLiteral(".count"));
+}
+
+int FakeToolRecorder::calls() const
+{
+    return readFile(m_log + QStringLiteral(".count")).count('\n');
 }
 
 bool FakeToolRecorder::anyRun() const

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #ifndef BRIVON_TESTHARNESS_H
 #define BRIVON_TESTHARNESS_H
 
@@ -7,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <QtTest>
+
+#include <unistd.h>
 
 // Shared set-up of every test process.
 //
@@ -44,8 +47,9 @@ bool inNamespace();
 // Why the namespace could not be made (empty when it was made).
 QString namespaceUnavailableReason();
 
-// The machine scenario CTest asked this process to run (BRIVON_SCENARIO), or empty.
-QString scenario();
+// True under CI (CI=true), where the machine has everything the suite needs, so that
+// a test that would skip for want of a namespace, root, a display or a tool fails.
+bool underCi();
 
 // Runs a real child process and returns its standard output; exit code in *exitCode.
 QByteArray runChild(const QString &program, const QStringList &arguments, int *exitCode = nullptr,
@@ -72,6 +76,8 @@ public:
     FakeToolRecorder &operator=(const FakeToolRecorder &) = delete;
 
     bool anyRun() const;
+    // How many times the tool ran.
+    int calls() const;
     // Every argument of every call so far, in order.
     QStringList arguments() const;
 
@@ -121,19 +127,37 @@ private:
 
 } // namespace BrivonTest
 
-// Skips the current test function unless the process runs in the private mount
-// namespace of tests/harness/nsrun; CI runs as root and never skips.
+// Skips the current test function for want of something this machine lacks (a
+// namespace, root, a display, a tool), with the reason; under CI it fails instead.
+#define BRIVON_SKIP_FOR_WANT_OF(reason)                                                            \
+    do {                                                                                           \
+        const QString brivonWanting_ = (reason);                                                   \
+        if (BrivonTest::underCi())                                                                 \
+            QFAIL(qPrintable(                                                                      \
+                QStringLiteral("under CI, nothing may be missing: ") + brivonWanting_));           \
+        QSKIP(qPrintable(brivonWanting_));                                                         \
+    } while (false)
+
+// Skips (under CI: fails) the current test function unless the process runs in the
+// private mount namespace of tests/harness/nsrun.
 #define BRIVON_REQUIRE_NAMESPACE()                                                                 \
     do {                                                                                           \
         if (!BrivonTest::inNamespace())                                                            \
-            QSKIP(qPrintable(BrivonTest::namespaceUnavailableReason()));                           \
+            BRIVON_SKIP_FOR_WANT_OF(BrivonTest::namespaceUnavailableReason());                     \
     } while (false)
 
-// Skips the current test function unless it is the scenario this process was started for.
-#define BRIVON_REQUIRE_SCENARIO(name)                                                              \
+// Skips (under CI: fails) the current test function unless the process runs as root.
+#define BRIVON_REQUIRE_ROOT(what)                                                                  \
     do {                                                                                           \
-        if (BrivonTest::scenario() != QLatin1String(name))                                         \
-            QSKIP("scenario " name " runs in its own process");                                    \
+        if (::geteuid() != 0)                                                                      \
+            BRIVON_SKIP_FOR_WANT_OF(QStringLiteral(what " needs root"));                           \
+    } while (false)
+
+// Skips (under CI: fails) the current test function when there is no X server.
+#define BRIVON_REQUIRE_DISPLAY()                                                                   \
+    do {                                                                                           \
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))                                                \
+            BRIVON_SKIP_FOR_WANT_OF(QStringLiteral("no X server (scripts/test starts one)"));      \
     } while (false)
 
 #define BRIVON_TEST_MAIN_IMPL(AppClass, TestObject)                                                \

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A host for the child-process tests: starts a child that would run for a minute
 // (it writes its process id into the file named by the first argument), says
 // "ready" (once it is sure that the child runs) and then either waits to be killed ("wait") or

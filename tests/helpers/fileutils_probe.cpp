@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Prints what FileUtils resolves in a process of its own: with "--app" after making
 // an application object, otherwise without one. With "--remove-empty-names" it
 // hands empty names to the removal functions instead.

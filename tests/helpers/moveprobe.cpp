@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Child process for the window-move tests: asks the window manager to move a fresh
 // window to 123,456 on whatever platform QT_QPA_PLATFORM selects, then prints the
 // platform name and the native window id (0 when no native window was made).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Child program for the counter command type: runs it with the output signal
 // switched off and prints every emission on its own line, until it is killed.
 #include "OptCommand.h"

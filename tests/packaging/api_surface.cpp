@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Built against the installed headers and library only: pins the exact form of
 // every exported class, record, enum, global and free function (api_surface_pins.cpp,
 // one public header per translation unit), takes the address of each function so

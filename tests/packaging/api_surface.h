@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Shared by the API surface consumer: pinning helpers and the list of the
 // block-device fields. Each pin function lives in a translation unit of its
 // own that includes only the one public header it checks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The pins of one public header per translation unit: the build compiles this
 // file once per header with API_SURFACE_<HEADER> defined, so that each part
 // sees only its own header and proves that the header is complete on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A program built against the installed library only, as a host would build it.
 #include <brivon-usr-behavior.h>
 

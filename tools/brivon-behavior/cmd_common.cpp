@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The common command family: reading and setting keys of the CommonInfo file.
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The events command: the event files of the store, by day and by name.
 
 #include "commands.h"

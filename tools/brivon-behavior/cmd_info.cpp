@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The commands that print what the recorder knows: info and paths.
 
 #include "commands.h"

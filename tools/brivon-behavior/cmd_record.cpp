@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The record command: one event through the recorder, waited for until written.
 
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The commands that show and manage what the recorder may keep: status, enable,
 // disable and prune. They read the store and the switches directly and never
 // create a recorder, so looking changes nothing.
@@ -44,7 +45,7 @@ const QString g_olderThan = QStringLiteral("older-than");
 
 QString storeDir()
 {
-    return BrivonHome::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv");
+    return BrivonPrivate::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv");
 }
 
 QString describeLimit(const char *key, qint64 value, const char *unit)
@@ -52,17 +53,17 @@ QString describeLimit(const char *key, qint64 value, const char *unit)
     return QStringLiteral("%1 %2 (%3)").arg(value).arg(QLatin1String(unit), QLatin1String(key));
 }
 
-BrivonRecordingSwitch::Decision currentDecision()
+BrivonPrivate::RecordingSwitch::Decision currentDecision()
 {
     BrivonCommonSetting setting;
-    return BrivonRecordingSwitch::decide(BrivonRecordingSwitch::gather(setting));
+    return BrivonPrivate::RecordingSwitch::decide(BrivonPrivate::RecordingSwitch::gather(setting));
 }
 
-QString decisionLines(const BrivonRecordingSwitch::Decision &decision)
+QString decisionLines(const BrivonPrivate::RecordingSwitch::Decision &decision)
 {
     return QStringLiteral("recording: %1\ndecided by: %2\n")
         .arg(decision.enabled ? QStringLiteral("on") : QStringLiteral("off"),
-            BrivonRecordingSwitch::sourceName(decision.source));
+            BrivonPrivate::RecordingSwitch::sourceName(decision.source));
 }
 
 int setUserSwitch(const Cli::CommandLine &commandLine, const char *help, bool on)
@@ -71,19 +72,19 @@ int setUserSwitch(const Cli::CommandLine &commandLine, const char *help, bool on
         return Cli::printHelp(help);
     if (!commandLine.positional.isEmpty())
         return Cli::usageError(QStringLiteral("%1 takes no arguments").arg(commandLine.command));
-    QSettings settings(BrivonHome::settingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QLatin1String(BrivonRecordingSwitch::recordingKey),
+    QSettings settings(BrivonPrivate::settingsFilePath(), QSettings::IniFormat);
+    settings.setValue(QLatin1String(BrivonPrivate::RecordingSwitch::recordingKey),
         on ? QStringLiteral("on") : QStringLiteral("off"));
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         Cli::message(QStringLiteral("cannot write %1").arg(settings.fileName()));
         return 1;
     }
-    const BrivonRecordingSwitch::Decision decision = currentDecision();
+    const BrivonPrivate::RecordingSwitch::Decision decision = currentDecision();
     Cli::out() << decisionLines(decision);
     if (on && !decision.enabled)
         Cli::message(QStringLiteral("recording stays off: %1 turns it off")
-                         .arg(BrivonRecordingSwitch::sourceName(decision.source)));
+                         .arg(BrivonPrivate::RecordingSwitch::sourceName(decision.source)));
     return 0;
 }
 
@@ -102,19 +103,19 @@ int runStatus(const Cli::CommandLine &commandLine)
     if (!commandLine.positional.isEmpty())
         return Cli::usageError(QStringLiteral("status takes no arguments"));
     BrivonCommonSetting setting;
-    const StoreLimits limits = BrivonStoreLimits::read(setting);
-    const BrivonStoreQuota::Usage usage = BrivonStoreQuota::measure(storeDir());
+    const StoreLimits limits = BrivonPrivate::StoreLimitsSetting::read(setting);
+    const BrivonPrivate::StoreQuota::Usage usage = BrivonPrivate::StoreQuota::measure(storeDir());
     Cli::out() << decisionLines(currentDecision()) << "store: " << storeDir() << '\n'
                << "size: " << usage.bytes << " bytes\n"
                << "event files: " << usage.files << '\n'
                << "day directories: " << usage.days << '\n'
                << "limit size: "
-               << describeLimit(BrivonStoreLimits::maxStoreKey, limits.maxStoreBytes >> 20, "MiB")
+               << describeLimit(BrivonPrivate::StoreLimitsSetting::maxStoreKey, limits.maxStoreBytes >> 20, "MiB")
                << '\n'
                << "limit age: "
-               << describeLimit(BrivonStoreLimits::maxAgeKey, limits.maxAgeDays, "days") << '\n'
+               << describeLimit(BrivonPrivate::StoreLimitsSetting::maxAgeKey, limits.maxAgeDays, "days") << '\n'
                << "limit event: "
-               << describeLimit(BrivonStoreLimits::maxEventKey, limits.maxEventBytes >> 10, "KiB")
+               << describeLimit(BrivonPrivate::StoreLimitsSetting::maxEventKey, limits.maxEventBytes >> 10, "KiB")
                << '\n';
     return 0;
 }
@@ -136,17 +137,17 @@ int runPrune(const Cli::CommandLine &commandLine)
     if (!commandLine.positional.isEmpty())
         return Cli::usageError(QStringLiteral("prune takes no arguments besides --older-than"));
     const QDate today = QDate::currentDate();
-    BrivonStoreQuota::Removed removed;
+    BrivonPrivate::StoreQuota::Removed removed;
     if (commandLine.isSet(g_olderThan)) {
         bool ok = false;
         const int days = commandLine.value(g_olderThan).toInt(&ok);
         if (!ok || days < 0)
             return Cli::usageError(
                 QStringLiteral("'%1' is not a number of days").arg(commandLine.value(g_olderThan)));
-        removed = BrivonStoreQuota::removeOlderThan(storeDir(), days, today);
+        removed = BrivonPrivate::StoreQuota::removeOlderThan(storeDir(), days, today);
     } else {
         BrivonCommonSetting setting;
-        removed = BrivonStoreQuota::enforce(storeDir(), BrivonStoreLimits::read(setting), today,
+        removed = BrivonPrivate::StoreQuota::enforce(storeDir(), BrivonPrivate::StoreLimitsSetting::read(setting), today,
             today.toString(QStringLiteral("yyyy-MM-dd")));
     }
     for (const QString &path : qAsConst(removed.paths))

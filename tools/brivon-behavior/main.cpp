@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // brivon-behavior: records behaviour events and inspects the recorder's store
 // through the library's exported API.
 

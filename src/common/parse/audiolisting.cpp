@@ -1,8 +1,9 @@
-#include "audiolisting.h"
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "audiolisting_p.h"
 
 #include <QStringList>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 namespace {
 
@@ -152,4 +153,4 @@ QList<AudioDevice> parseArecordDevices(const QString &text)
     return devices;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

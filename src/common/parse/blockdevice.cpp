@@ -1,8 +1,9 @@
-#include "blockdevice.h"
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "blockdevice_p.h"
 
 #include <QCryptographicHash>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 using BlockDevice = ComputerInfo::BlockDevice;
 
@@ -146,4 +147,4 @@ QString blockSerialsFingerprint(const QList<ComputerInfo::BlockDevice> &devices)
         QCryptographicHash::hash(serials.toUtf8(), QCryptographicHash::Sha224).toHex());
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

@@ -1,4 +1,5 @@
-#include "commoninfoline.h"
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "commoninfoline_p.h"
 
 #include <QList>
 
@@ -13,7 +14,7 @@ QString cleaned(const QString &part)
 
 } // namespace
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 QString commonInfoKey(const QString &line)
 {
@@ -51,4 +52,4 @@ QByteArray commonInfoWithValue(const QByteArray &content, const QString &key, co
     return result;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

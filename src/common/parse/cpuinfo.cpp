@@ -1,6 +1,7 @@
-#include "cpuinfo.h"
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "cpuinfo_p.h"
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 bool cpuLineValue(const QString &line, QString *value)
 {
@@ -99,17 +100,17 @@ QString cpuArchitectureName(const QString &unameOutput)
     return name;
 }
 
-int cpuArchTypeFromName(const QString &machine)
+ComputerInfo::CPU_ARCH_TYPE cpuArchTypeFromName(const QString &machine)
 {
-    int type = 6;
+    ComputerInfo::CPU_ARCH_TYPE type = ComputerInfo::CPU_ARCH_UNKNOWN;
     if (machine.contains(QLatin1String("x86_64"), Qt::CaseInsensitive))
-        type = 1;
+        type = ComputerInfo::CPU_ARCH_X86_64;
     if (machine.contains(QLatin1String("aarch64"), Qt::CaseInsensitive))
-        type = 3;
+        type = ComputerInfo::CPU_ARCH_AARCH64;
     if (machine.contains(QLatin1String("x86_32"), Qt::CaseInsensitive)
         || machine.contains(QLatin1String("i686"), Qt::CaseSensitive))
-        type = 0;
+        type = ComputerInfo::CPU_ARCH_X86;
     return type;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

@@ -1,8 +1,9 @@
-#include "dftable.h"
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "dftable_p.h"
 
 #include <QStringList>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 namespace {
 
@@ -48,4 +49,4 @@ QList<FileSystemSpaceUsage> parseDfTable(const QString &text)
     return result;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

@@ -1,6 +1,7 @@
-#include "drmcard.h"
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "drmcard_p.h"
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 QString driverNameFromLinkTarget(const QString &target)
 {
@@ -13,4 +14,4 @@ bool parseBootVga(const QString &text)
     return text.trimmed().toInt(&ok, 10) == 1 && ok;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

@@ -1,8 +1,9 @@
-#include "meminfo.h"
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "meminfo_p.h"
 
 #include <QStringList>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 MemInfoFigures parseMemInfo(const QString &text, MemInfoFigures figures)
 {
@@ -38,4 +39,4 @@ MemInfoFigures parseMemInfo(const QString &text, MemInfoFigures figures)
     return figures;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

@@ -1,6 +1,7 @@
-#include "netinterfaces.h"
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "netinterfaces_p.h"
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 namespace {
 
@@ -29,4 +30,4 @@ QString machineHardwareAddress(const QList<InterfaceFacts> &interfaces)
     return QString();
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

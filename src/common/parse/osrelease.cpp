@@ -1,8 +1,9 @@
-#include "osrelease.h"
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "osrelease_p.h"
 
 #include <QRegularExpression>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 void parseReleaseLines(const QStringList &lines, const QString &nameKey, const QString &versionKey,
     QString *name, QString *version)
@@ -17,51 +18,51 @@ void parseReleaseLines(const QStringList &lines, const QString &nameKey, const Q
     }
 }
 
-int osTypeFromName(const QString &osName)
+ComputerInfo::OS_TYPE osTypeFromName(const QString &osName)
 {
     // Order matters: a name is matched against the first prefix it begins with, so
     // "UbuntuKylin" must be tried before "Ubuntu" and "CentOSLinux" before "CentOS".
     static const struct
     {
         const char *prefix;
-        int type;
+        ComputerInfo::OS_TYPE type;
     } table[] = {
-        { "Kubuntu", 28 },
-        { "ubuntukylin", 11 },
-        { "neokylin", 12 },
-        { "Ubuntu", 0 },
-        { "LinuxMint", 1 },
-        { "neon", 2 },
-        { "elementary", 3 },
-        { "Zorin", 4 },
-        { "Deepin", 5 },
-        { "Debian", 9 },
-        { "emindlinux", 10 },
-        { "KYLIN", 14 },
-        { "Fedora", 15 },
-        { "Sparky", 26 },
-        { "CentOSLinux", 17 },
-        { "CentOS", 16 },
-        { "NFS Desktop", 27 },
-        { "nfsdesktop", 27 },
-        { "archlinux", 18 },
-        { "arch", 19 },
-        { "Manjaro", 20 },
-        { "ANTERGOS", 21 },
-        { "uos", 7 },
-        { "Kali", 8 },
-        { "Mx", 25 },
-        { "openSUSELeap", 23 },
-        { "openSUSE Leap", 23 },
-        { "OPENSUSETUMBLEWEED", 24 },
-        { "OPENSUSE TUMBLEWEED", 24 },
-        { "openSUSE", 22 },
+        { "Kubuntu", ComputerInfo::OS_KUBUNTU },
+        { "ubuntukylin", ComputerInfo::OS_UBUNTUKYLIN },
+        { "neokylin", ComputerInfo::OS_NEOKYLIN },
+        { "Ubuntu", ComputerInfo::OS_UBUNTU },
+        { "LinuxMint", ComputerInfo::OS_LINUXMINT },
+        { "neon", ComputerInfo::OS_NEON },
+        { "elementary", ComputerInfo::OS_ELEMENTARY },
+        { "Zorin", ComputerInfo::OS_ZORIN },
+        { "Deepin", ComputerInfo::OS_DEEPIN },
+        { "Debian", ComputerInfo::OS_DEBIAN },
+        { "emindlinux", ComputerInfo::OS_EMINDLINUX },
+        { "KYLIN", ComputerInfo::OS_KYLIN },
+        { "Fedora", ComputerInfo::OS_FEDORA },
+        { "Sparky", ComputerInfo::OS_SPARKY },
+        { "CentOSLinux", ComputerInfo::OS_CENTOSLINUX },
+        { "CentOS", ComputerInfo::OS_CENTOS },
+        { "NFS Desktop", ComputerInfo::OS_NFS_DESKTOP },
+        { "nfsdesktop", ComputerInfo::OS_NFS_DESKTOP },
+        { "archlinux", ComputerInfo::OS_ARCHLINUX },
+        { "arch", ComputerInfo::OS_ARCH },
+        { "Manjaro", ComputerInfo::OS_MANJARO },
+        { "ANTERGOS", ComputerInfo::OS_ANTERGOS },
+        { "uos", ComputerInfo::OS_UOS },
+        { "Kali", ComputerInfo::OS_KALI },
+        { "Mx", ComputerInfo::OS_MX },
+        { "openSUSELeap", ComputerInfo::OS_OPENSUSE_LEAP },
+        { "openSUSE Leap", ComputerInfo::OS_OPENSUSE_LEAP },
+        { "OPENSUSETUMBLEWEED", ComputerInfo::OS_OPENSUSE_TUMBLEWEED },
+        { "OPENSUSE TUMBLEWEED", ComputerInfo::OS_OPENSUSE_TUMBLEWEED },
+        { "openSUSE", ComputerInfo::OS_OPENSUSE },
     };
     for (const auto &entry : table) {
         if (osName.startsWith(QLatin1String(entry.prefix), Qt::CaseInsensitive))
             return entry.type;
     }
-    return 9999;
+    return ComputerInfo::OS_UNKNOWN;
 }
 
 bool parseKernelRelease(const QString &release, int *major, int *minor, int *patch)
@@ -76,25 +77,25 @@ bool parseKernelRelease(const QString &release, int *major, int *minor, int *pat
     return true;
 }
 
-int desktopTypeFromAlternatives(const QString &listing)
+ComputerInfo::DESKTOP_TYPE desktopTypeFromAlternatives(const QString &listing)
 {
     // Every keyword found overwrites the previous answer, so the later entries win:
     // a listing naming both GNOME and KDE reports KDE.
     static const struct
     {
         const char *keyword;
-        int type;
+        ComputerInfo::DESKTOP_TYPE type;
     } table[] = {
-        { "gnome", 0 },
-        { "startdde", 2 },
-        { "cinnamon", 4 },
-        { "mate", 3 },
-        { "xfce", 6 },
-        { "kde", 1 },
-        { "jwm", 7 },
-        { "lx", 5 },
+        { "gnome", ComputerInfo::DESKTOP_GNOME },
+        { "startdde", ComputerInfo::DESKTOP_DDE },
+        { "cinnamon", ComputerInfo::DESKTOP_CINNAMON },
+        { "mate", ComputerInfo::DESKTOP_MATE },
+        { "xfce", ComputerInfo::DESKTOP_XFCE },
+        { "kde", ComputerInfo::DESKTOP_KDE },
+        { "jwm", ComputerInfo::DESKTOP_JWM },
+        { "lx", ComputerInfo::DESKTOP_LX },
     };
-    int type = 9;
+    ComputerInfo::DESKTOP_TYPE type = ComputerInfo::DESKTOP_UNKNOWN;
     for (const auto &entry : table) {
         if (listing.contains(QLatin1String(entry.keyword), Qt::CaseInsensitive))
             type = entry.type;
@@ -102,4 +103,4 @@ int desktopTypeFromAlternatives(const QString &listing)
     return type;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

@@ -1,8 +1,9 @@
-#include "pcilisting.h"
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "pcilisting_p.h"
 
 #include <QStringList>
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 QString vgaDescriptions(const QString &listing)
 {
@@ -25,4 +26,4 @@ QString vgaDescriptions(const QString &listing)
     return descriptions;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

@@ -1,6 +1,7 @@
-#include "userdirs.h"
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "userdirs_p.h"
 
-namespace BrivonParse {
+namespace BrivonPrivate {
 
 namespace {
 
@@ -66,4 +67,4 @@ QString expandUserDirsValue(
     return out;
 }
 
-} // namespace BrivonParse
+} // namespace BrivonPrivate

@@ -1,3 +1,0 @@
-# What the shared library exports: SONAME, the runner classes' members, no internals.
-add_test(NAME symbols
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/symbols/check-exports $<TARGET_FILE:brivon-usr-behavior>)

@@ -1,2 +1,0 @@
-include(${CMAKE_CURRENT_SOURCE_DIR}/computerinfo/probe.cmake)
-brivon_add_computerinfo_test(tst_computerinfo_os)

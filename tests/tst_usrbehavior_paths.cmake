@@ -1,1 +1,0 @@
-brivon_add_test(tst_usrbehavior_paths NO_DEFAULT SCENARIOS defaults moved late settings)

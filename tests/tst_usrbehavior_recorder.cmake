@@ -1,2 +1,0 @@
-# The recorder stores the machine UUID under /opt as well: an empty /opt of its own.
-brivon_add_test(tst_usrbehavior_recorder NSRUN --tmpfs /opt)
