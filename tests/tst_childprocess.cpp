@@ -16,7 +16,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +73,14 @@ private Q_SLOTS:
     void largeHostStartsChildrenAsFast()
     {
         auto run = []() { MyTerminalCommand::getCommandOutput(QStringLiteral("true")); };
+        // The floor: posix_spawn and wait of the same program in the same host.
+        auto spawnTrue = []() {
+            char name[] = "/bin/true";
+            char *argv[] = { name, nullptr };
+            pid_t pid = 0;
+            if (::posix_spawn(&pid, name, nullptr, nullptr, argv, environ) == 0)
+                ::waitpid(pid, nullptr, 0);
+        };
         const qint64 small = fastestNs(run, 15);
         const size_t size = size_t(1) << 30;
         void *memory
@@ -80,11 +90,17 @@ private Q_SLOTS:
         for (size_t at = 0; at < size; at += size_t(page))
             static_cast<char *>(memory)[at] = 1;
         const qint64 large = fastestNs(run, 15);
+        const qint64 floor = fastestNs(spawnTrue, 15);
         munmap(memory, size);
-        QVERIFY2(large < 5 * small,
-            qPrintable(QStringLiteral("small host %1 us, 1 GiB host %2 us")
+        // On hardware the floor stays near the small host's figure, so this is "about
+        // as fast as in a small host". Under qemu-user, which runs every vfork as a
+        // full fork, the floor itself grows with the host, and the library may not
+        // be faster than that.
+        QVERIFY2(large < 5 * std::max(small, floor),
+            qPrintable(QStringLiteral("small host %1 us, 1 GiB host %2 us, posix_spawn there %3 us")
                            .arg(small / 1000)
-                           .arg(large / 1000)));
+                           .arg(large / 1000)
+                           .arg(floor / 1000)));
     }
 
     // Descriptors of the host, also those it opened without close-on-exec and the
