@@ -4,7 +4,9 @@
 #include "testharness.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -39,8 +41,9 @@ private slots:
     }
 
     // A host whose HOME is unset or empty keeps its files in the home directory
-    // of the user database. The child runs in a private mount namespace with an
-    // empty home of its own there, so the real one is not touched.
+    // of the user database. The child runs in a private mount namespace whose user
+    // database gives root an empty home of the test's own, so neither the real
+    // home nor a build tree below it is touched or hidden.
     void hostWithoutHome_data()
     {
         QTest::addColumn<bool>("unset");
@@ -51,9 +54,28 @@ private slots:
     {
         QFETCH(bool, unset);
         BRIVON_REQUIRE_NAMESPACE();
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        const QString home = QDir::cleanPath(scratch.filePath(QStringLiteral("root-home")));
+        QVERIFY(QDir().mkpath(home));
         // nsrun runs the child as root of the namespace, as root or in a user namespace.
-        const QString home = userDatabaseHome(0);
-        QVERIFY(QFileInfo(home).isDir());
+        QFile passwd(QStringLiteral("/etc/passwd"));
+        QVERIFY(passwd.open(QIODevice::ReadOnly));
+        QByteArray users;
+        for (const QByteArray &line : passwd.readAll().split('\n')) {
+            QList<QByteArray> fields = line.split(':');
+            if (fields.size() == 7 && fields.at(2) == "0") {
+                fields[5] = QFile::encodeName(home);
+                users += fields.join(':') + '\n';
+            } else if (!line.isEmpty()) {
+                users += line + '\n';
+            }
+        }
+        QVERIFY(users.contains(QFile::encodeName(home)));
+        const QString fakePasswd = scratch.filePath(QStringLiteral("passwd"));
+        QFile written(fakePasswd);
+        QVERIFY(written.open(QIODevice::WriteOnly) && written.write(users) == users.size());
+        written.close();
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (unset)
@@ -62,18 +84,19 @@ private slots:
             env.insert(QStringLiteral("HOME"), QString());
         child.setProcessEnvironment(env);
         child.start(BrivonTest::nsrunPath(),
-            { QStringLiteral("--tmpfs"), home, QStringLiteral("--tmpfs"), QStringLiteral("/opt"),
-                QStringLiteral("--"), QStringLiteral(BRIVON_CHILD_PATH), QStringLiteral("home") });
+            { QStringLiteral("--put"), QStringLiteral("/etc/passwd"), fakePasswd,
+                QStringLiteral("--tmpfs"), QStringLiteral("/opt"), QStringLiteral("--"),
+                QStringLiteral(BRIVON_CHILD_PATH), QStringLiteral("home") });
         QVERIFY(child.waitForFinished(120000));
         QCOMPARE(child.exitCode(), 0);
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        QVERIFY2(out.contains(QStringLiteral("store %1/.halvora/brivon-clUsrBhv\n").arg(home)),
-            qPrintable(out));
-        QVERIFY2(
-            out.contains(QStringLiteral("scratch %1/.temp-vesk.zq-").arg(home)), qPrintable(out));
-        QVERIFY2(out.contains(QStringLiteral("settings-exists 1\n")), qPrintable(out));
-        QVERIFY2(out.contains(QStringLiteral("uuid-exists 1\n")), qPrintable(out));
-        QVERIFY2(out.contains(QStringLiteral("root-store-exists 0\n")), qPrintable(out));
+        const QString printed = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(printed.contains(QStringLiteral("store %1/.halvora/brivon-clUsrBhv\n").arg(home)),
+            qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral("scratch %1/.temp-vesk.zq-").arg(home)),
+            qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral("settings-exists 1\n")), qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral("uuid-exists 1\n")), qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral("root-store-exists 0\n")), qPrintable(printed));
     }
 };
 
