@@ -146,11 +146,13 @@ int main(int argc, char *argv[])
     if (!home.isValid())
         return 1;
     qputenv("HOME", QFile::encodeName(home.path()));
-    // The teardown of the memory row's recorder must not write its queue.
+    // The teardown of the memory row's recorder must not write its queue, and the
+    // million events (about 1 GB) stay below the store's size limit, so that the
+    // writer does the same work as the C loop: no pruning.
     QDir().mkpath(home.path() + QStringLiteral("/.halvora"));
     QFile settings(home.path() + QStringLiteral("/.halvora/tolvane.cfg"));
     if (settings.open(QIODevice::WriteOnly))
-        settings.write("[config]\nRecorderDrainMsecs=0\n");
+        settings.write("[config]\nRecorderDrainMsecs=0\n[behavior]\nMaxStoreMiB=8192\n");
     settings.close();
     const QString base = home.path() + QStringLiteral("/stores");
     if (quick) {
