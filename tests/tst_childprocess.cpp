@@ -313,8 +313,12 @@ private Q_SLOTS:
         QByteArray said;
         QElapsedTimer timer;
         timer.start();
-        while (!said.contains('\n') && timer.elapsed() < 20000 && host.waitForReadyRead(1000))
+        // A slow start (an emulator, a sanitizer) may take longer than one wait.
+        while (!said.contains('\n') && timer.elapsed() < 20000
+            && host.state() != QProcess::NotRunning) {
+            host.waitForReadyRead(1000);
             said += host.readAllStandardOutput();
+        }
         QVERIFY2(said.startsWith("ready"), said.constData());
         const qint64 child = pidIn(pidFile);
         QVERIFY(child > 0);
