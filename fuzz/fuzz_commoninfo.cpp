@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The key asked for is compared as it is, while a line's key is trimmed and
     // unquoted: the new line need not read back under the key (" k" gives "k").
     const QByteArray newLine = (key + QLatin1String("=v")).toUtf8();
-    const QByteArray updated = BrivonPrivate::commonInfoWithValue(content, key, QStringLiteral("v"));
+    const QByteArray updated
+        = BrivonPrivate::commonInfoWithValue(content, key, QStringLiteral("v"));
     QList<QByteArray> result = updated.split('\n');
     if (!result.constLast().isEmpty())
         __builtin_trap();

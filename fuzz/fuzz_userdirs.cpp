@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList lines = fuzzText(data, size).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         const QString value = line.section(QLatin1Char('='), 1);
-        const QString path
-            = BrivonPrivate::expandUserDirsValue(value, QStringLiteral("/home/fuzz"), environment());
+        const QString path = BrivonPrivate::expandUserDirsValue(
+            value, QStringLiteral("/home/fuzz"), environment());
         // Every expansion is at most as long as the longest value it stands for.
         if (path.size() > value.size() * 10 + 10)
             __builtin_trap();

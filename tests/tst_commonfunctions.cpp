@@ -559,12 +559,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("result");
-        QTest::newRow("createNewFile") << "createNewFile" << "nothing";
-        QTest::newRow("appendToFile") << "appendToFile" << "nothing";
-        QTest::newRow("fileString") << "fileString" << "null";
-        QTest::newRow("fileLineStringList") << "fileLineStringList" << "empty";
-        QTest::newRow("getValueOfKeyFromFileLines") << "getValueOfKeyFromFileLines" << "null";
-        QTest::newRow("writeText") << "writeText" << "false";
+        QTest::newRow("createNewFile") << "createNewFile"
+                                       << "nothing";
+        QTest::newRow("appendToFile") << "appendToFile"
+                                      << "nothing";
+        QTest::newRow("fileString") << "fileString"
+                                    << "null";
+        QTest::newRow("fileLineStringList") << "fileLineStringList"
+                                            << "empty";
+        QTest::newRow("getValueOfKeyFromFileLines") << "getValueOfKeyFromFileLines"
+                                                    << "null";
+        QTest::newRow("writeText") << "writeText"
+                                   << "false";
     }
 
     void emptyPathPrintsNothing()

@@ -238,7 +238,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, devices);
-        QCOMPARE(describe(BrivonPrivate::audioDevicesFromSinks(BrivonPrivate::parsePacmdSinks(text))),
+        QCOMPARE(
+            describe(BrivonPrivate::audioDevicesFromSinks(BrivonPrivate::parsePacmdSinks(text))),
             devices);
     }
 

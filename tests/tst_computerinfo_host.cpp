@@ -110,7 +110,8 @@ private Q_SLOTS:
     void userMatchesId()
     {
         // A user id without a password entry has no name: id fails and prints nothing.
-        QCOMPARE(ComputerInfo::getLinuxUserName(), shell(QStringLiteral("id -un 2>/dev/null || true")));
+        QCOMPARE(
+            ComputerInfo::getLinuxUserName(), shell(QStringLiteral("id -un 2>/dev/null || true")));
         QCOMPARE(ComputerInfo::isRootUser(), shell(QStringLiteral("id -u")) == QLatin1String("0"));
         QCOMPARE(ComputerInfo::getUserName(), QFileInfo(BrivonTest::homeDir()).fileName());
     }

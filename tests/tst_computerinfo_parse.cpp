@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
-#include "parse/blockdevice_p.h"
 #include "commandpath_p.h"
+#include "parse/blockdevice_p.h"
 #include "parse/cpuinfo_p.h"
 #include "parse/netinterfaces_p.h"
 #include "parse/osrelease_p.h"
@@ -205,8 +205,8 @@ private Q_SLOTS:
         env.insert(QStringLiteral("HOME"), QStringLiteral("/home/alice"));
         env.insert(QStringLiteral("XDG_BASE"), QStringLiteral("/srv/base"));
         env.insert(QStringLiteral("SUB"), QStringLiteral("deep"));
-        QTEST(
-            BrivonPrivate::expandUserDirsValue(raw, QStringLiteral("/home/tilde"), env), "expanded");
+        QTEST(BrivonPrivate::expandUserDirsValue(raw, QStringLiteral("/home/tilde"), env),
+            "expanded");
     }
 
     void cpuLineValue_data()

@@ -121,8 +121,8 @@ private Q_SLOTS:
         } else {
             QCOMPARE(ComputerInfo::getTaskBarOrientation(),
                 BrivonPrivate::taskBarOrientation(root, available));
-            QCOMPARE(
-                ComputerInfo::getTaskBarGeometry(), BrivonPrivate::taskBarGeometry(root, available));
+            QCOMPARE(ComputerInfo::getTaskBarGeometry(),
+                BrivonPrivate::taskBarGeometry(root, available));
         }
     }
 

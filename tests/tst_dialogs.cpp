@@ -61,7 +61,7 @@ bool windowStateAbove(QWidget *window)
     unsigned char *data = nullptr;
     bool found = false;
     if (XGetWindowProperty(display, static_cast<Window>(window->winId()), state, 0, 64, False,
-                           XA_ATOM, &type, &format, &count, &remaining, &data)
+            XA_ATOM, &type, &format, &count, &remaining, &data)
             == Success
         && data && format == 32) {
         const Atom *atoms = reinterpret_cast<const Atom *>(data);

@@ -259,8 +259,10 @@ private Q_SLOTS:
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QVERIFY(QFileInfo::exists(program));
-        QCOMPARE(BrivonTest::readFile(programDir.filePath(QStringLiteral("beside.txt"))), QByteArray("a"));
-        QCOMPARE(BrivonTest::readFile(workDir.filePath(QStringLiteral("here.txt"))), QByteArray("b"));
+        QCOMPARE(BrivonTest::readFile(programDir.filePath(QStringLiteral("beside.txt"))),
+            QByteArray("a"));
+        QCOMPARE(
+            BrivonTest::readFile(workDir.filePath(QStringLiteral("here.txt"))), QByteArray("b"));
     }
 
     void getFullPath_data()
@@ -685,7 +687,8 @@ private Q_SLOTS:
         QCOMPARE(BrivonTest::readFile(path), QByteArray());
     }
 
-    // A full disk (the kernel's /dev/full) makes every write fail: reported, never taken for success.
+    // A full disk (the kernel's /dev/full) makes every write fail: reported, never taken for
+    // success.
     void writersReportAFullDisk_data()
     {
         QTest::addColumn<QString>("operation");
@@ -1157,9 +1160,8 @@ private Q_SLOTS:
         QTest::newRow("link to a file")
             << QStringList { "a/f", "a/l -> f" } << "a/l" << QStringList { "a/", "a/f" };
         // "out/" would name the directory behind the link; the link itself goes.
-        QTest::newRow("link to a directory, two trailing slashes")
-            << QStringList { "a/f", "a/out -> ../outside" } << "a/out//"
-            << QStringList { "a/", "a/f" };
+        QTest::newRow("link to a directory, two trailing slashes") << QStringList { "a/f",
+            "a/out -> ../outside" } << "a/out//" << QStringList { "a/", "a/f" };
         QTest::newRow("missing") << QStringList { "a/f" } << "b" << QStringList { "a/", "a/f" };
     }
 
@@ -1335,9 +1337,8 @@ private Q_SLOTS:
             "o/x" } << "a" << QStringList { "a/f", "a/o/x", "a/o", "a" };
         QTest::newRow("cycle") << QStringList { "a/f", "a/s/up -> ..", "a/s/g" } << "a"
                                << QStringList { "a/f", "a/s/g", "a/s", "a" };
-        QTest::newRow("link beside the directory it leads to")
-            << QStringList { "a/x/f", "a/lnk -> x" } << "a"
-            << QStringList { "a/lnk/f", "a/lnk", "a/x/f", "a/x", "a" };
+        QTest::newRow("link beside the directory it leads to") << QStringList { "a/x/f",
+            "a/lnk -> x" } << "a" << QStringList { "a/lnk/f", "a/lnk", "a/x/f", "a/x", "a" };
         QTest::newRow("file") << QStringList { "a/f" } << "a/f" << QStringList();
         QTest::newRow("missing") << QStringList { "a/f" } << "b" << QStringList();
     }

@@ -34,7 +34,8 @@ class TestUsrBehaviorHost : public QObject
         // the system library's, so the strict string check is off for the host.
         if (env.contains(QStringLiteral("ASAN_OPTIONS")))
             env.insert(QStringLiteral("ASAN_OPTIONS"),
-                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":strict_string_checks=0"));
+                env.value(QStringLiteral("ASAN_OPTIONS"))
+                    + QStringLiteral(":strict_string_checks=0"));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(BRIVON_HOST_PATH), args);
         Result r;
@@ -49,10 +50,7 @@ class TestUsrBehaviorHost : public QObject
     QString store() const { return m_home + QStringLiteral("/.halvora/brivon-clUsrBhv"); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        BRIVON_REQUIRE_NAMESPACE();
-    }
+    void initTestCase() { BRIVON_REQUIRE_NAMESPACE(); }
 
     void init()
     {
@@ -63,9 +61,9 @@ private Q_SLOTS:
 
     void recordThenPrint()
     {
-        const Result rec = host({QStringLiteral("record"), QStringLiteral("opened"),
-                                 QStringLiteral("window=main"), QStringLiteral("note=a=b c"),
-                                 QStringLiteral("empty=")});
+        const Result rec = host(
+            { QStringLiteral("record"), QStringLiteral("opened"), QStringLiteral("window=main"),
+                QStringLiteral("note=a=b c"), QStringLiteral("empty=") });
         QCOMPARE(rec.status, 0);
         QVERIFY(rec.err.isEmpty());
         const QString path = QString::fromLocal8Bit(rec.out).trimmed();
@@ -74,17 +72,18 @@ private Q_SLOTS:
         QVERIFY(path.startsWith(store() + QLatin1Char('/')));
         QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("event-")));
 
-        const Result second = host({QStringLiteral("record"), QStringLiteral("closed")});
+        const Result second = host({ QStringLiteral("record"), QStringLiteral("closed") });
         QCOMPARE(second.status, 0);
 
-        const Result list = host({QStringLiteral("events")});
+        const Result list = host({ QStringLiteral("events") });
         QCOMPARE(list.status, 0);
-        const QStringList listed = QString::fromLocal8Bit(list.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList listed
+            = QString::fromLocal8Bit(list.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(listed.size(), 2);
         QCOMPARE(listed.first(), path);
         QCOMPARE(listed.last(), QString::fromLocal8Bit(second.out).trimmed());
 
-        const Result printed = host({QStringLiteral("events"), today, QStringLiteral("--print")});
+        const Result printed = host({ QStringLiteral("events"), today, QStringLiteral("--print") });
         QCOMPARE(printed.status, 0);
         // The path line, then the file's JSON text up to the next path line.
         const QByteArray text = printed.out;
@@ -93,7 +92,8 @@ private Q_SLOTS:
         const int jsonStart = start + path.toLocal8Bit().size() + 1;
         const int jsonEnd = text.indexOf("\n}\n", jsonStart) + 3;
         QJsonParseError error;
-        const QJsonObject event = QJsonDocument::fromJson(text.mid(jsonStart, jsonEnd - jsonStart), &error).object();
+        const QJsonObject event
+            = QJsonDocument::fromJson(text.mid(jsonStart, jsonEnd - jsonStart), &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
         QCOMPARE(event.value(QStringLiteral("name")).toString(), QStringLiteral("opened"));
         const QJsonObject fields = event.value(QStringLiteral("fields")).toObject();
@@ -102,9 +102,11 @@ private Q_SLOTS:
         QCOMPARE(fields.value(QStringLiteral("empty")).toString(), QString());
         QCOMPARE(fields.size(), 3);
         QCOMPARE(event.value(QStringLiteral("commonInfo")).toObject().size(), 25);
-        QVERIFY(QDateTime::fromString(event.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs).isValid());
+        QVERIFY(
+            QDateTime::fromString(event.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs)
+                .isValid());
 
-        const Result otherDay = host({QStringLiteral("events"), QStringLiteral("2001-02-03")});
+        const Result otherDay = host({ QStringLiteral("events"), QStringLiteral("2001-02-03") });
         QCOMPARE(otherDay.status, 0);
         QVERIFY(otherDay.out.isEmpty());
     }
@@ -112,8 +114,8 @@ private Q_SLOTS:
     void infoIsTheCommonInfoRecord()
     {
         QVERIFY(BrivonTest::writeFile(m_home + QStringLiteral("/.halvora/tolvane.cfg"),
-                                      "[config]\nBrivonInstallVersion=3.2.1\n"));
-        const Result r = host({QStringLiteral("info")});
+            "[config]\nBrivonInstallVersion=3.2.1\n"));
+        const Result r = host({ QStringLiteral("info") });
         QCOMPARE(r.status, 0);
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(r.out, &error);
@@ -124,41 +126,51 @@ private Q_SLOTS:
             QVERIFY2(it.value().isString(), qPrintable(it.key()));
         QCOMPARE(o.value(QStringLiteral("brivonBigVersion")).toString(), QStringLiteral("3"));
         QCOMPARE(o.value(QStringLiteral("brivonSmallVersion")).toString(), QStringLiteral("3.2.1"));
-        QCOMPARE(o.value(QStringLiteral("CPUID")).toString(), o.value(QStringLiteral("UUID")).toString());
+        QCOMPARE(o.value(QStringLiteral("CPUID")).toString(),
+            o.value(QStringLiteral("UUID")).toString());
     }
 
     void infoWithTheDisplay()
     {
         BRIVON_REQUIRE_DISPLAY();
-        const Result r = host({QStringLiteral("--gui"), QStringLiteral("info")});
+        const Result r = host({ QStringLiteral("--gui"), QStringLiteral("info") });
         QVERIFY2(r.status == 0, r.err.constData());
-        const QString size = QJsonDocument::fromJson(r.out).object().value(QStringLiteral("WindowSize")).toString();
-        QVERIFY2(QRegularExpression(QStringLiteral("^[1-9]\\d* x [1-9]\\d*$")).match(size).hasMatch(), qPrintable(size));
+        const QString size = QJsonDocument::fromJson(r.out)
+                                 .object()
+                                 .value(QStringLiteral("WindowSize"))
+                                 .toString();
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^[1-9]\\d* x [1-9]\\d*$")).match(size).hasMatch(),
+            qPrintable(size));
     }
 
     void commonSetAndGet()
     {
-        const Result set = host({QStringLiteral("common"), QStringLiteral("set"), QStringLiteral("userName"),
-                                 QStringLiteral("bob")});
+        const Result set = host({ QStringLiteral("common"), QStringLiteral("set"),
+            QStringLiteral("userName"), QStringLiteral("bob") });
         QCOMPARE(set.status, 0);
-        QCOMPARE(BrivonTest::readFile(store() + QStringLiteral("/CommonInfo")), QByteArray("userName=bob\n"));
+        QCOMPARE(BrivonTest::readFile(store() + QStringLiteral("/CommonInfo")),
+            QByteArray("userName=bob\n"));
         // Each run creates the recorder, which resets the file first.
-        const Result get = host({QStringLiteral("common"), QStringLiteral("get"), QStringLiteral("userName")});
+        const Result get
+            = host({ QStringLiteral("common"), QStringLiteral("get"), QStringLiteral("userName") });
         QCOMPARE(get.status, 0);
         QCOMPARE(get.out, QByteArray("\n"));
-        QCOMPARE(BrivonTest::readFile(store() + QStringLiteral("/CommonInfo")), QByteArray("userName="));
+        QCOMPARE(
+            BrivonTest::readFile(store() + QStringLiteral("/CommonInfo")), QByteArray("userName="));
     }
 
     void paths()
     {
-        const Result r = host({QStringLiteral("paths")});
+        const Result r = host({ QStringLiteral("paths") });
         QCOMPARE(r.status, 0);
-        const QStringList lines = QString::fromLocal8Bit(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines, QStringList({"install: /opt/brivon", "log: /opt/brivon/usr/log/",
-                                     "bin: /opt/brivon/usr/bin",
-                                     "explorer: /opt/brivon/usr/bin/brivon-explorer",
-                                     "ui: /opt/brivon/usr/bin/BrivonUI", "store: " + store(),
-                                     "clUsrBhv: /opt/brivon/usr/bin/brivon-clUsrBhv"}));
+        const QStringList lines
+            = QString::fromLocal8Bit(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines,
+            QStringList({ "install: /opt/brivon", "log: /opt/brivon/usr/log/",
+                "bin: /opt/brivon/usr/bin", "explorer: /opt/brivon/usr/bin/brivon-explorer",
+                "ui: /opt/brivon/usr/bin/BrivonUI", "store: " + store(),
+                "clUsrBhv: /opt/brivon/usr/bin/brivon-clUsrBhv" }));
     }
 
     // Event files written by hand into day directories of the store, as the
@@ -305,17 +317,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("usage");
-        QTest::newRow("main") << QStringList{"--help"} << "Usage: brivon-behavior [--gui] COMMAND";
-        QTest::newRow("info") << QStringList{"info", "--help"} << "Usage: brivon-behavior info";
-        QTest::newRow("record") << QStringList{"record", "--help"} << "Usage: brivon-behavior record NAME";
-        QTest::newRow("events") << QStringList{"events", "--help"} << "Usage: brivon-behavior events";
-        QTest::newRow("common") << QStringList{"common", "--help"} << "Usage: brivon-behavior common get";
-        QTest::newRow("common get") << QStringList{"common", "get", "--help"} << "Usage: brivon-behavior common get KEY";
-        QTest::newRow("common set") << QStringList{"common", "set", "--help"} << "Usage: brivon-behavior common set KEY VALUE";
-        QTest::newRow("paths") << QStringList{"paths", "--help"} << "Usage: brivon-behavior paths";
-        QTest::newRow("help before command") << QStringList{"--help", "events"} << "Usage: brivon-behavior events";
-        QTest::newRow("short help") << QStringList{"record", "-h"} << "Usage: brivon-behavior record NAME";
-        QTest::newRow("gui and help") << QStringList{"--gui", "info", "--help"} << "Usage: brivon-behavior info";
+        QTest::newRow("main") << QStringList { "--help" }
+                              << "Usage: brivon-behavior [--gui] COMMAND";
+        QTest::newRow("info") << QStringList { "info", "--help" } << "Usage: brivon-behavior info";
+        QTest::newRow("record") << QStringList { "record", "--help" }
+                                << "Usage: brivon-behavior record NAME";
+        QTest::newRow("events") << QStringList { "events", "--help" }
+                                << "Usage: brivon-behavior events";
+        QTest::newRow("common") << QStringList { "common", "--help" }
+                                << "Usage: brivon-behavior common get";
+        QTest::newRow("common get")
+            << QStringList { "common", "get", "--help" } << "Usage: brivon-behavior common get KEY";
+        QTest::newRow("common set") << QStringList { "common", "set", "--help" }
+                                    << "Usage: brivon-behavior common set KEY VALUE";
+        QTest::newRow("paths") << QStringList { "paths", "--help" }
+                               << "Usage: brivon-behavior paths";
+        QTest::newRow("help before command")
+            << QStringList { "--help", "events" } << "Usage: brivon-behavior events";
+        QTest::newRow("short help")
+            << QStringList { "record", "-h" } << "Usage: brivon-behavior record NAME";
+        QTest::newRow("gui and help")
+            << QStringList { "--gui", "info", "--help" } << "Usage: brivon-behavior info";
     }
 
     void help()
@@ -331,7 +353,7 @@ private Q_SLOTS:
 
     void version()
     {
-        const Result r = host({QStringLiteral("--version")});
+        const Result r = host({ QStringLiteral("--version") });
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, QByteArray("brivon-behavior 1.0.0\n"));
     }
@@ -392,9 +414,9 @@ private Q_SLOTS:
 
     void guiWithoutDisplay()
     {
-        const Result r = host({QStringLiteral("--gui"), QStringLiteral("info")},
-                              {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
-                               QStringLiteral("QT_QPA_PLATFORM")});
+        const Result r = host({ QStringLiteral("--gui"), QStringLiteral("info") },
+            { QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                QStringLiteral("QT_QPA_PLATFORM") });
         QCOMPARE(r.status, 1);
         QVERIFY(r.out.isEmpty());
         QVERIFY(r.err.startsWith("brivon-behavior: "));
@@ -406,37 +428,37 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no command") << QStringList();
-        QTest::newRow("unknown command") << QStringList{"frobnicate"};
-        QTest::newRow("record without name") << QStringList{"record"};
-        QTest::newRow("record bad field") << QStringList{"record", "x", "novalue"};
-        QTest::newRow("record empty key") << QStringList{"record", "x", "=v"};
-        QTest::newRow("events bad date") << QStringList{"events", "2024-13-01"};
-        QTest::newRow("events two dates") << QStringList{"events", "2024-01-01", "2024-01-02"};
-        QTest::newRow("events bad option") << QStringList{"events", "--all"};
-        QTest::newRow("common alone") << QStringList{"common"};
-        QTest::newRow("common unknown") << QStringList{"common", "del", "k"};
-        QTest::newRow("common get no key") << QStringList{"common", "get"};
-        QTest::newRow("common set no value") << QStringList{"common", "set", "k"};
-        QTest::newRow("common set key with equals") << QStringList{"common", "set", "a=b", "v"};
-        QTest::newRow("info extra") << QStringList{"info", "x"};
-        QTest::newRow("paths extra") << QStringList{"paths", "x"};
-        QTest::newRow("version extra") << QStringList{"--version", "x"};
-        QTest::newRow("version after command") << QStringList{"info", "--version"};
-        QTest::newRow("unknown global option") << QStringList{"--all", "info"};
-        QTest::newRow("unknown option after command") << QStringList{"info", "--all"};
-        QTest::newRow("field after options end") << QStringList{"record", "x", "--", "--gui"};
-        QTest::newRow("events from without value") << QStringList{"events", "--from"};
-        QTest::newRow("events from bad day") << QStringList{"events", "--from", "2024-02-30"};
-        QTest::newRow("events to empty") << QStringList{"events", "--to="};
+        QTest::newRow("unknown command") << QStringList { "frobnicate" };
+        QTest::newRow("record without name") << QStringList { "record" };
+        QTest::newRow("record bad field") << QStringList { "record", "x", "novalue" };
+        QTest::newRow("record empty key") << QStringList { "record", "x", "=v" };
+        QTest::newRow("events bad date") << QStringList { "events", "2024-13-01" };
+        QTest::newRow("events two dates") << QStringList { "events", "2024-01-01", "2024-01-02" };
+        QTest::newRow("events bad option") << QStringList { "events", "--all" };
+        QTest::newRow("common alone") << QStringList { "common" };
+        QTest::newRow("common unknown") << QStringList { "common", "del", "k" };
+        QTest::newRow("common get no key") << QStringList { "common", "get" };
+        QTest::newRow("common set no value") << QStringList { "common", "set", "k" };
+        QTest::newRow("common set key with equals") << QStringList { "common", "set", "a=b", "v" };
+        QTest::newRow("info extra") << QStringList { "info", "x" };
+        QTest::newRow("paths extra") << QStringList { "paths", "x" };
+        QTest::newRow("version extra") << QStringList { "--version", "x" };
+        QTest::newRow("version after command") << QStringList { "info", "--version" };
+        QTest::newRow("unknown global option") << QStringList { "--all", "info" };
+        QTest::newRow("unknown option after command") << QStringList { "info", "--all" };
+        QTest::newRow("field after options end") << QStringList { "record", "x", "--", "--gui" };
+        QTest::newRow("events from without value") << QStringList { "events", "--from" };
+        QTest::newRow("events from bad day") << QStringList { "events", "--from", "2024-02-30" };
+        QTest::newRow("events to empty") << QStringList { "events", "--to=" };
         QTest::newRow("events from after to")
-            << QStringList{"events", "--from", "2024-02-02", "--to", "2024-02-01"};
+            << QStringList { "events", "--from", "2024-02-02", "--to", "2024-02-01" };
         QTest::newRow("events day and range")
-            << QStringList{"events", "2024-02-02", "--to", "2024-02-03"};
+            << QStringList { "events", "2024-02-02", "--to", "2024-02-03" };
         QTest::newRow("events from twice")
-            << QStringList{"events", "--from", "2024-02-02", "--from", "2024-02-03"};
-        QTest::newRow("events print and json") << QStringList{"events", "--print", "--json"};
-        QTest::newRow("events name without value") << QStringList{"events", "--name"};
-        QTest::newRow("common set dash value") << QStringList{"common", "set", "k", "-v"};
+            << QStringList { "events", "--from", "2024-02-02", "--from", "2024-02-03" };
+        QTest::newRow("events print and json") << QStringList { "events", "--print", "--json" };
+        QTest::newRow("events name without value") << QStringList { "events", "--name" };
+        QTest::newRow("common set dash value") << QStringList { "common", "set", "k", "-v" };
     }
 
     void usageErrors()

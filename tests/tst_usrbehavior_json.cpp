@@ -11,18 +11,18 @@
 
 // Hosts link against these exact signatures: the map and JSON forms are non-const members.
 static_assert(std::is_same<decltype(&UsrBehv_CommonInfo::toMap),
-                           QMap<QString, QString> (UsrBehv_CommonInfo::*)()>::value,
-              "UsrBehv_CommonInfo::toMap() is not const");
+                  QMap<QString, QString> (UsrBehv_CommonInfo::*)()>::value,
+    "UsrBehv_CommonInfo::toMap() is not const");
 static_assert(std::is_same<decltype(&UsrBehv_CommonInfo::toJsonObject),
-                           QJsonObject (UsrBehv_CommonInfo::*)()>::value,
-              "UsrBehv_CommonInfo::toJsonObject() is not const");
+                  QJsonObject (UsrBehv_CommonInfo::*)()>::value,
+    "UsrBehv_CommonInfo::toJsonObject() is not const");
 static_assert(std::is_same<decltype(&BrivonUserBehavior::toJsonDocument),
-                           QJsonDocument (BrivonUserBehavior::*)()>::value,
-              "BrivonUserBehavior::toJsonDocument() is not const");
+                  QJsonDocument (BrivonUserBehavior::*)()>::value,
+    "BrivonUserBehavior::toJsonDocument() is not const");
 static_assert(!std::is_polymorphic<UsrBehv_CommonInfo>::value
-                  && !std::is_polymorphic<BrivonUserBehavior>::value
-                  && std::is_copy_constructible<UsrBehv_CommonInfo>::value,
-              "the common-info record and its holder are plain values");
+        && !std::is_polymorphic<BrivonUserBehavior>::value
+        && std::is_copy_constructible<UsrBehv_CommonInfo>::value,
+    "the common-info record and its holder are plain values");
 
 // The common-info record, its map and JSON forms, and the key=value lines of the
 // common-info file.
@@ -32,31 +32,26 @@ class TestUsrBehaviorJson : public QObject
 
     static QStringList allKeys()
     {
-        return {QStringLiteral("ip"),           QStringLiteral("username"),
-                QStringLiteral("oems"),         QStringLiteral("oemsType"),
-                QStringLiteral("cpu"),          QStringLiteral("cpuType"),
-                QStringLiteral("architecture"), QStringLiteral("os"),
-                QStringLiteral("osVersion"),    QStringLiteral("brivonBigVersion"),
-                QStringLiteral("brivonSmallVersion"), QStringLiteral("operators"),
-                QStringLiteral("networkType"),  QStringLiteral("country"),
-                QStringLiteral("province"),     QStringLiteral("city"),
-                QStringLiteral("macAddress"),   QStringLiteral("hardDiskHash"),
-                QStringLiteral("gpuType"),      QStringLiteral("CPUID"),
-                QStringLiteral("mainboard"),    QStringLiteral("memory"),
-                QStringLiteral("userid"),       QStringLiteral("UUID"),
-                QStringLiteral("WindowSize")};
+        return { QStringLiteral("ip"), QStringLiteral("username"), QStringLiteral("oems"),
+            QStringLiteral("oemsType"), QStringLiteral("cpu"), QStringLiteral("cpuType"),
+            QStringLiteral("architecture"), QStringLiteral("os"), QStringLiteral("osVersion"),
+            QStringLiteral("brivonBigVersion"), QStringLiteral("brivonSmallVersion"),
+            QStringLiteral("operators"), QStringLiteral("networkType"), QStringLiteral("country"),
+            QStringLiteral("province"), QStringLiteral("city"), QStringLiteral("macAddress"),
+            QStringLiteral("hardDiskHash"), QStringLiteral("gpuType"), QStringLiteral("CPUID"),
+            QStringLiteral("mainboard"), QStringLiteral("memory"), QStringLiteral("userid"),
+            QStringLiteral("UUID"), QStringLiteral("WindowSize") };
     }
 
     // A record whose every field holds its own key followed by a marker.
     static UsrBehv_CommonInfo markedRecord()
     {
         UsrBehv_CommonInfo r;
-        QString *fields[] = {&r.ip, &r.username, &r.oems, &r.oemsType, &r.cpu,
-                             &r.cpuType, &r.architecture, &r.os, &r.osVersion,
-                             &r.brivonBigVersion, &r.brivonSmallVersion, &r.operators,
-                             &r.networkType, &r.country, &r.province, &r.city,
-                             &r.macAddress, &r.hardDiskHash, &r.gpuType, &r.CPUID,
-                             &r.mainboard, &r.memory, &r.userid, &r.UUID, &r.WindowSize};
+        QString *fields[] = { &r.ip, &r.username, &r.oems, &r.oemsType, &r.cpu, &r.cpuType,
+            &r.architecture, &r.os, &r.osVersion, &r.brivonBigVersion, &r.brivonSmallVersion,
+            &r.operators, &r.networkType, &r.country, &r.province, &r.city, &r.macAddress,
+            &r.hardDiskHash, &r.gpuType, &r.CPUID, &r.mainboard, &r.memory, &r.userid, &r.UUID,
+            &r.WindowSize };
         const QStringList keys = allKeys();
         for (int i = 0; i < keys.size(); ++i)
             *fields[i] = keys.at(i) + QStringLiteral("-value");
@@ -131,16 +126,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plain") << "userName=bob" << "userName" << "bob";
-        QTest::newRow("empty value") << "userName=" << "userName" << "";
-        QTest::newRow("no equals") << "lonely" << "lonely" << "";
-        QTest::newRow("second equals cuts") << "k=a=b" << "k" << "a";
-        QTest::newRow("blanks trimmed") << "  k  =   v w   " << "k" << "v w";
-        QTest::newRow("quotes removed") << "k=\"v\"" << "k" << "v";
-        QTest::newRow("hand-written quoted")
-            << "\"user Name\" = \"bob  smith\"" << "user Name" << "bob  smith";
-        QTest::newRow("inner quotes removed") << "k=a\"b\"c" << "k" << "abc";
-        QTest::newRow("empty line") << "" << "" << "";
+        QTest::newRow("plain") << "userName=bob"
+                               << "userName"
+                               << "bob";
+        QTest::newRow("empty value") << "userName="
+                                     << "userName"
+                                     << "";
+        QTest::newRow("no equals") << "lonely"
+                                   << "lonely"
+                                   << "";
+        QTest::newRow("second equals cuts") << "k=a=b"
+                                            << "k"
+                                            << "a";
+        QTest::newRow("blanks trimmed") << "  k  =   v w   "
+                                        << "k"
+                                        << "v w";
+        QTest::newRow("quotes removed") << "k=\"v\""
+                                        << "k"
+                                        << "v";
+        QTest::newRow("hand-written quoted") << "\"user Name\" = \"bob  smith\""
+                                             << "user Name"
+                                             << "bob  smith";
+        QTest::newRow("inner quotes removed") << "k=a\"b\"c"
+                                              << "k"
+                                              << "abc";
+        QTest::newRow("empty line") << ""
+                                    << ""
+                                    << "";
     }
 
     void commonInfoLine()

@@ -34,47 +34,45 @@ class TestUsrBehaviorManager : public QObject
     }
 
     static QStringList child(const QString &home, const QStringList &args, int *status = nullptr,
-                             const QStringList &env = QStringList())
+        const QStringList &env = QStringList())
     {
         int rc = -1;
         const QByteArray out = BrivonTest::runChild(QStringLiteral(BRIVON_CHILD_PATH), args, &rc,
-                                                    QStringList{QStringLiteral("HOME=") + home} + env);
+            QStringList { QStringLiteral("HOME=") + home } + env);
         if (status)
             *status = rc;
         return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     static QJsonObject info(const QString &home, const QStringList &extra = QStringList(),
-                            const QStringList &env = QStringList())
+        const QStringList &env = QStringList())
     {
         int rc = -1;
-        const QStringList lines = child(home, QStringList{QStringLiteral("info")} + extra, &rc, env);
+        const QStringList lines
+            = child(home, QStringList { QStringLiteral("info") } + extra, &rc, env);
         if (rc != 0 || lines.isEmpty())
             return QJsonObject();
         return QJsonDocument::fromJson(lines.last().toUtf8()).object();
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        BRIVON_REQUIRE_NAMESPACE();
-    }
+    void initTestCase() { BRIVON_REQUIRE_NAMESPACE(); }
 
     void singleInstance()
     {
         int rc = -1;
-        QCOMPARE(child(freshHome(), {QStringLiteral("instance")}, &rc),
-                 QStringList({"null-before 1", "equal-after 1", "same-again 1", "no-parent 1",
-                              "class UserBehaviorManager"}));
+        QCOMPARE(child(freshHome(), { QStringLiteral("instance") }, &rc),
+            QStringList({ "null-before 1", "equal-after 1", "same-again 1", "no-parent 1",
+                "class UserBehaviorManager" }));
         QCOMPARE(rc, 0);
     }
 
     void commonInterfaceThenInterface()
     {
         int rc = -1;
-        QCOMPARE(child(freshHome(), {QStringLiteral("common-then-interface")}, &rc),
-                 QStringList({"running-after-common 0", "same 1", "running-after-interface 1",
-                              "same-again 1"}));
+        QCOMPARE(child(freshHome(), { QStringLiteral("common-then-interface") }, &rc),
+            QStringList({ "running-after-common 0", "same 1", "running-after-interface 1",
+                "same-again 1" }));
         QCOMPARE(rc, 0);
     }
 
@@ -82,17 +80,21 @@ private Q_SLOTS:
     {
         const QString home = freshHome();
         int rc = -1;
-        QCOMPARE(child(home, {QStringLiteral("concurrent-first")}, &rc),
-                 QStringList({"same 1", "running 1"}));
+        QCOMPARE(child(home, { QStringLiteral("concurrent-first") }, &rc),
+            QStringList({ "same 1", "running 1" }));
         QCOMPARE(rc, 0);
-        QCOMPARE(BehaviorTest::readAll(storeOf(home) + QStringLiteral("/CommonInfo")), QByteArray("userName="));
+        QCOMPARE(BehaviorTest::readAll(storeOf(home) + QStringLiteral("/CommonInfo")),
+            QByteArray("userName="));
     }
 
     static QStringList eventNames(const QString &home)
     {
         QStringList names;
         for (const QString &f : BehaviorTest::eventFiles(storeOf(home)))
-            names.append(QJsonDocument::fromJson(BehaviorTest::readAll(f)).object().value(QStringLiteral("name")).toString());
+            names.append(QJsonDocument::fromJson(BehaviorTest::readAll(f))
+                             .object()
+                             .value(QStringLiteral("name"))
+                             .toString());
         return names;
     }
 
@@ -101,25 +103,29 @@ private Q_SLOTS:
     {
         const QString home = freshHome();
         int rc = -1;
-        QCOMPARE(child(home, {QStringLiteral("queued-unstarted")}, &rc),
-                 QStringList({"destroyed-before-exit 0", "destroyed A", "destroyed B", "destroyed C"}));
+        QCOMPARE(child(home, { QStringLiteral("queued-unstarted") }, &rc),
+            QStringList(
+                { "destroyed-before-exit 0", "destroyed A", "destroyed B", "destroyed C" }));
         QCOMPARE(rc, 0);
-        QCOMPARE(eventNames(home), QStringList({"A", "B", "C"}));
+        QCOMPARE(eventNames(home), QStringList({ "A", "B", "C" }));
     }
 
     void queuedEventsWrittenOnceStarted()
     {
         const QString home = freshHome();
         int rc = -1;
-        QCOMPARE(child(home, {QStringLiteral("queued-then-started")}, &rc),
-                 QStringList({"destroyed-unstarted 0", "destroyed-started 3"}));
+        QCOMPARE(child(home, { QStringLiteral("queued-then-started") }, &rc),
+            QStringList({ "destroyed-unstarted 0", "destroyed-started 3" }));
         QCOMPARE(rc, 0);
         const QStringList files = BehaviorTest::eventFiles(storeOf(home));
         QCOMPARE(files.size(), 3);
         QStringList names;
         for (const QString &f : files)
-            names.append(QJsonDocument::fromJson(BehaviorTest::readAll(f)).object().value(QStringLiteral("name")).toString());
-        QCOMPARE(names, QStringList({"A", "B", "C"}));
+            names.append(QJsonDocument::fromJson(BehaviorTest::readAll(f))
+                             .object()
+                             .value(QStringLiteral("name"))
+                             .toString());
+        QCOMPARE(names, QStringList({ "A", "B", "C" }));
     }
 
     // At exit the event in hand is finished and the queued ones are written after it.
@@ -127,15 +133,16 @@ private Q_SLOTS:
     {
         const QString home = freshHome();
         int rc = -1;
-        QCOMPARE(child(home, {QStringLiteral("exit-in-hand")}, &rc),
-                 QStringList({"leaving main", "destroyed A", "destroyed B", "destroyed C"}));
+        QCOMPARE(child(home, { QStringLiteral("exit-in-hand") }, &rc),
+            QStringList({ "leaving main", "destroyed A", "destroyed B", "destroyed C" }));
         QCOMPARE(rc, 0);
         const QStringList files = BehaviorTest::eventFiles(storeOf(home));
         QCOMPARE(files.size(), 3);
-        const QJsonObject a = QJsonDocument::fromJson(BehaviorTest::readAll(files.first())).object();
+        const QJsonObject a
+            = QJsonDocument::fromJson(BehaviorTest::readAll(files.first())).object();
         QCOMPARE(a.value(QStringLiteral("name")).toString(), QStringLiteral("A"));
         QCOMPARE(a.value(QStringLiteral("payload")).toString().size(), 100000);
-        QCOMPARE(eventNames(home), QStringList({"A", "B", "C"}));
+        QCOMPARE(eventNames(home), QStringList({ "A", "B", "C" }));
     }
 
     // A host that pushes and returns from main: every event is written at exit.
@@ -143,10 +150,11 @@ private Q_SLOTS:
     {
         const QString home = freshHome();
         int rc = -1;
-        child(home, {QStringLiteral("push-return"), QStringLiteral("1000")}, &rc);
+        child(home, { QStringLiteral("push-return"), QStringLiteral("1000") }, &rc);
         QCOMPARE(rc, 0);
-        QCOMPARE(child(home, {QStringLiteral("check"), storeOf(home)}).value(0),
-                 QStringLiteral("files 1000 malformed 0 empty 0 temporaries 0 ordered 1 mode 1777 commoninfo userName="));
+        QCOMPARE(child(home, { QStringLiteral("check"), storeOf(home) }).value(0),
+            QStringLiteral("files 1000 malformed 0 empty 0 temporaries 0 ordered 1 mode 1777 "
+                           "commoninfo userName="));
     }
 
     // Two processes into one store at once: every event once, each process's in order.
@@ -155,26 +163,31 @@ private Q_SLOTS:
         const QString home = freshHome();
         const int perProcess = 3000;
         QList<QProcess *> processes;
-        for (const char *tag : {"a", "b"}) {
+        for (const char *tag : { "a", "b" }) {
             auto *p = new QProcess;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("HOME"), home);
             p->setProcessEnvironment(env);
             p->start(QStringLiteral(BRIVON_CHILD_PATH),
-                     {QStringLiteral("push-many"), QString::number(perProcess), QStringLiteral("4"),
-                      QString::fromLatin1(tag)});
+                { QStringLiteral("push-many"), QString::number(perProcess), QStringLiteral("4"),
+                    QString::fromLatin1(tag) });
             processes.append(p);
         }
         for (QProcess *p : processes) {
             QVERIFY(p->waitForFinished(300000));
             QCOMPARE(p->exitCode(), 0);
             QVERIFY2(p->readAllStandardOutput().contains(
-                         QStringLiteral("pushed %1 written %1 teardown 0 writeerror 0 unsafe 0").arg(perProcess).toUtf8()),
-                     "not every event written");
+                         QStringLiteral("pushed %1 written %1 teardown 0 writeerror 0 unsafe 0")
+                             .arg(perProcess)
+                             .toUtf8()),
+                "not every event written");
             delete p;
         }
-        QVERIFY(child(home, {QStringLiteral("check"), storeOf(home)}).value(0).startsWith(
-            QStringLiteral("files %1 malformed 0 empty 0 temporaries 0 ordered 1").arg(2 * perProcess)));
+        QVERIFY(
+            child(home, { QStringLiteral("check"), storeOf(home) })
+                .value(0)
+                .startsWith(QStringLiteral("files %1 malformed 0 empty 0 temporaries 0 ordered 1")
+                                .arg(2 * perProcess)));
     }
 
     void commonInfoResetOnEveryCreation()
@@ -183,7 +196,7 @@ private Q_SLOTS:
         const QString file = storeOf(home) + QStringLiteral("/CommonInfo");
         QVERIFY(BrivonTest::writeFile(file, "userName=bob\nk=v\n"));
         int rc = -1;
-        child(home, {QStringLiteral("prepare")}, &rc);
+        child(home, { QStringLiteral("prepare") }, &rc);
         QCOMPARE(rc, 0);
         QCOMPARE(BehaviorTest::readAll(file), QByteArray("userName="));
     }
@@ -199,9 +212,11 @@ private Q_SLOTS:
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("HOME"), home);
             p.setProcessEnvironment(env);
-            p.start(QStringLiteral(BRIVON_CHILD_PATH), {QStringLiteral("record-forever"), QString::number(payload)});
+            p.start(QStringLiteral(BRIVON_CHILD_PATH),
+                { QStringLiteral("record-forever"), QString::number(payload) });
             QVERIFY(p.waitForStarted());
-            while (!p.readAllStandardOutput().contains("recording") && p.state() == QProcess::Running)
+            while (
+                !p.readAllStandardOutput().contains("recording") && p.state() == QProcess::Running)
                 p.waitForReadyRead(1000);
             QThread::msleep(QRandomGenerator::global()->bounded(5, 60));
             // A child that never started reports pid 0, and kill(0) would hit the
@@ -217,14 +232,15 @@ private Q_SLOTS:
             seenBefore = files.size();
             for (const QString &f : files) {
                 QJsonParseError error;
-                const QJsonObject o = QJsonDocument::fromJson(BehaviorTest::readAll(f), &error).object();
+                const QJsonObject o
+                    = QJsonDocument::fromJson(BehaviorTest::readAll(f), &error).object();
                 QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(f));
                 QCOMPARE(o.value(QStringLiteral("payload")).toString().size(), payload);
             }
         }
         // A recorder that prepares the store again removes what the killed ones left.
         int rc = -1;
-        child(home, {QStringLiteral("prepare")}, &rc);
+        child(home, { QStringLiteral("prepare") }, &rc);
         QCOMPARE(rc, 0);
         QCOMPARE(BehaviorTest::hiddenEntries(store), QStringList());
     }
@@ -236,9 +252,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("small");
         QTest::addColumn<QString>("userid");
         QTest::newRow("3.2.1") << QByteArray("[config]\nBrivonInstallVersion=3.2.1\nuserId=u-42\n")
-                               << "3" << "3.2.1" << "u-42";
-        QTest::newRow("7") << QByteArray("[config]\nBrivonInstallVersion=7\n") << "7" << "7" << "";
-        QTest::newRow("no file") << QByteArray() << "1" << "1.0" << "";
+                               << "3"
+                               << "3.2.1"
+                               << "u-42";
+        QTest::newRow("7") << QByteArray("[config]\nBrivonInstallVersion=7\n") << "7"
+                           << "7"
+                           << "";
+        QTest::newRow("no file") << QByteArray() << "1"
+                                 << "1.0"
+                                 << "";
     }
 
     void installVersionFields()
@@ -249,7 +271,8 @@ private Q_SLOTS:
         QFETCH(QString, userid);
         const QString home = freshHome();
         if (!settings.isNull())
-            QVERIFY(BrivonTest::writeFile(home + QStringLiteral("/.halvora/tolvane.cfg"), settings));
+            QVERIFY(
+                BrivonTest::writeFile(home + QStringLiteral("/.halvora/tolvane.cfg"), settings));
         const QJsonObject o = info(home);
         QCOMPARE(o.size(), 25);
         QCOMPARE(o.value(QStringLiteral("brivonBigVersion")).toString(), big);
@@ -269,10 +292,13 @@ private Q_SLOTS:
         QCOMPARE(o.value(QStringLiteral("CPUID")).toString(), uuid);
         QCOMPARE(o.value(QStringLiteral("mainboard")).toString(), uuid);
         // The persistent machine UUID, as kept in the user's store.
-        QCOMPARE(QString::fromUtf8(BehaviorTest::readAll(home + QStringLiteral("/.brivon/.uuid_config"))).trimmed().toUpper(),
-                 uuid.toUpper());
-        for (const char *key : {"username", "oems", "oemsType", "memory", "operators", "networkType",
-                                "country", "province", "city", "WindowSize"})
+        QCOMPARE(
+            QString::fromUtf8(BehaviorTest::readAll(home + QStringLiteral("/.brivon/.uuid_config")))
+                .trimmed()
+                .toUpper(),
+            uuid.toUpper());
+        for (const char *key : { "username", "oems", "oemsType", "memory", "operators",
+                 "networkType", "country", "province", "city", "WindowSize" })
             QCOMPARE(o.value(QLatin1String(key)).toString(), QString());
     }
 
@@ -280,27 +306,36 @@ private Q_SLOTS:
     {
         // A made-up machine: processor, distribution and graphics adapter from fixtures.
         BrivonTest::writeFakeTool(QStringLiteral("lspci"),
-                                  "#!/bin/sh\ncat '" + QFile::encodeName(BrivonTest::fixturePath(QStringLiteral("usrbehavior/lspci"))) + "'\n");
+            "#!/bin/sh\ncat '"
+                + QFile::encodeName(BrivonTest::fixturePath(QStringLiteral("usrbehavior/lspci")))
+                + "'\n");
         BrivonTest::writeFakeTool(QStringLiteral("lscpu"),
-                                  "#!/bin/sh\ncat '" + QFile::encodeName(BrivonTest::fixturePath(QStringLiteral("usrbehavior/lscpu"))) + "'\n");
+            "#!/bin/sh\ncat '"
+                + QFile::encodeName(BrivonTest::fixturePath(QStringLiteral("usrbehavior/lscpu")))
+                + "'\n");
         const QString home = freshHome();
         int rc = -1;
-        const QByteArray out = BrivonTest::runChild(
-            BrivonTest::nsrunPath(),
-            {QStringLiteral("--bind"), BrivonTest::fixturePath(QStringLiteral("usrbehavior/cpuinfo")), QStringLiteral("/proc/cpuinfo"),
-             QStringLiteral("--put"), QStringLiteral("/etc/os-release"), BrivonTest::fixturePath(QStringLiteral("usrbehavior/os-release")),
-             QStringLiteral("--hide"), QStringLiteral("/etc/lsb-release"),
-             QStringLiteral("--"), QStringLiteral(BRIVON_CHILD_PATH), QStringLiteral("info")},
-            &rc, {QStringLiteral("HOME=") + home});
+        const QByteArray out = BrivonTest::runChild(BrivonTest::nsrunPath(),
+            { QStringLiteral("--bind"),
+                BrivonTest::fixturePath(QStringLiteral("usrbehavior/cpuinfo")),
+                QStringLiteral("/proc/cpuinfo"), QStringLiteral("--put"),
+                QStringLiteral("/etc/os-release"),
+                BrivonTest::fixturePath(QStringLiteral("usrbehavior/os-release")),
+                QStringLiteral("--hide"), QStringLiteral("/etc/lsb-release"), QStringLiteral("--"),
+                QStringLiteral(BRIVON_CHILD_PATH), QStringLiteral("info") },
+            &rc, { QStringLiteral("HOME=") + home });
         QCOMPARE(rc, 0);
         const QJsonObject o = QJsonDocument::fromJson(out.trimmed()).object();
         QCOMPARE(o.size(), 25);
         QCOMPARE(o.value(QStringLiteral("cpu")).toString(), QStringLiteral("FixtureVendorId"));
-        QCOMPARE(o.value(QStringLiteral("cpuType")).toString(), QStringLiteral("Fixture Model 9000 @ 2.00GHz"));
+        QCOMPARE(o.value(QStringLiteral("cpuType")).toString(),
+            QStringLiteral("Fixture Model 9000 @ 2.00GHz"));
         QCOMPARE(o.value(QStringLiteral("os")).toString(), QStringLiteral("Fixture Linux"));
         QCOMPARE(o.value(QStringLiteral("osVersion")).toString(), QStringLiteral("42.7"));
-        QVERIFY2(o.value(QStringLiteral("gpuType")).toString().contains(QStringLiteral("Fixture Graphics FX-1")),
-                 qPrintable(o.value(QStringLiteral("gpuType")).toString()));
+        QVERIFY2(o.value(QStringLiteral("gpuType"))
+                     .toString()
+                     .contains(QStringLiteral("Fixture Graphics FX-1")),
+            qPrintable(o.value(QStringLiteral("gpuType")).toString()));
     }
 
     void windowSizeOnAnXServer()
@@ -313,25 +348,29 @@ private Q_SLOTS:
                 break;
         }
         QProcess xvfb;
-        xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"),
-                                            QStringLiteral("0"), QStringLiteral("1234x777x24"),
-                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        xvfb.start(QStringLiteral("Xvfb"),
+            { QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1234x777x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp") });
         if (!xvfb.waitForStarted())
             BRIVON_SKIP_FOR_WANT_OF(
                 QStringLiteral("Xvfb is not installed (scripts/setup installs it)"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)), 20000);
-        QStringList env{QStringLiteral("DISPLAY=:%1").arg(display), QStringLiteral("QT_QPA_PLATFORM=xcb")};
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)), 20000);
+        QStringList env { QStringLiteral("DISPLAY=:%1").arg(display),
+            QStringLiteral("QT_QPA_PLATFORM=xcb") };
         // libxkbcommon-x11 reads past the end of a string it hands to strndup; that is
         // the system library's, so the strict string check is off for this child only.
         if (qEnvironmentVariableIsSet("ASAN_OPTIONS"))
             env.append(QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS")
-                       + QStringLiteral(":strict_string_checks=0"));
+                + QStringLiteral(":strict_string_checks=0"));
 
-        const QJsonObject withGui = info(freshHome(), {QStringLiteral("--gui")}, env);
+        const QJsonObject withGui = info(freshHome(), { QStringLiteral("--gui") }, env);
         const QJsonObject withoutGui = info(freshHome(), {}, env);
         xvfb.terminate();
         xvfb.waitForFinished(10000);
-        QCOMPARE(withGui.value(QStringLiteral("WindowSize")).toString(), QStringLiteral("1234 x 777"));
+        QCOMPARE(
+            withGui.value(QStringLiteral("WindowSize")).toString(), QStringLiteral("1234 x 777"));
         QCOMPARE(withoutGui.size(), 25);
         QCOMPARE(withoutGui.value(QStringLiteral("WindowSize")).toString(), QString());
     }

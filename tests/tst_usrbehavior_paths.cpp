@@ -33,10 +33,9 @@ private Q_SLOTS:
         QStringList seen[8];
         for (int i = 0; i < 8; ++i) {
             threads.append(QThread::create([&seen, i] {
-                seen[i] = QStringList{DeployPathSet::getPathBrivonUI(), DeployPathSet::brivonAppLogDirPath(),
-                           DeployPathSet::brivonAppBinDirPath(),
-                           DeployPathSet::getPathBrivonExplorer(),
-                           DeployPathSet::brivonAppInstallPath()};
+                seen[i] = QStringList { DeployPathSet::getPathBrivonUI(),
+                    DeployPathSet::brivonAppLogDirPath(), DeployPathSet::brivonAppBinDirPath(),
+                    DeployPathSet::getPathBrivonExplorer(), DeployPathSet::brivonAppInstallPath() };
             }));
         }
         for (QThread *t : threads)
@@ -45,11 +44,9 @@ private Q_SLOTS:
             QVERIFY(t->wait(10000));
             delete t;
         }
-        const QStringList expected = {QStringLiteral("/opt/brivon/usr/bin/BrivonUI"),
-                                      QStringLiteral("/opt/brivon/usr/log/"),
-                                      QStringLiteral("/opt/brivon/usr/bin"),
-                                      QStringLiteral("/opt/brivon/usr/bin/brivon-explorer"),
-                                      QStringLiteral("/opt/brivon")};
+        const QStringList expected = { QStringLiteral("/opt/brivon/usr/bin/BrivonUI"),
+            QStringLiteral("/opt/brivon/usr/log/"), QStringLiteral("/opt/brivon/usr/bin"),
+            QStringLiteral("/opt/brivon/usr/bin/brivon-explorer"), QStringLiteral("/opt/brivon") };
         for (const QStringList &s : seen)
             QCOMPARE(s, expected);
         QCOMPARE(g_brivonAppInstallDir, QStringLiteral("/opt/brivon"));
@@ -65,7 +62,7 @@ private Q_SLOTS:
         QCOMPARE(DeployPathSet::brivonAppLogDirPath(), QStringLiteral("/srv/product/usr/log/"));
         QCOMPARE(DeployPathSet::brivonAppBinDirPath(), QStringLiteral("/srv/product/usr/bin"));
         QCOMPARE(DeployPathSet::getPathBrivonExplorer(),
-                 QStringLiteral("/srv/product/usr/bin/brivon-explorer"));
+            QStringLiteral("/srv/product/usr/bin/brivon-explorer"));
         QCOMPARE(DeployPathSet::getPathBrivonUI(), QStringLiteral("/srv/product/usr/bin/BrivonUI"));
     }
 
@@ -87,11 +84,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("userId");
-        QTest::newRow("missing file") << QByteArray() << "1.0" << "";
-        QTest::newRow("no version key") << QByteArray("[config]\nuserId=u-17\n") << "1.0" << "u-17";
-        QTest::newRow("3.2.1") << QByteArray("[config]\nBrivonInstallVersion=3.2.1\n") << "3.2.1" << "";
-        QTest::newRow("other section")
-            << QByteArray("[other]\nBrivonInstallVersion=9\n") << "1.0" << "";
+        QTest::newRow("missing file") << QByteArray() << "1.0"
+                                      << "";
+        QTest::newRow("no version key") << QByteArray("[config]\nuserId=u-17\n") << "1.0"
+                                        << "u-17";
+        QTest::newRow("3.2.1") << QByteArray("[config]\nBrivonInstallVersion=3.2.1\n") << "3.2.1"
+                               << "";
+        QTest::newRow("other section") << QByteArray("[other]\nBrivonInstallVersion=9\n") << "1.0"
+                                       << "";
     }
 
     void installVersion()
@@ -101,16 +101,18 @@ private Q_SLOTS:
         QFETCH(QString, userId);
         // A new file name per row: QSettings keeps parsed files for the process.
         const QString home = BrivonTest::homeDir() + QLatin1Char('/')
-            + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+            + QString::fromLatin1(QTest::currentDataTag())
+                  .replace(QLatin1Char(' '), QLatin1Char('-'));
         qputenv("HOME", QFile::encodeName(home));
         QDir().mkpath(home);
         if (!content.isNull())
             QVERIFY(BrivonTest::writeFile(settingsPath(), content));
         BrivonCommonSetting setting;
         QCOMPARE(setting.getBrivonInstallVersion(), version);
-        QCOMPARE(setting.getProperty(QStringLiteral("config/userId"), QString()).toString(), userId);
+        QCOMPARE(
+            setting.getProperty(QStringLiteral("config/userId"), QString()).toString(), userId);
         QCOMPARE(setting.getProperty(QStringLiteral("config/none"), QStringLiteral("dflt")),
-                 QVariant(QStringLiteral("dflt")));
+            QVariant(QStringLiteral("dflt")));
         qputenv("HOME", QFile::encodeName(BrivonTest::homeDir()));
     }
 };

@@ -64,8 +64,7 @@ const int g_writeTimeoutMs = 120 * 1000;
 // The vtable slot a virtual member function occupies, from its member pointer
 // (Itanium C++ ABI; the ARM and MIPS variants keep the virtual flag in the
 // adjustment).
-template<typename Member>
-int vtableSlot(Member member)
+template<typename Member> int vtableSlot(Member member)
 {
     struct Representation
     {
@@ -146,10 +145,7 @@ class TestUsrBehaviorRecorder : public QObject
 
 private Q_SLOTS:
     // Outside its namespace the recorder would write this machine's own /opt.
-    void initTestCase()
-    {
-        BRIVON_REQUIRE_NAMESPACE();
-    }
+    void initTestCase() { BRIVON_REQUIRE_NAMESPACE(); }
 
     // Hosts built against the library call through these slots; a destructor takes two.
     void virtualSlotOrder_data()
@@ -159,12 +155,15 @@ private Q_SLOTS:
         QTest::newRow("event toJsonObject") << vtableSlot(&UsrBehv_Event::toJsonObject) << 0;
         QTest::newRow("event second operation") << vtableSlot(&UsrBehv_Event::fromJsonObject) << 1;
         QTest::newRow("interface pushEvent") << vtableSlot(&IUserBehaviorInterface::pushEvent) << 2;
-        QTest::newRow("interface getStoreDataDir") << vtableSlot(&IUserBehaviorInterface::getStoreDataDir) << 3;
+        QTest::newRow("interface getStoreDataDir")
+            << vtableSlot(&IUserBehaviorInterface::getStoreDataDir) << 3;
         QTest::newRow("interface getClUsrBhvExecFilePath")
             << vtableSlot(&IUserBehaviorInterface::getClUsrBhvExecFilePath) << 4;
-        QTest::newRow("interface getUserBehavior") << vtableSlot(&IUserBehaviorInterface::getUserBehavior) << 5;
+        QTest::newRow("interface getUserBehavior")
+            << vtableSlot(&IUserBehaviorInterface::getUserBehavior) << 5;
         QTest::newRow("recorder pushEvent") << vtableSlot(&UserBehaviorInterface::pushEvent) << 2;
-        QTest::newRow("recorder getUserBehavior") << vtableSlot(&UserBehaviorInterface::getUserBehavior) << 5;
+        QTest::newRow("recorder getUserBehavior")
+            << vtableSlot(&UserBehaviorInterface::getUserBehavior) << 5;
     }
 
     void virtualSlotOrder()
@@ -178,13 +177,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("expected");
-        QTest::newRow("UserBehaviorInterface") << int(sizeof(UserBehaviorInterface)) << int(sizeof(DocumentedRecorder));
-        QTest::newRow("UserBehaviorManager") << int(sizeof(UserBehaviorManager)) << int(sizeof(DocumentedManager));
-        QTest::newRow("IUserBehaviorInterface") << int(sizeof(IUserBehaviorInterface)) << int(sizeof(void *));
-        QTest::newRow("UsrBehv_Event") << int(sizeof(UsrBehv_Event)) << int(sizeof(DocumentedEvent));
-        QTest::newRow("UsrBehv_CommonInfo") << int(sizeof(UsrBehv_CommonInfo)) << int(25 * sizeof(QString));
-        QTest::newRow("BrivonUserBehavior") << int(sizeof(BrivonUserBehavior)) << int(sizeof(UsrBehv_CommonInfo));
-        QTest::newRow("BrivonCommonSetting") << int(sizeof(BrivonCommonSetting)) << int(sizeof(void *));
+        QTest::newRow("UserBehaviorInterface")
+            << int(sizeof(UserBehaviorInterface)) << int(sizeof(DocumentedRecorder));
+        QTest::newRow("UserBehaviorManager")
+            << int(sizeof(UserBehaviorManager)) << int(sizeof(DocumentedManager));
+        QTest::newRow("IUserBehaviorInterface")
+            << int(sizeof(IUserBehaviorInterface)) << int(sizeof(void *));
+        QTest::newRow("UsrBehv_Event")
+            << int(sizeof(UsrBehv_Event)) << int(sizeof(DocumentedEvent));
+        QTest::newRow("UsrBehv_CommonInfo")
+            << int(sizeof(UsrBehv_CommonInfo)) << int(25 * sizeof(QString));
+        QTest::newRow("BrivonUserBehavior")
+            << int(sizeof(BrivonUserBehavior)) << int(sizeof(UsrBehv_CommonInfo));
+        QTest::newRow("BrivonCommonSetting")
+            << int(sizeof(BrivonCommonSetting)) << int(sizeof(void *));
     }
 
     void classSizes()
@@ -201,7 +207,8 @@ private Q_SLOTS:
         QCOMPARE(recorder.getStoreDataDir(), store);
         QVERIFY(QFileInfo(store).isDir());
         QCOMPARE(fileMode(store), 01777);
-        QCOMPARE(BehaviorTest::readAll(store + QStringLiteral("/CommonInfo")), QByteArray("userName="));
+        QCOMPARE(
+            BehaviorTest::readAll(store + QStringLiteral("/CommonInfo")), QByteArray("userName="));
         QCOMPARE(fileMode(store + QStringLiteral("/CommonInfo")), 0666);
         QVERIFY(recorder.getUserBehavior());
         QCOMPARE(recorder.getUserBehavior()->toJsonDocument().object().size(), 25);
@@ -212,7 +219,8 @@ private Q_SLOTS:
         UserBehaviorInterface recorder;
         QString &first = recorder.getClUsrBhvExecFilePath();
         QCOMPARE(first, QStringLiteral("/opt/brivon/usr/bin/brivon-clUsrBhv"));
-        QCOMPARE(first, DeployPathSet::brivonAppInstallPath() + QStringLiteral("/usr/bin/brivon-clUsrBhv"));
+        QCOMPARE(first,
+            DeployPathSet::brivonAppInstallPath() + QStringLiteral("/usr/bin/brivon-clUsrBhv"));
         QCOMPARE(&recorder.getClUsrBhvExecFilePath(), &first);
     }
 
@@ -238,7 +246,8 @@ private Q_SLOTS:
             const QString rel = QDir(store).relativeFilePath(path);
             const QRegularExpressionMatch m = form.match(rel);
             QVERIFY2(m.hasMatch(), qPrintable(rel));
-            const QDateTime when = QDateTime::fromString(m.captured(2), QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz"));
+            const QDateTime when
+                = QDateTime::fromString(m.captured(2), QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz"));
             QVERIFY(when.isValid());
             QVERIFY(when.toMSecsSinceEpoch() >= before - 1);
             QVERIFY(when.toMSecsSinceEpoch() <= after + 10);
@@ -246,9 +255,10 @@ private Q_SLOTS:
             names.append(eventName(path));
             // The file holds exactly the indented JSON text of the event.
             const TestEvent same(eventName(path), nullptr);
-            QCOMPARE(BehaviorTest::readAll(path), QJsonDocument(same.toJsonObject()).toJson(QJsonDocument::Indented));
+            QCOMPARE(BehaviorTest::readAll(path),
+                QJsonDocument(same.toJsonObject()).toJson(QJsonDocument::Indented));
         }
-        QCOMPARE(names, QStringList({"A", "B", "C"}));
+        QCOMPARE(names, QStringList({ "A", "B", "C" }));
         QVERIFY(BehaviorTest::hiddenEntries(store).isEmpty());
     }
 
@@ -314,8 +324,8 @@ private Q_SLOTS:
         QSet<QString> planted;
         for (qint64 t = now; t < now + 300; ++t) {
             const QDateTime when = QDateTime::fromMSecsSinceEpoch(t);
-            const QString path = QDir(store).filePath(
-                dayOf(t) + QStringLiteral("/event-") + when.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
+            const QString path = QDir(store).filePath(dayOf(t) + QStringLiteral("/event-")
+                + when.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
             QVERIFY(BrivonTest::writeFile(path, "planted"));
             planted.insert(path);
         }
@@ -368,7 +378,8 @@ private Q_SLOTS:
         QCOMPARE(probe.destroyed.loadAcquire(), 3);
         const QStringList files = BehaviorTest::eventFiles(store);
         QCOMPARE(files.size(), 3);
-        const QJsonObject a = QJsonDocument::fromJson(BehaviorTest::readAll(files.first())).object();
+        const QJsonObject a
+            = QJsonDocument::fromJson(BehaviorTest::readAll(files.first())).object();
         QCOMPARE(a.value(QStringLiteral("name")).toString(), QStringLiteral("A"));
         QCOMPARE(a.value(QStringLiteral("payload")).toString().size(), 4096);
         QCOMPARE(eventName(files.at(1)), QStringLiteral("B"));
@@ -418,7 +429,8 @@ private Q_SLOTS:
         for (int t = 0; t < 4; ++t) {
             threads.append(QThread::create([&recorder, &probe, t, perThread] {
                 for (int i = 0; i < perThread; ++i)
-                    recorder->pushEvent(new TestEvent(QStringLiteral("%1-%2").arg(t).arg(i), &probe));
+                    recorder->pushEvent(
+                        new TestEvent(QStringLiteral("%1-%2").arg(t).arg(i), &probe));
             }));
         }
         for (QThread *t : threads)
@@ -431,7 +443,7 @@ private Q_SLOTS:
         const QStringList files = BehaviorTest::eventFiles(store);
         QCOMPARE(files.size(), 4 * perThread);
         QSet<QString> names;
-        int last[4] = {-1, -1, -1, -1};
+        int last[4] = { -1, -1, -1, -1 };
         for (const QString &path : files) {
             QJsonParseError error;
             const QJsonDocument doc = QJsonDocument::fromJson(BehaviorTest::readAll(path), &error);
@@ -456,7 +468,8 @@ private Q_SLOTS:
         StdoutCapture capture;
         auto recorder = makeRecorder(blocker + QStringLiteral("/store"), true);
         const QByteArray printed = capture.finish();
-        QCOMPARE(printed, QByteArray("Warning: Brivon User behavior directory can not be accessed!"));
+        QCOMPARE(
+            printed, QByteArray("Warning: Brivon User behavior directory can not be accessed!"));
 
         recorder->pushEvent(new TestEvent(QStringLiteral("lost"), &probe));
         recorder->pushEvent(new TestEvent(QStringLiteral("lost too"), &probe));
@@ -477,34 +490,40 @@ private Q_SLOTS:
     void commonInfoFile_data()
     {
         QTest::addColumn<QByteArray>("initial"); // null: as the recorder left it
-        QTest::addColumn<QStringList>("sets");   // key, value, key, value, ...
+        QTest::addColumn<QStringList>("sets"); // key, value, key, value, ...
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QStringList>("reads");  // key, expected value, ...
+        QTest::addColumn<QStringList>("reads"); // key, expected value, ...
 
         QTest::newRow("fresh") << QByteArray() << QStringList() << QByteArray("userName=")
-                               << QStringList{"userName", "", "other", ""};
-        QTest::newRow("set userName") << QByteArray() << QStringList{"userName", "bob"}
-                                      << QByteArray("userName=bob\n") << QStringList{"userName", "bob"};
-        QTest::newRow("two keys") << QByteArray() << QStringList{"a", "1", "b", "2"}
+                               << QStringList { "userName", "", "other", "" };
+        QTest::newRow("set userName")
+            << QByteArray() << QStringList { "userName", "bob" } << QByteArray("userName=bob\n")
+            << QStringList { "userName", "bob" };
+        QTest::newRow("two keys") << QByteArray() << QStringList { "a", "1", "b", "2" }
                                   << QByteArray("userName=\na=1\nb=2\n")
-                                  << QStringList{"a", "1", "b", "2", "userName", ""};
-        QTest::newRow("equals in value") << QByteArray() << QStringList{"k", "a=b"}
-                                         << QByteArray("userName=\nk=a=b\n") << QStringList{"k", "a"};
-        QTest::newRow("blanks and quotes") << QByteArray() << QStringList{"k", "  \"v\"  "}
-                                           << QByteArray("userName=\nk=  \"v\"  \n") << QStringList{"k", "v"};
+                                  << QStringList { "a", "1", "b", "2", "userName", "" };
+        QTest::newRow("equals in value")
+            << QByteArray() << QStringList { "k", "a=b" } << QByteArray("userName=\nk=a=b\n")
+            << QStringList { "k", "a" };
+        QTest::newRow("blanks and quotes")
+            << QByteArray() << QStringList { "k", "  \"v\"  " }
+            << QByteArray("userName=\nk=  \"v\"  \n") << QStringList { "k", "v" };
         QTest::newRow("hand-written") << QByteArray("\"user\" = \"bob  smith\"\n") << QStringList()
                                       << QByteArray("\"user\" = \"bob  smith\"\n")
-                                      << QStringList{"user", "bob  smith", "\"user\"", ""};
+                                      << QStringList { "user", "bob  smith", "\"user\"", "" };
         // Found by fuzzing: blanks are trimmed before the quotes go, so quoted blanks stay.
         QTest::newRow("blanks inside quotes stay in the key")
             << QByteArray("\"\" k=\"v\"\n") << QStringList() << QByteArray("\"\" k=\"v\"\n")
             << QStringList { " k", "v", "k", "" };
-        QTest::newRow("duplicate keys") << QByteArray("k=1\nx=0\nk=2\n") << QStringList()
-                                        << QByteArray("k=1\nx=0\nk=2\n") << QStringList{"k", "1"};
-        QTest::newRow("duplicates rewritten") << QByteArray("k=1\nx=0\nk=2\n") << QStringList{"k", "3"}
-                                              << QByteArray("k=3\nx=0\nk=3\n") << QStringList{"k", "3", "x", "0"};
-        QTest::newRow("case-sensitive") << QByteArray() << QStringList{"Key", "up"}
-                                        << QByteArray("userName=\nKey=up\n") << QStringList{"key", "", "Key", "up"};
+        QTest::newRow("duplicate keys")
+            << QByteArray("k=1\nx=0\nk=2\n") << QStringList() << QByteArray("k=1\nx=0\nk=2\n")
+            << QStringList { "k", "1" };
+        QTest::newRow("duplicates rewritten")
+            << QByteArray("k=1\nx=0\nk=2\n") << QStringList { "k", "3" }
+            << QByteArray("k=3\nx=0\nk=3\n") << QStringList { "k", "3", "x", "0" };
+        QTest::newRow("case-sensitive")
+            << QByteArray() << QStringList { "Key", "up" } << QByteArray("userName=\nKey=up\n")
+            << QStringList { "key", "", "Key", "up" };
         QTest::newRow("line that is not UTF-8 kept byte for byte")
             << QByteArray("a=caf\xe9\nb=\xff\xfe\x00z\n", 14) << QStringList { "c", "1", "a", "2" }
             << QByteArray("a=caf\xe9\nb=\xff\xfe\x00z\nc=1\na=2\n", 22) << QStringList { "c", "1" };
@@ -514,8 +533,8 @@ private Q_SLOTS:
         QTest::newRow("line ends kept")
             << QByteArray("a=1\r\nb=2\r\n") << QStringList { "b", "3" }
             << QByteArray("a=1\r\nb=3\n") << QStringList { "a", "1", "b", "3" };
-        QTest::newRow("missing file") << QByteArray("<remove>") << QStringList{"n", "v"}
-                                      << QByteArray("n=v\n") << QStringList{"n", "v"};
+        QTest::newRow("missing file") << QByteArray("<remove>") << QStringList { "n", "v" }
+                                      << QByteArray("n=v\n") << QStringList { "n", "v" };
     }
 
     void commonInfoFile()
@@ -597,7 +616,7 @@ private Q_SLOTS:
         const QString outsideFile = outsideDir + QStringLiteral("/keep");
         QVERIFY(BrivonTest::writeFile(outsideFile, "unchanged"));
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        for (const qint64 t : {now, now + 24 * 3600 * 1000LL})
+        for (const qint64 t : { now, now + 24 * 3600 * 1000LL })
             QVERIFY(QFile::link(outsideDir, QDir(store).filePath(dayOf(t))));
         recorder->pushEvent(new TestEvent(QStringLiteral("real"), &probe));
         QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 1, g_writeTimeoutMs);
@@ -606,7 +625,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo(QFileInfo(files.first()).absolutePath()).isSymLink());
         QCOMPARE(eventName(files.first()), QStringLiteral("real"));
         QCOMPARE(QDir(outsideDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{"keep"});
+            QStringList { "keep" });
         QCOMPARE(BehaviorTest::readAll(outsideFile), QByteArray("unchanged"));
     }
 
@@ -628,7 +647,7 @@ private Q_SLOTS:
         QCOMPARE(BehaviorTest::readAll(file), QByteArray("userName=mine\n"));
 
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        for (const qint64 t : {now, now + 24 * 3600 * 1000LL}) {
+        for (const qint64 t : { now, now + 24 * 3600 * 1000LL }) {
             const QString day = QDir(store).filePath(dayOf(t));
             QVERIFY(QDir().mkpath(day));
             QCOMPARE(::chown(QFile::encodeName(day).constData(), other, other), 0);
@@ -650,7 +669,7 @@ private Q_SLOTS:
         const QString busy = day + QStringLiteral("/.partial-CCCCCCCCCC");
         const QString other = day + QStringLiteral("/.keep-me");
         const QString event = day + QStringLiteral("/event-2024-03-05-14-07-09-042");
-        for (const QString &p : {staleTop, staleDay, busy, other, event})
+        for (const QString &p : { staleTop, staleDay, busy, other, event })
             QVERIFY(BrivonTest::writeFile(p, "{}"));
         // A writer that is still alive holds a lock on its temporary.
         const int fd = ::open(QFile::encodeName(busy).constData(), O_RDONLY);

@@ -43,8 +43,7 @@ QJsonObject UsrBehv_CommonInfo::toJsonObject()
     return object;
 }
 
-BrivonUserBehavior::BrivonUserBehavior(const UsrBehv_CommonInfo &info)
-    : m_commonInfo(info)
+BrivonUserBehavior::BrivonUserBehavior(const UsrBehv_CommonInfo &info) : m_commonInfo(info)
 {
     resetEvents();
 }

@@ -34,25 +34,24 @@ QString DeployPathSet::brivonAppInstallPath()
 
 QString DeployPathSet::brivonAppLogDirPath()
 {
-    return cachedPath(g_brivonAppLogDir,
-                      [] { return brivonAppInstallPath() + QStringLiteral("/usr/log/"); });
+    return cachedPath(
+        g_brivonAppLogDir, [] { return brivonAppInstallPath() + QStringLiteral("/usr/log/"); });
 }
 
 QString DeployPathSet::brivonAppBinDirPath()
 {
-    return cachedPath(g_brivonAppBinDir,
-                      [] { return brivonAppInstallPath() + QStringLiteral("/usr/bin"); });
+    return cachedPath(
+        g_brivonAppBinDir, [] { return brivonAppInstallPath() + QStringLiteral("/usr/bin"); });
 }
 
 QString DeployPathSet::getPathBrivonExplorer()
 {
-    return cachedPath(g_brivonAppExplorerDir, [] {
-        return brivonAppInstallPath() + QStringLiteral("/usr/bin/brivon-explorer");
-    });
+    return cachedPath(g_brivonAppExplorerDir,
+        [] { return brivonAppInstallPath() + QStringLiteral("/usr/bin/brivon-explorer"); });
 }
 
 QString DeployPathSet::getPathBrivonUI()
 {
     return cachedPath(g_brivonAppBrivonUIDir,
-                      [] { return brivonAppInstallPath() + QStringLiteral("/usr/bin/BrivonUI"); });
+        [] { return brivonAppInstallPath() + QStringLiteral("/usr/bin/BrivonUI"); });
 }

@@ -111,9 +111,11 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
     const std::shared_ptr<RecorderState> state = BrivonPrivate::createState(this);
     state->drainMsecs = drainMsecsFrom(m_commonSetting);
     const BrivonPrivate::RecordingSwitch::Decision decision
-        = BrivonPrivate::RecordingSwitch::decide(BrivonPrivate::RecordingSwitch::gather(m_commonSetting));
+        = BrivonPrivate::RecordingSwitch::decide(
+            BrivonPrivate::RecordingSwitch::gather(m_commonSetting));
     state->recording = decision.enabled;
-    state->quota.reset(new BrivonPrivate::StoreQuota::Tracker(BrivonPrivate::StoreLimitsSetting::read(m_commonSetting)));
+    state->quota.reset(new BrivonPrivate::StoreQuota::Tracker(
+        BrivonPrivate::StoreLimitsSetting::read(m_commonSetting)));
     if (!state->recording) {
         g_recordersOff.ref();
         qCInfo(BrivonPrivate::lcRecorder,

@@ -100,8 +100,8 @@ QString ComputerInfo::getCpuArchitectureName()
 {
     QMutexLocker locker(&s_archNameMutex);
     if (m_cpuArchitectureName.isEmpty())
-        m_cpuArchitectureName =
-            BrivonPrivate::cpuArchitectureName(BrivonPrivate::toolOutput(QStringLiteral("uname -m")));
+        m_cpuArchitectureName = BrivonPrivate::cpuArchitectureName(
+            BrivonPrivate::toolOutput(QStringLiteral("uname -m")));
     return m_cpuArchitectureName;
 }
 

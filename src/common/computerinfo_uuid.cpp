@@ -2,9 +2,9 @@
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
+#include "commandpath_p.h"
 #include "constants_p.h"
 #include "homedir_p.h"
-#include "commandpath_p.h"
 #include "programrun_p.h"
 
 #include <QDir>

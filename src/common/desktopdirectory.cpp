@@ -18,7 +18,8 @@ QString lookUpDesktopDirectory()
         return QStringLiteral("%1/Desktop").arg(home);
     const QString value = getValueOfKeyFromFileLines(userDirs, QStringLiteral("XDG_DESKTOP_DIR"),
         QStringLiteral("="), QStringLiteral("#"), Qt::CaseInsensitive);
-    return BrivonPrivate::expandUserDirsValue(value, home, QProcessEnvironment::systemEnvironment());
+    return BrivonPrivate::expandUserDirsValue(
+        value, home, QProcessEnvironment::systemEnvironment());
 }
 
 } // namespace BrivonPrivate

@@ -25,9 +25,9 @@ constexpr qint64 kMinimumIdleSeconds = 60 * 60;
 // QTemporaryDir would put a "." before them.
 QString scratchTemplate()
 {
-    return QDir(BrivonPrivate::homePath()).absoluteFilePath(kScratchPrefix
-                                         + QDate::currentDate().toString(kDateFormat)
-                                         + QLatin1String("XXXXXX"));
+    return QDir(BrivonPrivate::homePath())
+        .absoluteFilePath(
+            kScratchPrefix + QDate::currentDate().toString(kDateFormat) + QLatin1String("XXXXXX"));
 }
 
 // Modification time of the entry itself; a symbolic link is not followed.

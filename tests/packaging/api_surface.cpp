@@ -108,16 +108,39 @@ void constructEverything()
 {
     delete static_cast<UsrBehv_Event *>(new HostEvent);
     delete static_cast<IUserBehaviorInterface *>(new UserBehaviorInterface);
-    { UserBehaviorManager manager; }
-    { UsrBehv_CommonInfo info; BrivonUserBehavior behavior(info); }
-    { BrivonCommonSetting setting; }
-    { ComputerInfo info; LinuxKernelInfo kernel; ComputerInfo::MemoryInfo memory; }
-    { FileSystemInfo fileSystems; }
-    { FileUtils files; }
-    { OptCommand command; }
-    { MyTerminalCommand terminal(nullptr); }
-    { TemporaryDirEx dir; }
-    { CommonLinuxDesktopOperation desktop; }
+    {
+        UserBehaviorManager manager;
+    }
+    {
+        UsrBehv_CommonInfo info;
+        BrivonUserBehavior behavior(info);
+    }
+    {
+        BrivonCommonSetting setting;
+    }
+    {
+        ComputerInfo info;
+        LinuxKernelInfo kernel;
+        ComputerInfo::MemoryInfo memory;
+    }
+    {
+        FileSystemInfo fileSystems;
+    }
+    {
+        FileUtils files;
+    }
+    {
+        OptCommand command;
+    }
+    {
+        MyTerminalCommand terminal(nullptr);
+    }
+    {
+        TemporaryDirEx dir;
+    }
+    {
+        CommonLinuxDesktopOperation desktop;
+    }
 }
 
 // ---- Checks at run time --------------------------------------------------------
@@ -126,8 +149,7 @@ void constructEverything()
 // pointer word holds 1 + the byte offset into the vtable; ARM and MIPS code
 // addresses may be odd, so there the pointer word holds the plain byte offset and
 // the low bit of the adjustment word marks a virtual function.
-template <typename F>
-long virtualSlot(F pointer)
+template<typename F> long virtualSlot(F pointer)
 {
     struct Representation
     {
@@ -160,8 +182,8 @@ void checkVirtualSlots()
     check(virtualSlot(&IUserBehaviorInterface::getUserBehavior) == 5, "getUserBehavior slot");
     // The recorder keeps those slots and adds run after them.
     check(virtualSlot(&UserBehaviorInterface::pushEvent) == 2, "recorder pushEvent slot");
-    check(virtualSlot(&UserBehaviorInterface::getUserBehavior) == 5,
-        "recorder getUserBehavior slot");
+    check(
+        virtualSlot(&UserBehaviorInterface::getUserBehavior) == 5, "recorder getUserBehavior slot");
     check(virtualSlot(&UserBehaviorInterface::run) == 6, "recorder run slot");
 }
 
@@ -192,7 +214,7 @@ void checkMetaObjects()
         check(exists.methodSignature() == "exists(QString)", "FileUtils::exists signature");
         check(exists.methodType() == QMetaMethod::Method, "FileUtils::exists is invokable");
         check(exists.returnType() == QMetaType::Bool, "FileUtils::exists returns bool");
-        check(exists.parameterNames() == QList<QByteArray>{ "fileName" },
+        check(exists.parameterNames() == QList<QByteArray> { "fileName" },
             "FileUtils::exists parameter name");
     }
     check(files.propertyCount() == files.propertyOffset(), "FileUtils has no properties");
@@ -207,15 +229,14 @@ void checkMetaObjects()
     for (int i = 0; i < count && cmd.methodOffset() + i < cmd.methodCount(); ++i) {
         const QMetaMethod method = cmd.method(cmd.methodOffset() + i);
         check(method.methodSignature() == methods[i], methods[i]);
-        check(method.methodType() == (i < 3 ? QMetaMethod::Signal : QMetaMethod::Slot),
-            methods[i]);
+        check(method.methodType() == (i < 3 ? QMetaMethod::Signal : QMetaMethod::Slot), methods[i]);
         check(method.access() == QMetaMethod::Public, methods[i]);
     }
     if (cmd.methodCount() - cmd.methodOffset() == count) {
         check(cmd.method(cmd.methodOffset() + 2).parameterNames()
-                == QList<QByteArray>{ "exitCode", "exitStatus" },
+                == QList<QByteArray> { "exitCode", "exitStatus" },
             "signalProcessFinished parameter names");
-        check(cmd.method(cmd.methodOffset() + 5).parameterNames() == QList<QByteArray>{ "error" },
+        check(cmd.method(cmd.methodOffset() + 5).parameterNames() == QList<QByteArray> { "error" },
             "onCmdProcessErrorOccurred parameter name");
     }
     check(cmd.propertyCount() == cmd.propertyOffset()

@@ -10,34 +10,33 @@
 
 // Hands every address taken below to an opaque use, so that none of them can
 // be optimised away and each needs its symbol at link time.
-template <typename T>
-void keep(T value)
+template<typename T> void keep(T value)
 {
     asm volatile("" : : "g"(&value) : "memory");
 }
 
 // The expression must have exactly the given type; its address is kept.
-#define PIN(expr, ...)                                                                    \
-    do {                                                                                  \
-        static_assert(std::is_same<decltype(expr), __VA_ARGS__>::value, #expr);           \
-        keep<__VA_ARGS__>(expr);                                                          \
+#define PIN(expr, ...)                                                                             \
+    do {                                                                                           \
+        static_assert(std::is_same<decltype(expr), __VA_ARGS__>::value, #expr);                    \
+        keep<__VA_ARGS__>(expr);                                                                   \
     } while (false)
 
 // An overloaded function: the cast only compiles when the overload exists with
 // exactly this type.
 #define PIN_OVERLOAD(expr, ...) keep<__VA_ARGS__>(static_cast<__VA_ARGS__>(expr))
 
-#define PIN_ENUM(value, number)                                                           \
-    static_assert(static_cast<long long>(value) == (number), #value)
+#define PIN_ENUM(value, number) static_assert(static_cast<long long>(value) == (number), #value)
 
-template <typename T>
-constexpr bool isValueRecord()
+template<typename T> constexpr bool isValueRecord()
 {
     return std::is_default_constructible<T>::value && std::is_copy_constructible<T>::value
         && std::is_copy_assignable<T>::value && !std::is_polymorphic<T>::value;
 }
 
 // The 80 block-device fields, in declaration order.
+// Kept by hand: the formatter stair-steps a macro list like this one.
+// clang-format off
 #define BLOCK_DEVICE_FIELDS(X)                                                            \
     X(name) X(kname) X(majMin) X(fsType) X(mountPoint) X(label) X(uuid) X(partType)       \
     X(partLabel) X(partUuid) X(partFlags) X(readAhead) X(readOnly) X(removable)           \
@@ -52,6 +51,7 @@ constexpr bool isValueRecord()
     X(cdromCd) X(cdromCdR) X(cdromCdRw) X(cdromDvd) X(cdromDvdR) X(cdromDvdRam)           \
     X(cdromDvdRw) X(driveThumb) X(instance) X(usbDriver) X(usbInterfaces)                 \
     X(usbInterfaceNum) X(vendorId)
+// clang-format on
 
 void pinUserBehaviorManager();
 void pinBrivonUserBehavior();

@@ -4,12 +4,10 @@
 // sees only its own header and proves that the header is complete on its own.
 #include "api_surface.h"
 
-
 #if defined(API_SURFACE_USERBEHAVIORMANAGER)
 #include <UserBehaviorManager.h>
 
 // ---- Recorder ---------------------------------------------------------------
-
 
 void pinUserBehaviorManager()
 {
@@ -23,37 +21,32 @@ void pinUserBehaviorManager()
     static_assert(std::is_default_constructible<UserBehaviorManager>::value, "");
     static_assert(std::is_default_constructible<UserBehaviorInterface>::value, "");
 
-    PIN(&UserBehaviorManager::getInstance, UserBehaviorManager *(*)());
-    PIN(&UserBehaviorManager::getInterface, UserBehaviorInterface *(UserBehaviorManager::*)());
+    PIN(&UserBehaviorManager::getInstance, UserBehaviorManager * (*)());
+    PIN(&UserBehaviorManager::getInterface, UserBehaviorInterface * (UserBehaviorManager::*)());
     PIN(&UserBehaviorManager::getCommonInterface,
-        UserBehaviorInterface *(UserBehaviorManager::*)());
+        UserBehaviorInterface * (UserBehaviorManager::*)());
     PIN(&UserBehaviorManager::m_pInstance, UserBehaviorManager **);
 
-    PIN(&IUserBehaviorInterface::pushEvent, void (IUserBehaviorInterface::*)(UsrBehv_Event *));
-    PIN(&IUserBehaviorInterface::getStoreDataDir, QString &(IUserBehaviorInterface::*)());
-    PIN(&IUserBehaviorInterface::getClUsrBhvExecFilePath,
-        QString &(IUserBehaviorInterface::*)());
+    PIN(&IUserBehaviorInterface::pushEvent, void(IUserBehaviorInterface::*)(UsrBehv_Event *));
+    PIN(&IUserBehaviorInterface::getStoreDataDir, QString & (IUserBehaviorInterface::*)());
+    PIN(&IUserBehaviorInterface::getClUsrBhvExecFilePath, QString & (IUserBehaviorInterface::*)());
     PIN(&IUserBehaviorInterface::getUserBehavior,
-        BrivonUserBehavior *(IUserBehaviorInterface::*)());
+        BrivonUserBehavior * (IUserBehaviorInterface::*)());
 
-    PIN(&UserBehaviorInterface::pushEvent, void (UserBehaviorInterface::*)(UsrBehv_Event *));
-    PIN(&UserBehaviorInterface::getStoreDataDir, QString &(UserBehaviorInterface::*)());
-    PIN(&UserBehaviorInterface::getClUsrBhvExecFilePath, QString &(UserBehaviorInterface::*)());
-    PIN(&UserBehaviorInterface::getUserBehavior,
-        BrivonUserBehavior *(UserBehaviorInterface::*)());
-    PIN(&UserBehaviorInterface::setStoreDirPath,
-        void (UserBehaviorInterface::*)(const QString &));
-    PIN(&UserBehaviorInterface::generateEventFileName, QString (UserBehaviorInterface::*)());
-    PIN(&UserBehaviorInterface::getCommonInfoFileName, QString (UserBehaviorInterface::*)());
-    PIN(&UserBehaviorInterface::touchCommonInfoFile, void (UserBehaviorInterface::*)());
-    PIN(&UserBehaviorInterface::getCommonInfo,
-        QString (UserBehaviorInterface::*)(const QString &));
+    PIN(&UserBehaviorInterface::pushEvent, void(UserBehaviorInterface::*)(UsrBehv_Event *));
+    PIN(&UserBehaviorInterface::getStoreDataDir, QString & (UserBehaviorInterface::*)());
+    PIN(&UserBehaviorInterface::getClUsrBhvExecFilePath, QString & (UserBehaviorInterface::*)());
+    PIN(&UserBehaviorInterface::getUserBehavior, BrivonUserBehavior * (UserBehaviorInterface::*)());
+    PIN(&UserBehaviorInterface::setStoreDirPath, void(UserBehaviorInterface::*)(const QString &));
+    PIN(&UserBehaviorInterface::generateEventFileName, QString(UserBehaviorInterface::*)());
+    PIN(&UserBehaviorInterface::getCommonInfoFileName, QString(UserBehaviorInterface::*)());
+    PIN(&UserBehaviorInterface::touchCommonInfoFile, void(UserBehaviorInterface::*)());
+    PIN(&UserBehaviorInterface::getCommonInfo, QString(UserBehaviorInterface::*)(const QString &));
     PIN(&UserBehaviorInterface::setCommonInfo,
-        void (UserBehaviorInterface::*)(const QString &, const QString &));
-    PIN(&UserBehaviorInterface::run, void (UserBehaviorInterface::*)());
-    PIN(&UserBehaviorInterface::flush, bool (UserBehaviorInterface::*)(int));
-    PIN(&UserBehaviorInterface::eventCounters,
-        UsrBehv_EventCounters (UserBehaviorInterface::*)());
+        void(UserBehaviorInterface::*)(const QString &, const QString &));
+    PIN(&UserBehaviorInterface::run, void(UserBehaviorInterface::*)());
+    PIN(&UserBehaviorInterface::flush, bool(UserBehaviorInterface::*)(int));
+    PIN(&UserBehaviorInterface::eventCounters, UsrBehv_EventCounters(UserBehaviorInterface::*)());
 
     // The counters: six 64-bit counts, in this order.
     static_assert(std::is_standard_layout<UsrBehv_EventCounters>::value, "");
@@ -65,19 +58,19 @@ void pinUserBehaviorManager()
     PIN(&UsrBehv_EventCounters::droppedTooLarge, quint64 UsrBehv_EventCounters::*);
     PIN(&UsrBehv_EventCounters::droppedRecordingOff, quint64 UsrBehv_EventCounters::*);
     static_assert(offsetof(UsrBehv_EventCounters, written) == 0, "");
-    static_assert(offsetof(UsrBehv_EventCounters, droppedUnsafeDirectory) == 3 * sizeof(quint64), "");
+    static_assert(
+        offsetof(UsrBehv_EventCounters, droppedUnsafeDirectory) == 3 * sizeof(quint64), "");
     static_assert(offsetof(UsrBehv_EventCounters, droppedTooLarge) == 4 * sizeof(quint64), "");
     static_assert(offsetof(UsrBehv_EventCounters, droppedRecordingOff) == 5 * sizeof(quint64), "");
 
     // The three data members and the second pure operation are named by the
     // library, not fixed by the documented form; only their kinds are pinned.
-    PIN(&UsrBehv_Event::toJsonObject, QJsonObject (UsrBehv_Event::*)() const);
-    PIN(&UsrBehv_Event::saveToEventFile, bool (UsrBehv_Event::*)(const QString &) const);
-    PIN(&UsrBehv_Event::fromJsonObject, bool (UsrBehv_Event::*)(const QJsonObject &));
+    PIN(&UsrBehv_Event::toJsonObject, QJsonObject(UsrBehv_Event::*)() const);
+    PIN(&UsrBehv_Event::saveToEventFile, bool(UsrBehv_Event::*)(const QString &) const);
+    PIN(&UsrBehv_Event::fromJsonObject, bool(UsrBehv_Event::*)(const QJsonObject &));
     PIN(&UsrBehv_Event::m_eventId, QString UsrBehv_Event::*);
     PIN(&UsrBehv_Event::m_eventName, QString UsrBehv_Event::*);
     PIN(&UsrBehv_Event::m_eventTime, QString UsrBehv_Event::*);
-
 }
 #endif
 
@@ -90,8 +83,8 @@ void pinBrivonUserBehavior()
     static_assert(isValueRecord<UsrBehv_CommonInfo>(), "");
     static_assert(std::is_standard_layout<UsrBehv_CommonInfo>::value, "");
     static_assert(sizeof(UsrBehv_CommonInfo) == 25 * sizeof(QString), "");
-#define COMMON_INFO_FIELD(index, field)                                                   \
-    PIN(&UsrBehv_CommonInfo::field, QString UsrBehv_CommonInfo::*);                        \
+#define COMMON_INFO_FIELD(index, field)                                                            \
+    PIN(&UsrBehv_CommonInfo::field, QString UsrBehv_CommonInfo::*);                                \
     static_assert(offsetof(UsrBehv_CommonInfo, field) == (index) * sizeof(QString), #field)
     COMMON_INFO_FIELD(0, ip);
     COMMON_INFO_FIELD(1, username);
@@ -121,14 +114,13 @@ void pinBrivonUserBehavior()
 #undef COMMON_INFO_FIELD
     // Whether the two conversions are const is left open; hosts link against
     // the library's non-const members.
-    PIN(&UsrBehv_CommonInfo::toMap, QMap<QString, QString> (UsrBehv_CommonInfo::*)());
-    PIN(&UsrBehv_CommonInfo::toJsonObject, QJsonObject (UsrBehv_CommonInfo::*)());
+    PIN(&UsrBehv_CommonInfo::toMap, QMap<QString, QString>(UsrBehv_CommonInfo::*)());
+    PIN(&UsrBehv_CommonInfo::toJsonObject, QJsonObject(UsrBehv_CommonInfo::*)());
 
     static_assert(!std::is_polymorphic<BrivonUserBehavior>::value, "");
-    static_assert(std::is_constructible<BrivonUserBehavior, const UsrBehv_CommonInfo &>::value,
-        "");
-    PIN(&BrivonUserBehavior::resetEvents, void (BrivonUserBehavior::*)());
-    PIN(&BrivonUserBehavior::toJsonDocument, QJsonDocument (BrivonUserBehavior::*)());
+    static_assert(std::is_constructible<BrivonUserBehavior, const UsrBehv_CommonInfo &>::value, "");
+    PIN(&BrivonUserBehavior::resetEvents, void(BrivonUserBehavior::*)());
+    PIN(&BrivonUserBehavior::toJsonDocument, QJsonDocument(BrivonUserBehavior::*)());
 }
 #endif
 
@@ -140,8 +132,8 @@ void pinBrivonCommonSetting()
     static_assert(!std::is_polymorphic<BrivonCommonSetting>::value, "");
     static_assert(std::is_default_constructible<BrivonCommonSetting>::value, "");
     PIN(&BrivonCommonSetting::getProperty,
-        QVariant (BrivonCommonSetting::*)(const QString &, const QString &));
-    PIN(&BrivonCommonSetting::getBrivonInstallVersion, QString (BrivonCommonSetting::*)());
+        QVariant(BrivonCommonSetting::*)(const QString &, const QString &));
+    PIN(&BrivonCommonSetting::getBrivonInstallVersion, QString(BrivonCommonSetting::*)());
 }
 #endif
 
@@ -150,11 +142,11 @@ void pinBrivonCommonSetting()
 
 void pinDeployPathSet()
 {
-    PIN(&DeployPathSet::brivonAppInstallPath, QString (*)());
-    PIN(&DeployPathSet::brivonAppLogDirPath, QString (*)());
-    PIN(&DeployPathSet::brivonAppBinDirPath, QString (*)());
-    PIN(&DeployPathSet::getPathBrivonExplorer, QString (*)());
-    PIN(&DeployPathSet::getPathBrivonUI, QString (*)());
+    PIN(&DeployPathSet::brivonAppInstallPath, QString(*)());
+    PIN(&DeployPathSet::brivonAppLogDirPath, QString(*)());
+    PIN(&DeployPathSet::brivonAppBinDirPath, QString(*)());
+    PIN(&DeployPathSet::getPathBrivonExplorer, QString(*)());
+    PIN(&DeployPathSet::getPathBrivonUI, QString(*)());
     PIN(&g_brivonAppInstallDir, QString *);
     PIN(&g_brivonAppLogDir, QString *);
     PIN(&g_brivonAppBinDir, QString *);
@@ -234,31 +226,31 @@ void pinComputerInfo()
     PIN_ENUM(ComputerInfo::DESKTOP_UNKNOWN, 9);
 
     // CPU.
-    PIN(&ComputerInfo::getCpuInfo, QString (*)());
-    PIN(&ComputerInfo::getCpuModelName, QString (*)());
-    PIN(&ComputerInfo::getCpuVendorId, QString (*)());
-    PIN(&ComputerInfo::getCpuArchitectureName, QString (*)());
-    PIN(&ComputerInfo::getCpuArchitectureType, ComputerInfo::CPU_ARCH_TYPE (*)());
-    PIN(&ComputerInfo::getManufacturer, QString (*)(QString));
+    PIN(&ComputerInfo::getCpuInfo, QString(*)());
+    PIN(&ComputerInfo::getCpuModelName, QString(*)());
+    PIN(&ComputerInfo::getCpuVendorId, QString(*)());
+    PIN(&ComputerInfo::getCpuArchitectureName, QString(*)());
+    PIN(&ComputerInfo::getCpuArchitectureType, ComputerInfo::CPU_ARCH_TYPE(*)());
+    PIN(&ComputerInfo::getManufacturer, QString(*)(QString));
     PIN(&ComputerInfo::isManufacturer_THTF, bool (*)(QString));
     PIN(&ComputerInfo::isComputer_UOS_Kirin, bool (*)());
-    PIN(&ComputerInfo::getMissedCpuFeatures, QStringList (*)());
+    PIN(&ComputerInfo::getMissedCpuFeatures, QStringList(*)());
     PIN(&SanityCheckForFeatures, bool (*)());
 
     // Operating system, desktop, user.
     PIN(&ComputerInfo::InitOsInfo, void (*)());
-    PIN(&ComputerInfo::getOsType, ComputerInfo::OS_TYPE (*)());
-    PIN(&ComputerInfo::getOsName, QString (*)());
-    PIN(&ComputerInfo::getOsVersion, QString &(*)());
-    PIN(&ComputerInfo::getLinuxKernelInfo, LinuxKernelInfo &(*)());
-    PIN(&ComputerInfo::getDesktopType, ComputerInfo::DESKTOP_TYPE (*)());
-    PIN(&ComputerInfo::getDesktopPath, QString (*)());
-    PIN(&ComputerInfo::getDefaultBrowsers, QStringList (*)());
-    PIN(&ComputerInfo::getExistDefaultBrowser, QString (*)());
-    PIN(&ComputerInfo::getUserName, QString (*)());
-    PIN(&ComputerInfo::getLinuxUserName, QString (*)());
+    PIN(&ComputerInfo::getOsType, ComputerInfo::OS_TYPE(*)());
+    PIN(&ComputerInfo::getOsName, QString(*)());
+    PIN(&ComputerInfo::getOsVersion, QString & (*)());
+    PIN(&ComputerInfo::getLinuxKernelInfo, LinuxKernelInfo & (*)());
+    PIN(&ComputerInfo::getDesktopType, ComputerInfo::DESKTOP_TYPE(*)());
+    PIN(&ComputerInfo::getDesktopPath, QString(*)());
+    PIN(&ComputerInfo::getDefaultBrowsers, QStringList(*)());
+    PIN(&ComputerInfo::getExistDefaultBrowser, QString(*)());
+    PIN(&ComputerInfo::getUserName, QString(*)());
+    PIN(&ComputerInfo::getLinuxUserName, QString(*)());
     PIN(&ComputerInfo::isRootUser, bool (*)());
-    PIN(&ComputerInfo::getSudoOperator, QString (*)());
+    PIN(&ComputerInfo::getSudoOperator, QString(*)());
 
     // The kernel record; its constructor's form is the library's own choice.
     PIN(&LinuxKernelInfo::m_major, qint32 LinuxKernelInfo::*);
@@ -300,28 +292,28 @@ void pinComputerInfo()
 #define BLOCK_DEVICE_PIN(field) PIN(&BlockDevice::field, QString BlockDevice::*);
     BLOCK_DEVICE_FIELDS(BLOCK_DEVICE_PIN)
 #undef BLOCK_DEVICE_PIN
-    PIN(&ComputerInfo::getBlockDeviceNames, QStringList (*)());
-    PIN(&ComputerInfo::getBlockDeviceAllProperties, QStringList (*)(const QString &));
-    PIN(&ComputerInfo::getBlockDeviceList, QList<BlockDevice> (*)(int));
-    PIN(&ComputerInfo::getMachineIdentification_blockSerials, QString (*)());
+    PIN(&ComputerInfo::getBlockDeviceNames, QStringList(*)());
+    PIN(&ComputerInfo::getBlockDeviceAllProperties, QStringList(*)(const QString &));
+    PIN(&ComputerInfo::getBlockDeviceList, QList<BlockDevice>(*)(int));
+    PIN(&ComputerInfo::getMachineIdentification_blockSerials, QString(*)());
 
     // Machine UUID and network identity.
-    PIN(&ComputerInfo::makeMachineBrivonEnvUuid, QString (*)());
-    PIN(&ComputerInfo::getMachineBrivonEnvUuid, QString (*)());
+    PIN(&ComputerInfo::makeMachineBrivonEnvUuid, QString(*)());
+    PIN(&ComputerInfo::getMachineBrivonEnvUuid, QString(*)());
     PIN(&ComputerInfo::setMachineBrivonEnvUuid, void (*)(QString));
     PIN(&ComputerInfo::execCmdByRoot, bool (*)(QString));
-    PIN(&ComputerInfo::initMachineBrivonUuid, QString (*)());
-    PIN(&ComputerInfo::getComputerMachineBrivonUuid, QString &(*)());
-    PIN(&ComputerInfo::getNetInfo_ip, QString (*)(const int &));
-    PIN(&ComputerInfo::getNetInfo_macAddress, QString (*)(const int &));
+    PIN(&ComputerInfo::initMachineBrivonUuid, QString(*)());
+    PIN(&ComputerInfo::getComputerMachineBrivonUuid, QString & (*)());
+    PIN(&ComputerInfo::getNetInfo_ip, QString(*)(const int &));
+    PIN(&ComputerInfo::getNetInfo_macAddress, QString(*)(const int &));
 
     // Memory and file systems.
     using MemoryInfo = ComputerInfo::MemoryInfo;
     static_assert(isValueRecord<MemoryInfo>(), "");
     static_assert(std::is_standard_layout<MemoryInfo>::value, "");
     static_assert(sizeof(MemoryInfo) == 7 * sizeof(quint64), "");
-#define MEMORY_FIELD(index, field)                                                        \
-    PIN(&MemoryInfo::field, quint64 MemoryInfo::*);                                        \
+#define MEMORY_FIELD(index, field)                                                                 \
+    PIN(&MemoryInfo::field, quint64 MemoryInfo::*);                                                \
     static_assert(offsetof(MemoryInfo, field) == (index) * sizeof(quint64), #field)
     MEMORY_FIELD(0, memTotal);
     MEMORY_FIELD(1, memFree);
@@ -331,9 +323,9 @@ void pinComputerInfo()
     MEMORY_FIELD(5, swapTotal);
     MEMORY_FIELD(6, swapFree);
 #undef MEMORY_FIELD
-    PIN(&MemoryInfo::init, void (MemoryInfo::*)());
-    PIN(&ComputerInfo::getMemoryInfo, MemoryInfo (*)());
-    PIN(&ComputerInfo::getFileSystemSpaceUsageList, QList<FileSystemSpaceUsage> (*)());
+    PIN(&MemoryInfo::init, void(MemoryInfo::*)());
+    PIN(&ComputerInfo::getMemoryInfo, MemoryInfo(*)());
+    PIN(&ComputerInfo::getFileSystemSpaceUsageList, QList<FileSystemSpaceUsage>(*)());
 
     static_assert(isValueRecord<FileSystemSpaceUsage>(), "");
     static_assert(std::is_standard_layout<FileSystemSpaceUsage>::value, "");
@@ -343,8 +335,8 @@ void pinComputerInfo()
     PIN(&FileSystemSpaceUsage::availableSize, qint64 FileSystemSpaceUsage::*);
     PIN(&FileSystemSpaceUsage::usePercent, int FileSystemSpaceUsage::*);
     PIN(&FileSystemSpaceUsage::mountedOn, QString FileSystemSpaceUsage::*);
-    static_assert(offsetof(FileSystemSpaceUsage, fileSystem)
-                < offsetof(FileSystemSpaceUsage, totalSize)
+    static_assert(
+        offsetof(FileSystemSpaceUsage, fileSystem) < offsetof(FileSystemSpaceUsage, totalSize)
             && offsetof(FileSystemSpaceUsage, totalSize) < offsetof(FileSystemSpaceUsage, usedSize)
             && offsetof(FileSystemSpaceUsage, usedSize)
                 < offsetof(FileSystemSpaceUsage, availableSize)
@@ -357,11 +349,11 @@ void pinComputerInfo()
     static_assert(!std::is_polymorphic<FileSystemInfo>::value, "");
     static_assert(std::is_default_constructible<FileSystemInfo>::value, "");
     // Const-ness of these members is left open; the library's form is pinned.
-    PIN(&FileSystemInfo::isValid, bool (FileSystemInfo::*)());
+    PIN(&FileSystemInfo::isValid, bool(FileSystemInfo::*)());
     PIN(&FileSystemInfo::getFileSystemSpaceUsageList,
-        QList<FileSystemSpaceUsage> (FileSystemInfo::*)());
+        QList<FileSystemSpaceUsage>(FileSystemInfo::*)());
     PIN(&FileSystemInfo::getDirSpaceUsage,
-        FileSystemSpaceUsage (FileSystemInfo::*)(const QString &));
+        FileSystemSpaceUsage(FileSystemInfo::*)(const QString &));
 
     // Audio.
     static_assert(isValueRecord<AudioDevice>(), "");
@@ -388,10 +380,10 @@ void pinComputerInfo()
                 < offsetof(AudioDvice_PacmdSink, properties)
             && offsetof(AudioDvice_PacmdSink, properties) < offsetof(AudioDvice_PacmdSink, ports),
         "sink fields out of order");
-    PIN(&ComputerInfo::getAudioDeviceList, QList<AudioDevice> (*)());
-    PIN(&ComputerInfo::getAudioDeviceList_fromPacmd, QList<AudioDevice> (*)());
-    PIN(&ComputerInfo::getAudioDeviceList_fromArecord, QList<AudioDevice> (*)());
-    PIN(&ComputerInfo::getAudioPacmdSinkList, QList<AudioDvice_PacmdSink> (*)());
+    PIN(&ComputerInfo::getAudioDeviceList, QList<AudioDevice>(*)());
+    PIN(&ComputerInfo::getAudioDeviceList_fromPacmd, QList<AudioDevice>(*)());
+    PIN(&ComputerInfo::getAudioDeviceList_fromArecord, QList<AudioDevice>(*)());
+    PIN(&ComputerInfo::getAudioPacmdSinkList, QList<AudioDvice_PacmdSink>(*)());
 
     // Graphics and screens.
     static_assert(isValueRecord<GraphicCard>(), "");
@@ -404,21 +396,21 @@ void pinComputerInfo()
             && offsetof(GraphicCard, index) < offsetof(GraphicCard, driver)
             && offsetof(GraphicCard, driver) < offsetof(GraphicCard, bootVga),
         "graphic card fields out of order");
-    PIN(&ComputerInfo::getGraphicCards, QList<GraphicCard> (*)());
-    PIN(&ComputerInfo::getGpuInfo, QString (*)());
-    PIN(&ComputerInfo::getHardwareInfo_lshw, QString (*)());
-    PIN(&ComputerInfo::getHardwareInfo_lspci, QString (*)());
-    PIN(&ComputerInfo::getGlxInfo, QString (*)());
-    PIN(&ComputerInfo::getPrimaryScreenGeometry, QRect (*)());
-    PIN(&ComputerInfo::getAvailableScreenGeometry, QRect (*)());
-    PIN(&ComputerInfo::getTotalScreenGeometry, QRect (*)());
-    PIN(&ComputerInfo::getPrimaryScreenPixelRatio, qreal (*)());
-    PIN(&ComputerInfo::getTaskBarGeometry, QRect (*)());
+    PIN(&ComputerInfo::getGraphicCards, QList<GraphicCard>(*)());
+    PIN(&ComputerInfo::getGpuInfo, QString(*)());
+    PIN(&ComputerInfo::getHardwareInfo_lshw, QString(*)());
+    PIN(&ComputerInfo::getHardwareInfo_lspci, QString(*)());
+    PIN(&ComputerInfo::getGlxInfo, QString(*)());
+    PIN(&ComputerInfo::getPrimaryScreenGeometry, QRect(*)());
+    PIN(&ComputerInfo::getAvailableScreenGeometry, QRect(*)());
+    PIN(&ComputerInfo::getTotalScreenGeometry, QRect(*)());
+    PIN(&ComputerInfo::getPrimaryScreenPixelRatio, qreal(*)());
+    PIN(&ComputerInfo::getTaskBarGeometry, QRect(*)());
     PIN(&ComputerInfo::getTaskBarOrientation, int (*)());
 
     // Diagnostics report and kernel log.
-    PIN(&ComputerInfo::generateReportFile, QString (*)());
-    PIN(&ComputerInfo::getLinuxDmesgLog, QString (*)());
+    PIN(&ComputerInfo::generateReportFile, QString(*)());
+    PIN(&ComputerInfo::getLinuxDmesgLog, QString(*)());
 }
 #endif
 
@@ -430,21 +422,20 @@ void pinFileUtils()
     static_assert(std::is_base_of<QObject, FileUtils>::value, "");
     static_assert(std::is_default_constructible<FileUtils>::value, "");
     static_assert(std::is_same<decltype(BRIVON_APPDB_FILE_NAME), const QString>::value, "");
-    static_assert(std::is_same<decltype(BRIVON_BUILDIN_APPDB_FILE_NAME), const QString>::value,
-        "");
+    static_assert(std::is_same<decltype(BRIVON_BUILDIN_APPDB_FILE_NAME), const QString>::value, "");
     static_assert(std::is_same<decltype(BRIVON_APPCLASS_FILE_NAME), const QString>::value, "");
 
-    PIN(&FileUtils::getAppInstancePath, QString (*)());
-    PIN(&FileUtils::getFullPath, QString (*)(const QString &));
+    PIN(&FileUtils::getAppInstancePath, QString(*)());
+    PIN(&FileUtils::getFullPath, QString(*)(const QString &));
     PIN(&FileUtils::isAbsolute, bool (*)(const QString &));
     PIN(&FileUtils::existsFullPath, bool (*)(const QString &));
     PIN(&FileUtils::exists, bool (*)(const QString &));
     PIN(&FileUtils::makeDir, bool (*)(const QString &));
     PIN(&FileUtils::makePath, bool (*)(const QString &));
     PIN_OVERLOAD(&FileUtils::readAllText, bool (*)(const QString &, QStringList &));
-    PIN_OVERLOAD(&FileUtils::readAllText, QString (*)(const QString &));
-    PIN(&FileUtils::readAllTextFullPath, QString (*)(const QString &));
-    PIN(&FileUtils::readLocalFile, QByteArray (*)(const QString &));
+    PIN_OVERLOAD(&FileUtils::readAllText, QString(*)(const QString &));
+    PIN(&FileUtils::readAllTextFullPath, QString(*)(const QString &));
+    PIN(&FileUtils::readLocalFile, QByteArray(*)(const QString &));
     PIN_OVERLOAD(&FileUtils::writeText, bool (*)(const QString &, const QString &));
     PIN_OVERLOAD(&FileUtils::writeText, bool (*)(const QString &, const QStringList &));
     PIN(&FileUtils::writeData, bool (*)(const QString &, const QByteArray &));
@@ -454,11 +445,11 @@ void pinFileUtils()
     PIN(&FileUtils::copyFile, bool (*)(const QString &, const QString &));
     PIN(&FileUtils::renameFile, bool (*)(const QString &, const QString &));
     PIN(&FileUtils::rmFile, bool (*)(const QString &));
-    PIN(&FileUtils::getFileSize, qint64 (*)(const QString &));
+    PIN(&FileUtils::getFileSize, qint64(*)(const QString &));
     PIN(&FileUtils::isCharDevice, bool (*)(const QString &));
-    PIN(&FileUtils::getFileNameExt, QString (*)(const QString &));
+    PIN(&FileUtils::getFileNameExt, QString(*)(const QString &));
     PIN(&FileUtils::chmodToFile, bool (*)(const QString &, int));
-    PIN(&FileUtils::getFileMd5Sum, QString (*)(const QString &));
+    PIN(&FileUtils::getFileMd5Sum, QString(*)(const QString &));
     PIN(&FileUtils::createDirLink, bool (*)(const QString &, QString, QString));
 
     PIN(&FileUtils::delDir, void (*)(QFileInfo));
@@ -467,10 +458,10 @@ void pinFileUtils()
     PIN(&FileUtils::fileCount, int (*)(const QString &));
     PIN(&FileUtils::enumFiles, void (*)(const QString &, const QStringList &, QStringList &));
     PIN(&FileUtils::copyPath, bool (*)(const QString &, const QString &, bool));
-    PIN(&FileUtils::getPathListInDirRecursively, QStringList (*)(const QString &));
+    PIN(&FileUtils::getPathListInDirRecursively, QStringList(*)(const QString &));
     PIN(&FileUtils::removeFilesInDir, bool (*)(const QString &, bool));
     PIN(&FileUtils::removeDirectoryInDir, bool (*)(const QString &, bool));
-    PIN(&FileUtils::getFileListInDir, QStringList (*)(const QString &));
+    PIN(&FileUtils::getFileListInDir, QStringList(*)(const QString &));
 }
 #endif
 
@@ -503,32 +494,29 @@ void pinOptCommand()
 
     using CmdType = OptCommand::CMD_TYPE;
     using CompareMode = OptCommand::COMPARE_OUTPUT_MODE;
-    PIN(&OptCommand::prepare,
-        void (OptCommand::*)(CmdType, QVariant, bool, CompareMode, QString));
+    PIN(&OptCommand::prepare, void(OptCommand::*)(CmdType, QVariant, bool, CompareMode, QString));
     PIN(&OptCommand::prepareEx,
-        void (OptCommand::*)(CmdType, QStringList, bool, CompareMode, QString));
-    PIN(&OptCommand::setCompareCaseSensitivity, void (OptCommand::*)(Qt::CaseSensitivity));
-    PIN(&OptCommand::start, void (OptCommand::*)());
-    PIN(&OptCommand::run, void (OptCommand::*)());
-    PIN(&OptCommand::startEx, void (OptCommand::*)());
+        void(OptCommand::*)(CmdType, QStringList, bool, CompareMode, QString));
+    PIN(&OptCommand::setCompareCaseSensitivity, void(OptCommand::*)(Qt::CaseSensitivity));
+    PIN(&OptCommand::start, void(OptCommand::*)());
+    PIN(&OptCommand::run, void(OptCommand::*)());
+    PIN(&OptCommand::startEx, void(OptCommand::*)());
     // Const-ness of the getters is left open; the library's form is pinned.
-    PIN(&OptCommand::getCustomResult, QVariant (OptCommand::*)());
-    PIN(&OptCommand::getLastCmdStdOutput, QString (OptCommand::*)());
-    PIN(&OptCommand::getTotalCmdStdOutput, QString (OptCommand::*)());
-    PIN(&OptCommand::getTotalCmdErrOutput, QString (OptCommand::*)());
-    PIN(&OptCommand::getCmdProcessExitCode, int (OptCommand::*)());
-    PIN(&OptCommand::getCmdProcessExitStatus, QProcess::ExitStatus (OptCommand::*)());
-    PIN(&OptCommand::getProcessState, QProcess::ProcessState (OptCommand::*)());
-    PIN(&OptCommand::openConnections, void (OptCommand::*)());
-    PIN(&OptCommand::closeConnections, void (OptCommand::*)());
-    PIN(&OptCommand::signalStdOutput, void (OptCommand::*)(QString));
-    PIN(&OptCommand::signalStdError, void (OptCommand::*)(QString));
-    PIN(&OptCommand::signalProcessFinished, void (OptCommand::*)(int, QProcess::ExitStatus));
-    PIN(&OptCommand::onCmdProcessReadyRead, void (OptCommand::*)());
-    PIN(&OptCommand::onCmdProcessStarted, void (OptCommand::*)());
-    PIN(&OptCommand::onCmdProcessErrorOccurred,
-        void (OptCommand::*)(QProcess::ProcessError));
-
+    PIN(&OptCommand::getCustomResult, QVariant(OptCommand::*)());
+    PIN(&OptCommand::getLastCmdStdOutput, QString(OptCommand::*)());
+    PIN(&OptCommand::getTotalCmdStdOutput, QString(OptCommand::*)());
+    PIN(&OptCommand::getTotalCmdErrOutput, QString(OptCommand::*)());
+    PIN(&OptCommand::getCmdProcessExitCode, int(OptCommand::*)());
+    PIN(&OptCommand::getCmdProcessExitStatus, QProcess::ExitStatus(OptCommand::*)());
+    PIN(&OptCommand::getProcessState, QProcess::ProcessState(OptCommand::*)());
+    PIN(&OptCommand::openConnections, void(OptCommand::*)());
+    PIN(&OptCommand::closeConnections, void(OptCommand::*)());
+    PIN(&OptCommand::signalStdOutput, void(OptCommand::*)(QString));
+    PIN(&OptCommand::signalStdError, void(OptCommand::*)(QString));
+    PIN(&OptCommand::signalProcessFinished, void(OptCommand::*)(int, QProcess::ExitStatus));
+    PIN(&OptCommand::onCmdProcessReadyRead, void(OptCommand::*)());
+    PIN(&OptCommand::onCmdProcessStarted, void(OptCommand::*)());
+    PIN(&OptCommand::onCmdProcessErrorOccurred, void(OptCommand::*)(QProcess::ProcessError));
 }
 #endif
 
@@ -542,14 +530,13 @@ void pinMyTerminalCommand()
     PIN(&MyTerminalCommand::mkpath, bool (*)(const QString &, const QString &));
     PIN(&MyTerminalCommand::mkdir, bool (*)(const QString &, const QString &));
     PIN(&MyTerminalCommand::doCommand, int (*)(QString));
-    PIN(&MyTerminalCommand::getCommandOutput, QString (*)(const QString &));
-    PIN(&MyTerminalCommand::getCommandOutputEx, QString (*)(const QStringList &));
+    PIN(&MyTerminalCommand::getCommandOutput, QString(*)(const QString &));
+    PIN(&MyTerminalCommand::getCommandOutputEx, QString(*)(const QStringList &));
     PIN_OVERLOAD(&MyTerminalCommand::giveFileAthority, void (*)(QString, QString, QString));
     PIN_OVERLOAD(&MyTerminalCommand::giveFileAthority, void (*)(QStringList, QString, QString));
     PIN(&MyTerminalCommand::doCommandUsingTempScriptFile, bool (*)(const QString &, QString));
     PIN(&MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer,
         bool (*)(const QString &, QString));
-
 }
 #endif
 
@@ -560,8 +547,8 @@ void pinTemporaryDirEx()
 {
     static_assert(std::is_base_of<QTemporaryDir, TemporaryDirEx>::value, "");
     static_assert(std::is_default_constructible<TemporaryDirEx>::value, "");
-    PIN(&TemporaryDirEx::path, QString (QTemporaryDir::*)() const);
-    PIN(&TemporaryDirEx::filePath, QString (QTemporaryDir::*)(const QString &) const);
+    PIN(&TemporaryDirEx::path, QString(QTemporaryDir::*)() const);
+    PIN(&TemporaryDirEx::filePath, QString(QTemporaryDir::*)(const QString &) const);
 }
 #endif
 
@@ -570,23 +557,23 @@ void pinTemporaryDirEx()
 
 void pinCommonFunctions()
 {
-    PIN(&prependChar, QString (*)(QString, char, int));
+    PIN(&prependChar, QString(*)(QString, char, int));
     PIN(&isValidIp, bool (*)(const char *));
-    PIN(&qDateToString, QString (*)(QDate));
+    PIN(&qDateToString, QString(*)(QDate));
     PIN(&stringToQDate, bool (*)(QString, QDate *));
-    PIN(&datetimeString, QString (*)(QDateTime, QString));
-    PIN(&rightStringCutByString, QString (*)(QString, QString));
-    PIN(&leftNumberString, QString (*)(QString));
-    PIN(&encode_base64, QString (*)(const QString &));
-    PIN(&decode_base64, QString (*)(const QString &));
-    PIN(&readableFilesize, QString (*)(unsigned long long));
+    PIN(&datetimeString, QString(*)(QDateTime, QString));
+    PIN(&rightStringCutByString, QString(*)(QString, QString));
+    PIN(&leftNumberString, QString(*)(QString));
+    PIN(&encode_base64, QString(*)(const QString &));
+    PIN(&decode_base64, QString(*)(const QString &));
+    PIN(&readableFilesize, QString(*)(unsigned long long));
 
-    PIN(&fileLineStringList, QStringList (*)(QString, QStringList));
+    PIN(&fileLineStringList, QStringList(*)(QString, QStringList));
     PIN(&createNewFile, void (*)(QString));
     PIN(&appendToFile, void (*)(QString, QString));
-    PIN(&fileString, QString (*)(QString));
+    PIN(&fileString, QString(*)(QString));
     PIN(&getValueOfKeyFromFileLines,
-        QString (*)(QString, QString, QString, QString, Qt::CaseSensitivity));
+        QString(*)(QString, QString, QString, QString, Qt::CaseSensitivity));
     PIN(&writeText, bool (*)(const QString &, const QString &));
 
     PIN(&myWarningDialog, void (*)(QWidget *, const QString &, bool));
@@ -594,12 +581,12 @@ void pinCommonFunctions()
     PIN(&myInfoDialog, void (*)(QWidget *, const QString &, bool));
     PIN(&myQuestionDialog, int (*)(QWidget *, const QString &));
     PIN(&myGetExistingDirectory,
-        QString (*)(QWidget *, const QString &, const QString &, QFlags<QFileDialog::Option>));
+        QString(*)(QWidget *, const QString &, const QString &, QFlags<QFileDialog::Option>));
     PIN(&myGetOpenFileName,
-        QString (*)(QWidget *, const QString &, const QString &, const QString &, QString *,
+        QString(*)(QWidget *, const QString &, const QString &, const QString &, QString *,
             QFlags<QFileDialog::Option>));
     PIN(&myInputDialogGetText,
-        QString (*)(QWidget *, const QString &, const QString &, QLineEdit::EchoMode,
+        QString(*)(QWidget *, const QString &, const QString &, QLineEdit::EchoMode,
             const QString &, bool *, QFlags<Qt::WindowType>, QFlags<Qt::InputMethodHint>));
 }
 #endif
@@ -637,22 +624,21 @@ void pinDesktopOperation()
             && sizeof(DesktopStartupAppItem) == 9 * sizeof(QString),
         "desktop entry record fields out of order");
     // Const-ness of toStringList is left open; the library's form is pinned.
-    PIN(&DesktopStartupAppItem::toStringList, QStringList (DesktopStartupAppItem::*)());
+    PIN(&DesktopStartupAppItem::toStringList, QStringList(DesktopStartupAppItem::*)());
 
     static_assert(!std::is_polymorphic<CommonLinuxDesktopOperation>::value, "");
     static_assert(std::is_default_constructible<CommonLinuxDesktopOperation>::value, "");
-    PIN(&CommonLinuxDesktopOperation::writeDesktopFile,
-        bool (*)(QString, DesktopStartupAppItem));
+    PIN(&CommonLinuxDesktopOperation::writeDesktopFile, bool (*)(QString, DesktopStartupAppItem));
     PIN(&CommonLinuxDesktopOperation::addAutoStartupProgram, bool (*)(DesktopStartupAppItem));
     PIN_OVERLOAD(&CommonLinuxDesktopOperation::removeAutoStartupProgram, void (*)(QString));
-    PIN_OVERLOAD(&CommonLinuxDesktopOperation::removeAutoStartupProgram,
-        void (*)(DesktopStartupAppItem));
+    PIN_OVERLOAD(
+        &CommonLinuxDesktopOperation::removeAutoStartupProgram, void (*)(DesktopStartupAppItem));
     PIN(&CommonLinuxDesktopOperation::isAutoStartupProgram, bool (*)(const QString &));
-    PIN(&CommonLinuxDesktopOperation::getDesktopPath, QString (*)());
+    PIN(&CommonLinuxDesktopOperation::getDesktopPath, QString(*)());
     PIN(&CommonLinuxDesktopOperation::addShortcutToDesktop, bool (*)(DesktopStartupAppItem));
     PIN_OVERLOAD(&CommonLinuxDesktopOperation::removeShortcutFromDesktop, void (*)(QString));
-    PIN_OVERLOAD(&CommonLinuxDesktopOperation::removeShortcutFromDesktop,
-        void (*)(DesktopStartupAppItem));
+    PIN_OVERLOAD(
+        &CommonLinuxDesktopOperation::removeShortcutFromDesktop, void (*)(DesktopStartupAppItem));
 
     PIN(&DesktopOperation::moveWidgetToTargetWidgetCenter, void (*)(QWidget *, QWidget *));
     PIN(&DesktopOperation::setWidgetCenterDisplay, void (*)(QWidget *, QWidget *));

@@ -110,12 +110,16 @@ int runStatus(const Cli::CommandLine &commandLine)
                << "event files: " << usage.files << '\n'
                << "day directories: " << usage.days << '\n'
                << "limit size: "
-               << describeLimit(BrivonPrivate::StoreLimitsSetting::maxStoreKey, limits.maxStoreBytes >> 20, "MiB")
+               << describeLimit(BrivonPrivate::StoreLimitsSetting::maxStoreKey,
+                      limits.maxStoreBytes >> 20, "MiB")
                << '\n'
                << "limit age: "
-               << describeLimit(BrivonPrivate::StoreLimitsSetting::maxAgeKey, limits.maxAgeDays, "days") << '\n'
+               << describeLimit(
+                      BrivonPrivate::StoreLimitsSetting::maxAgeKey, limits.maxAgeDays, "days")
+               << '\n'
                << "limit event: "
-               << describeLimit(BrivonPrivate::StoreLimitsSetting::maxEventKey, limits.maxEventBytes >> 10, "KiB")
+               << describeLimit(BrivonPrivate::StoreLimitsSetting::maxEventKey,
+                      limits.maxEventBytes >> 10, "KiB")
                << '\n';
     return 0;
 }
@@ -147,7 +151,8 @@ int runPrune(const Cli::CommandLine &commandLine)
         removed = BrivonPrivate::StoreQuota::removeOlderThan(storeDir(), days, today);
     } else {
         BrivonCommonSetting setting;
-        removed = BrivonPrivate::StoreQuota::enforce(storeDir(), BrivonPrivate::StoreLimitsSetting::read(setting), today,
+        removed = BrivonPrivate::StoreQuota::enforce(storeDir(),
+            BrivonPrivate::StoreLimitsSetting::read(setting), today,
             today.toString(QStringLiteral("yyyy-MM-dd")));
     }
     for (const QString &path : qAsConst(removed.paths))

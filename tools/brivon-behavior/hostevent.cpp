@@ -5,10 +5,8 @@
 #include <QUuid>
 
 HostEvent::HostEvent(const QString &name, const QMap<QString, QString> &fields,
-                     const QJsonObject &commonInfo, QSemaphore *written)
-    : m_fields(fields)
-    , m_commonInfo(commonInfo)
-    , m_written(written)
+    const QJsonObject &commonInfo, QSemaphore *written)
+    : m_fields(fields), m_commonInfo(commonInfo), m_written(written)
 {
     m_eventId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_eventName = name;

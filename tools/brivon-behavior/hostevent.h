@@ -16,7 +16,7 @@ class HostEvent : public UsrBehv_Event
 {
 public:
     HostEvent(const QString &name, const QMap<QString, QString> &fields,
-              const QJsonObject &commonInfo, QSemaphore *written);
+        const QJsonObject &commonInfo, QSemaphore *written);
     ~HostEvent() override;
 
     QJsonObject toJsonObject() const override;
