@@ -124,6 +124,28 @@ inline QStringList hiddenEntries(const QString &storeDir)
     return result;
 }
 
+// Pushes perThread events named "<thread>-<index>" from each of threadCount threads
+// running at once. True when every thread finished within timeoutMs.
+inline bool pushFromThreads(
+    UserBehaviorInterface *recorder, Probe *probe, int threadCount, int perThread, int timeoutMs)
+{
+    QList<QThread *> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.append(QThread::create([recorder, probe, t, perThread] {
+            for (int i = 0; i < perThread; ++i)
+                recorder->pushEvent(new TestEvent(QStringLiteral("%1-%2").arg(t).arg(i), probe));
+        }));
+    }
+    for (QThread *t : threads)
+        t->start();
+    bool finished = true;
+    for (QThread *t : threads) {
+        finished = t->wait(timeoutMs) && finished;
+        delete t;
+    }
+    return finished;
+}
+
 inline QByteArray readAll(const QString &path)
 {
     QFile file(path);

@@ -29,6 +29,7 @@
 using BehaviorTest::eventName;
 using BehaviorTest::fileMode;
 using BehaviorTest::Probe;
+using BehaviorTest::pushFromThreads;
 using BehaviorTest::StdoutCapture;
 using BehaviorTest::TestEvent;
 
@@ -425,20 +426,7 @@ private Q_SLOTS:
         Probe probe;
         auto recorder = makeRecorder(store);
         const int perThread = 500;
-        QList<QThread *> threads;
-        for (int t = 0; t < 4; ++t) {
-            threads.append(QThread::create([&recorder, &probe, t, perThread] {
-                for (int i = 0; i < perThread; ++i)
-                    recorder->pushEvent(
-                        new TestEvent(QStringLiteral("%1-%2").arg(t).arg(i), &probe));
-            }));
-        }
-        for (QThread *t : threads)
-            t->start();
-        for (QThread *t : threads) {
-            QVERIFY(t->wait(g_writeTimeoutMs));
-            delete t;
-        }
+        QVERIFY(pushFromThreads(recorder.get(), &probe, 4, perThread, g_writeTimeoutMs));
         QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 4 * perThread, g_writeTimeoutMs);
         const QStringList files = BehaviorTest::eventFiles(store);
         QCOMPARE(files.size(), 4 * perThread);

@@ -20,6 +20,7 @@
 using BehaviorTest::eventName;
 using BehaviorTest::fileMode;
 using BehaviorTest::Probe;
+using BehaviorTest::pushFromThreads;
 using BehaviorTest::StdoutCapture;
 using BehaviorTest::TestEvent;
 
@@ -368,20 +369,7 @@ private Q_SLOTS:
         Probe probe;
         auto recorder = makeRecorder(store);
         const int perThread = 400;
-        QList<QThread *> threads;
-        for (int t = 0; t < 16; ++t) {
-            threads.append(QThread::create([&recorder, &probe, t, perThread] {
-                for (int i = 0; i < perThread; ++i)
-                    recorder->pushEvent(
-                        new TestEvent(QStringLiteral("%1-%2").arg(t).arg(i), &probe));
-            }));
-        }
-        for (QThread *t : threads)
-            t->start();
-        for (QThread *t : threads) {
-            QVERIFY(t->wait(g_writeTimeoutMs));
-            delete t;
-        }
+        QVERIFY(pushFromThreads(recorder.get(), &probe, 16, perThread, g_writeTimeoutMs));
         QVERIFY(recorder->flush(g_writeTimeoutMs));
         const QStringList files = BehaviorTest::eventFiles(store);
         QCOMPARE(files.size(), 16 * perThread);
