@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <signal.h>
 
 // Checks the test harness itself: the temporary HOME, the fake-tools PATH and the
@@ -160,6 +164,92 @@ private Q_SLOTS:
         }
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
+    }
+
+    // Arguments come back exactly as the tool got them, blanks, tabs, line feeds,
+    // backslashes and pattern characters included, one list a call.
+    void recorderKeepsEachArgument()
+    {
+        const BrivonTest::FakeToolRecorder tool(QStringLiteral("brivon-recorded"));
+        QVERIFY(!tool.anyRun());
+        const QStringList odd { QStringLiteral("plain"), QStringLiteral("two words"), QString(),
+            QStringLiteral("tab\there"), QStringLiteral("line\nfeed\n"),
+            QStringLiteral("back\\slash"), QStringLiteral("\\n not a line feed"),
+            QStringLiteral("a*b?[c]\\"), QStringLiteral("-n"), QStringLiteral("ünï\tcode") };
+        int rc = -1;
+        BrivonTest::runChild(QStringLiteral("brivon-recorded"), odd, &rc);
+        QCOMPARE(rc, 0);
+        BrivonTest::runChild(QStringLiteral("brivon-recorded"), {}, &rc);
+        BrivonTest::runChild(QStringLiteral("brivon-recorded"), { QString() }, &rc);
+        QVERIFY(tool.anyRun());
+        QCOMPARE(tool.calls(), 3);
+        QCOMPARE(tool.callArguments(), (QList<QStringList> { odd, {}, { QString() } }));
+        QCOMPARE(tool.arguments(), odd + QStringList { QString() });
+        QCOMPARE(tool.callLines().value(1), QString());
+    }
+
+    // Recorded variables stand ahead of the arguments; the tool prints its file as it
+    // is when it runs, then ends as its last script says.
+    void recorderRecordsEnvironmentPrintsAndEnds()
+    {
+        const QString output = BrivonTest::homeDir() + QStringLiteral("/recorded-output");
+        BrivonTest::FakeToolRecorder tool(QStringLiteral("brivon-recorded"));
+        tool.recordEnvironment({ QStringLiteral("LC_ALL"), QStringLiteral("BRIVON_UNSET_HERE") })
+            .printFile(output)
+            .then("exit 3");
+        int rc = -1;
+        QCOMPARE(BrivonTest::runChild(QStringLiteral("brivon-recorded"), { QStringLiteral("-l") },
+                     &rc, { QStringLiteral("LC_ALL=C") }),
+            QByteArray());
+        QCOMPARE(rc, 3);
+        QVERIFY(BrivonTest::writeFile(output, "first\n"));
+        QCOMPARE(BrivonTest::runChild(QStringLiteral("brivon-recorded"), { QStringLiteral("a b") },
+                     &rc, { QStringLiteral("LC_ALL=fr_FR.UTF-8") }),
+            QByteArray("first\n"));
+        QCOMPARE(rc, 3);
+        QCOMPARE(tool.callLines(),
+            (QStringList { QStringLiteral("LC_ALL=C BRIVON_UNSET_HERE= -l"),
+                QStringLiteral("LC_ALL=fr_FR.UTF-8 BRIVON_UNSET_HERE= a b") }));
+        QCOMPARE(tool.callArguments(),
+            (QList<QStringList> { { QStringLiteral("-l") }, { QStringLiteral("a b") } }));
+    }
+
+    // Calls from many processes at once, each with a long argument, leave one whole
+    // line each in the log: no line holds parts of two calls.
+    void recorderLinesStayWholeUnderConcurrentCalls()
+    {
+        const BrivonTest::FakeToolRecorder tool(QStringLiteral("brivon-recorded"));
+        const int processes = 12;
+        const int callsEach = 25;
+        QList<QStringList> expected;
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (int p = 0; p < processes; ++p) {
+            const QString name = QStringLiteral("process-%1").arg(p);
+            const QString filler = QString(1500, QLatin1Char('a' + p));
+            for (int i = 1; i <= callsEach; ++i)
+                expected << QStringList { name, QString::number(i), filler };
+            running.emplace_back(new QProcess);
+            running.back()->start(QStringLiteral("/bin/sh"),
+                { QStringLiteral("-c"),
+                    QStringLiteral("i=1; while [ $i -le %1 ]; do brivon-recorded \"$1\" $i \"$2\"; "
+                                   "i=$((i + 1)); done")
+                        .arg(callsEach),
+                    QStringLiteral("sh"), name, filler });
+        }
+        for (const auto &p : running) {
+            QVERIFY(p->waitForFinished(60000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        QCOMPARE(tool.calls(), processes * callsEach);
+        QList<QStringList> got = tool.callArguments();
+        const auto byText = [](const QStringList &a, const QStringList &b) {
+            return a.join(QLatin1Char('\n')) < b.join(QLatin1Char('\n'));
+        };
+        std::sort(got.begin(), got.end(), byText);
+        std::sort(expected.begin(), expected.end(), byText);
+        QCOMPARE(got.size(), expected.size());
+        for (int i = 0; i < got.size(); ++i)
+            QCOMPARE(got.at(i), expected.at(i));
     }
 };
 

@@ -161,28 +161,133 @@ bool childIsGone(const QString &pidFile)
     return ok && pid > 0 && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
+namespace {
+
+    QByteArray shellQuoted(const QString &text)
+    {
+        QByteArray bytes = QFile::encodeName(text);
+        bytes.replace('\'', "'\\''");
+        return '\'' + bytes + '\'';
+    }
+
+    // The fields of a recorder's log line are separated by tabs; these three bytes
+    // stand escaped inside a field, so that one line holds one call whatever its
+    // arguments are.
+    const char RecorderFieldFunction[] = R"sh(brivon_field() {
+    brivon_s=$1
+    case $brivon_s in
+    *\\* | *"$brivon_nl"* | *"$brivon_tab"*)
+        brivon_e=
+        while [ -n "$brivon_s" ]; do
+            brivon_c=${brivon_s%"${brivon_s#?}"}
+            brivon_s=${brivon_s#?}
+            case $brivon_c in
+            \\) brivon_e="$brivon_e\\\\" ;;
+            "$brivon_nl") brivon_e="$brivon_e\\n" ;;
+            "$brivon_tab") brivon_e="$brivon_e\\t" ;;
+            *) brivon_e=$brivon_e$brivon_c ;;
+            esac
+        done
+        brivon_s=$brivon_e
+        ;;
+    esac
+    brivon_line=$brivon_line$brivon_tab$brivon_s
+}
+)sh";
+
+    QByteArray unescapedField(const QByteArray &field)
+    {
+        QByteArray out;
+        out.reserve(field.size());
+        for (int i = 0; i < field.size(); ++i) {
+            const char c = field.at(i);
+            if (c != '\\' || i + 1 == field.size()) {
+                out += c;
+                continue;
+            }
+            const char next = field.at(++i);
+            out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+        }
+        return out;
+    }
+
+} // namespace
+
 FakeToolRecorder::FakeToolRecorder(const QString &name, const QByteArray &then)
-    : m_log(g_root + QLatin1Char('/') + name + QStringLiteral(".calls"))
+    : m_name(name), m_log(g_root + QLatin1Char('/') + name + QStringLiteral(".calls")), m_then(then)
 {
     QFile::remove(m_log);
-    QFile::remove(m_log + QStringLiteral(".count"));
-    QByteArray log = QFile::encodeName(m_log);
-    log.replace('\'', "'\\''");
-    m_tool = writeFakeTool(name,
-        "#!/bin/sh\necho >> '" + log + ".count'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '"
-            + log + "'; done\n: >> '" + log + "'\n" + then + '\n');
+    writeTool();
 }
 
 FakeToolRecorder::~FakeToolRecorder()
 {
     QFile::remove(m_tool);
     QFile::remove(m_log);
-    QFile::remove(m_log + QStringLiteral(".count"));
+}
+
+FakeToolRecorder &FakeToolRecorder::recordEnvironment(const QStringList &names)
+{
+    m_environment = names;
+    writeTool();
+    return *this;
+}
+
+FakeToolRecorder &FakeToolRecorder::printFile(const QString &path)
+{
+    m_printed = path;
+    writeTool();
+    return *this;
+}
+
+FakeToolRecorder &FakeToolRecorder::then(const QByteArray &script)
+{
+    m_then = script;
+    writeTool();
+    return *this;
+}
+
+void FakeToolRecorder::writeTool()
+{
+    QByteArray script = "#!/bin/sh\nbrivon_nl='\n'\nbrivon_tab='\t'\nbrivon_line=${0##*/}\n";
+    script += RecorderFieldFunction;
+    for (const QString &variable : qAsConst(m_environment)) {
+        const QByteArray v = variable.toLatin1();
+        script += "brivon_field \"" + v + "=${" + v + "-}\"\n";
+    }
+    script += "for brivon_a in \"$@\"; do brivon_field \"$brivon_a\"; done\n"
+              "printf '%s\\n' \"$brivon_line\" >>"
+        + shellQuoted(m_log) + '\n';
+    if (!m_printed.isEmpty())
+        script += "/bin/cat " + shellQuoted(m_printed) + " 2>/dev/null\n";
+    script += m_then + '\n';
+    m_tool = writeFakeTool(m_name, script);
+}
+
+QList<FakeToolRecorder::Call> FakeToolRecorder::recorded() const
+{
+    QList<Call> calls;
+    const QList<QByteArray> lines = readFile(m_log).split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split('\t');
+        Call call;
+        for (int i = 1; i < fields.size(); ++i) {
+            const QString field = QString::fromUtf8(unescapedField(fields.at(i)));
+            if (i <= m_environment.size())
+                call.environment << field;
+            else
+                call.arguments << field;
+        }
+        calls << call;
+    }
+    return calls;
 }
 
 int FakeToolRecorder::calls() const
 {
-    return readFile(m_log + QStringLiteral(".count")).count('\n');
+    return recorded().size();
 }
 
 bool FakeToolRecorder::anyRun() const
@@ -192,21 +297,29 @@ bool FakeToolRecorder::anyRun() const
 
 QStringList FakeToolRecorder::arguments() const
 {
-    const QString text = QString::fromUtf8(readFile(m_log));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
+    QStringList all;
+    for (const Call &call : recorded())
+        all << call.arguments;
+    return all;
+}
+
+QList<QStringList> FakeToolRecorder::callArguments() const
+{
+    QList<QStringList> all;
+    for (const Call &call : recorded())
+        all << call.arguments;
+    return all;
+}
+
+QStringList FakeToolRecorder::callLines() const
+{
+    QStringList lines;
+    for (const Call &call : recorded())
+        lines << (call.environment + call.arguments).join(QLatin1Char(' '));
     return lines;
 }
 
 namespace {
-
-    QByteArray shellQuoted(const QString &text)
-    {
-        QByteArray bytes = QFile::encodeName(text);
-        bytes.replace('\'', "'\\''");
-        return '\'' + bytes + '\'';
-    }
 
     // Bytes no parser of tool output can take for a key or a value: no printable ASCII
     // at all, lines of 61 bytes. Always the same bytes, so that a failure repeats.

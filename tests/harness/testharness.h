@@ -64,9 +64,11 @@ bool waitForLeftChild(const QString &pidFile);
 // ended and reaped, as a runner leaves a child that it killed at its time limit.
 bool childIsGone(const QString &pidFile);
 
-// While it lives, a fake tool NAME first on PATH that appends each of its
-// arguments, one per line, to a log and then runs the shell text `then` (for
-// instance exec "$@" to pass the call on). The tool and its log go with it.
+// While it lives, a fake tool NAME first on PATH that records each call as one line
+// of its log, then prints a file and runs the shell text `then` (for instance
+// exec "$@" to pass the call on), when these are given. A line is written by one
+// printf to a log opened for appending, so calls from several processes at once
+// never mix their lines. The tool and its log go with the object.
 class FakeToolRecorder
 {
 public:
@@ -75,15 +77,40 @@ public:
     FakeToolRecorder(const FakeToolRecorder &) = delete;
     FakeToolRecorder &operator=(const FakeToolRecorder &) = delete;
 
+    // Each call also records these environment variables, as NAME=value (empty
+    // when unset), ahead of its arguments.
+    FakeToolRecorder &recordEnvironment(const QStringList &names);
+    // Each call prints this file, read when the call runs (nothing when it is missing).
+    FakeToolRecorder &printFile(const QString &path);
+    // The shell text each call runs last; its exit status is the tool's.
+    FakeToolRecorder &then(const QByteArray &script);
+
     bool anyRun() const;
     // How many times the tool ran.
     int calls() const;
     // Every argument of every call so far, in order.
     QStringList arguments() const;
+    // The arguments of each call, exactly as the tool got them, one list a call.
+    QList<QStringList> callArguments() const;
+    // Each call as one text: its recorded variables, then its arguments, joined by
+    // blanks (for comparisons that read well; callArguments() is the exact form).
+    QStringList callLines() const;
 
 private:
+    struct Call
+    {
+        QStringList environment;
+        QStringList arguments;
+    };
+    QList<Call> recorded() const;
+    void writeTool();
+
+    QString m_name;
     QString m_tool;
     QString m_log;
+    QStringList m_environment;
+    QString m_printed;
+    QByteArray m_then;
 };
 
 // The ways a fake tool written by writeMisbehavingTool() goes wrong.
