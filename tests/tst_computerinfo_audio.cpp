@@ -66,26 +66,13 @@ QString fixtureText(const char *name)
     return QString::fromUtf8(BrivonTest::readFile(fixture(name)));
 }
 
-// A tool that logs its arguments and locale into HOME/<name>-calls, prints a file and
-// ends with `tail`.
-void writeFakeAudioTool(
+// A tool that records its arguments and locale, prints a file and ends with `tail`.
+std::unique_ptr<BrivonTest::FakeToolRecorder> fakeAudioTool(
     const QString &name, const QString &output, const QByteArray &tail = "exit 0")
 {
-    const QByteArray log = "\"$HOME/" + name.toUtf8() + "-calls\"";
-    BrivonTest::writeFakeTool(name,
-        "#!/bin/sh\n"
-        "echo \"args=[$*] LC_ALL=[$LC_ALL]\" >> "
-            + log
-            + "\n"
-              "cat '"
-            + QFile::encodeName(output) + "'\n" + tail + "\n");
-}
-
-QStringList toolCalls(const QString &name)
-{
-    return QString::fromUtf8(BrivonTest::readFile(BrivonTest::homeDir() + QLatin1Char('/') + name
-                                 + QLatin1String("-calls")))
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    auto tool = std::make_unique<BrivonTest::FakeToolRecorder>(name, tail);
+    tool->recordEnvironment({ QStringLiteral("LC_ALL") }).printFile(output);
+    return tool;
 }
 
 const QStringList fixtureArecordDevices = {
@@ -105,15 +92,6 @@ class TestComputerInfoAudio : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        for (const QString &tool : { QStringLiteral("pacmd"), QStringLiteral("arecord") }) {
-            QFile::remove(BrivonTest::fakeBinDir() + QLatin1Char('/') + tool);
-            QFile::remove(
-                BrivonTest::homeDir() + QLatin1Char('/') + tool + QLatin1String("-calls"));
-        }
-    }
-
     void defaultDeviceIsThePlaceholder()
     {
         QCOMPARE(describe(QList<AudioDevice> { AudioDevice() }), QStringList { placeholder });
@@ -267,13 +245,12 @@ private Q_SLOTS:
 
     void sinkListFromPacmd()
     {
-        writeFakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
+        const auto pacmd = fakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
         const QList<AudioDvice_PacmdSink> sinks = ComputerInfo::getAudioPacmdSinkList();
         QCOMPARE(describe(sinks),
             describe(BrivonPrivate::parsePacmdSinks(fixtureText("pacmd-list-sinks"))));
         QCOMPARE(sinks.size(), 2);
-        QCOMPARE(toolCalls(QStringLiteral("pacmd")).value(0).section(QLatin1Char(' '), 0, 0),
-            QStringLiteral("args=[list-sinks]"));
+        QCOMPARE(pacmd->callArguments().value(0), QStringList { QStringLiteral("list-sinks") });
     }
 
     void devicesFromPacmd_data()
@@ -289,8 +266,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, listing);
         QFETCH(QStringList, devices);
-        if (!listing.isEmpty())
-            writeFakeAudioTool(QStringLiteral("pacmd"), listing);
+        const auto pacmd
+            = listing.isEmpty() ? nullptr : fakeAudioTool(QStringLiteral("pacmd"), listing);
         QCOMPARE(describe(ComputerInfo::getAudioDeviceList_fromPacmd()), devices);
         QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), devices);
     }
@@ -316,24 +293,23 @@ private Q_SLOTS:
         QFETCH(QString, listing);
         QFETCH(QByteArray, tail);
         QFETCH(QStringList, devices);
-        if (!listing.isEmpty())
-            writeFakeAudioTool(QStringLiteral("arecord"), listing, tail);
+        const auto arecord
+            = listing.isEmpty() ? nullptr : fakeAudioTool(QStringLiteral("arecord"), listing, tail);
         const QByteArray savedLocale = qgetenv("LC_ALL");
         qputenv("LC_ALL", "fr_FR.UTF-8");
         const QList<AudioDevice> built = ComputerInfo::getAudioDeviceList_fromArecord();
         qputenv("LC_ALL", savedLocale);
         QCOMPARE(describe(built), devices);
         QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), devices);
-        if (!listing.isEmpty())
-            QCOMPARE(toolCalls(QStringLiteral("arecord")),
-                QStringList { QStringLiteral("args=[-l] LC_ALL=[C]") });
+        if (arecord)
+            QCOMPARE(arecord->callLines(), QStringList { QStringLiteral("LC_ALL=C -l") });
     }
 
     // The device lines printed before the limit are no answer: the tool is killed
     // there, and the list is the placeholder of a tool that found nothing.
     void slowArecordIsKilledAtItsTimeLimit()
     {
-        writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"),
+        const auto arecord = fakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"),
             "echo $$ > \"$HOME/arecord-pid\"; exec sleep 7");
         QElapsedTimer timer;
         timer.start();
@@ -348,27 +324,26 @@ private Q_SLOTS:
     {
         BRIVON_RUN_IN_OWN_PROCESS();
         QVERIFY(!ComputerInfo::isComputer_UOS_Kirin());
-        writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l-none"));
-        writeFakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
+        const auto arecord = fakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l-none"));
+        const auto pacmd = fakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
         QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), QStringList { placeholder });
         QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), QStringList { placeholder });
-        QCOMPARE(toolCalls(QStringLiteral("arecord")).size(), 1);
-        QVERIFY(toolCalls(QStringLiteral("pacmd")).isEmpty());
+        QCOMPARE(arecord->calls(), 1);
+        QVERIFY(!pacmd->anyRun());
 
         // A direct build from the other source becomes the cached list.
         QCOMPARE(describe(ComputerInfo::getAudioDeviceList_fromPacmd()), fixturePacmdDevices);
         QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), fixturePacmdDevices);
-        QCOMPARE(toolCalls(QStringLiteral("arecord")).size(), 1);
-        QCOMPARE(toolCalls(QStringLiteral("pacmd")).size(), 1);
+        QCOMPARE(arecord->calls(), 1);
+        QCOMPARE(pacmd->calls(), 1);
     }
 
     void concurrentFirstCallsBuildTheListOnce()
     {
         BRIVON_RUN_IN_OWN_PROCESS();
         // Slow enough that every thread asks while the first build is still running.
-        BrivonTest::writeFakeTool(QStringLiteral("arecord"),
-            "#!/bin/sh\necho run >> \"$HOME/arecord-calls\"\nsleep 0.5\ncat '"
-                + QFile::encodeName(fixture("arecord-l")) + "'\n");
+        const BrivonTest::FakeToolRecorder arecord(QStringLiteral("arecord"),
+            "sleep 0.5\ncat '" + QFile::encodeName(fixture("arecord-l")) + "'");
         std::vector<QStringList> seen(4);
         std::vector<std::unique_ptr<QThread>> threads;
         for (QStringList &result : seen) {
@@ -381,7 +356,7 @@ private Q_SLOTS:
             QVERIFY(thread->wait(30000));
         for (const QStringList &result : seen)
             QCOMPARE(result, fixtureArecordDevices);
-        QCOMPARE(toolCalls(QStringLiteral("arecord")).size(), 1);
+        QCOMPARE(arecord.calls(), 1);
     }
 
     void listIsBuiltOnceFromPacmdOnUosKirin()
@@ -393,12 +368,12 @@ private Q_SLOTS:
             BrivonTest::fixturePath(QStringLiteral("audio/cpuinfo-kirin")),
             QStringLiteral("/proc/cpuinfo") });
         QVERIFY(ComputerInfo::isComputer_UOS_Kirin());
-        writeFakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"));
-        writeFakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
+        const auto arecord = fakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"));
+        const auto pacmd = fakeAudioTool(QStringLiteral("pacmd"), fixture("pacmd-list-sinks"));
         QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), fixturePacmdDevices);
         QCOMPARE(describe(ComputerInfo::getAudioDeviceList()), fixturePacmdDevices);
-        QCOMPARE(toolCalls(QStringLiteral("pacmd")).size(), 1);
-        QVERIFY(toolCalls(QStringLiteral("arecord")).isEmpty());
+        QCOMPARE(pacmd->calls(), 1);
+        QVERIFY(!arecord->anyRun());
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <memory>
+
 using Devices = QMap<QString, QByteArray>; // kernel name -> udev property lines
 
 // Block devices and the disk fingerprint on made-up machines: a directory of device
@@ -16,7 +18,7 @@ class TestComputerInfoBlock : public QObject
 
     QTemporaryDir m_files;
     int m_serial = 0;
-    QString m_udevLog;
+    std::unique_ptr<BrivonTest::FakeToolRecorder> m_udev;
 
     QStringList machine(const Devices &devices)
     {
@@ -29,19 +31,16 @@ class TestComputerInfoBlock : public QObject
             BrivonTest::writeFile(sysBlock + QLatin1Char('/') + it.key(), QByteArray());
             BrivonTest::writeFile(props + QLatin1Char('/') + it.key(), it.value());
         }
-        m_udevLog = base + QStringLiteral("/udevadm.log");
-        BrivonTest::writeFakeTool(QStringLiteral("udevadm"),
-            "#!/bin/sh\n"
-            "echo \"$*\" >>'"
-                + m_udevLog.toLocal8Bit()
-                + "'\n"
-                  "[ \"$1 $2 $3\" = 'info -q property' ] || exit 2\n"
-                  "name=${4#/dev/}\n"
-                  "[ -n \"$name\" ] && [ -f '"
+        // The old recorder goes first, since it removes the tool of that name.
+        m_udev.reset();
+        m_udev = std::make_unique<BrivonTest::FakeToolRecorder>(QStringLiteral("udevadm"),
+            "[ \"$1 $2 $3\" = 'info -q property' ] || exit 2\n"
+            "name=${4#/dev/}\n"
+            "[ -n \"$name\" ] && [ -f '"
                 + props.toLocal8Bit()
                 + "'/\"$name\" ] || exit 4\n"
                   "cat '"
-                + props.toLocal8Bit() + "'/\"$name\"\n");
+                + props.toLocal8Bit() + "'/\"$name\"");
         return { QStringLiteral("--bind"), sysBlock, QStringLiteral("/sys/block"),
             QStringLiteral("--put"), QStringLiteral("/opt/brivon/usr/bin/hoistrun"),
             ProbeClient::hoistrunStandIn() };
@@ -123,7 +122,7 @@ private Q_SLOTS:
         // Nothing is cached: the second answer asks udev again.
         QCOMPARE(r.text(1), expected);
         QFETCH(int, queries);
-        QCOMPARE(BrivonTest::readFile(m_udevLog).count('\n'), 2 * queries);
+        QCOMPARE(m_udev->calls(), 2 * queries);
     }
 
     void list_data()
@@ -169,8 +168,7 @@ private Q_SLOTS:
         for (const QString &q : queried)
             expectedLog << QStringLiteral("info -q property ") + q;
         expectedLog.sort();
-        QStringList log = QString::fromUtf8(BrivonTest::readFile(m_udevLog))
-                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList log = m_udev->callLines();
         log.sort();
         QCOMPARE(log, expectedLog);
     }
@@ -207,30 +205,31 @@ private Q_SLOTS:
         // A path without a device name gives the same empty answer without asking udev.
         QCOMPARE(r.at(3).toVariant().toStringList(), QStringList { QString() });
         QCOMPARE(r.at(4).toVariant().toStringList(), QStringList { QString() });
-        QCOMPARE(BrivonTest::readFile(m_udevLog),
-            QByteArray("info -q property /dev/sr0\ninfo -q property /dev/none\n"));
+        QCOMPARE(m_udev->callArguments(),
+            (QList<QStringList> { { "info", "-q", "property", "/dev/sr0" },
+                { "info", "-q", "property", "/dev/none" } }));
     }
 
     void deviceNameThatIsNotOneDevicePathIsRefused_data()
     {
         QTest::addColumn<QString>("device");
         QTest::addColumn<QStringList>("properties");
-        QTest::addColumn<QByteArray>("udevCalls");
+        QTest::addColumn<QStringList>("udevCalls");
         const QStringList failed { QString() };
         QTest::newRow("one device") << "/dev/sr0" << QStringList { "MAJOR=11", "MINOR=0" }
-                                    << QByteArray("info -q property /dev/sr0\n");
-        QTest::newRow("option after a blank") << "/dev/sda --cleanup-db" << failed << QByteArray();
-        QTest::newRow("option after a tab") << "/dev/sda\t--cleanup-db" << failed << QByteArray();
+                                    << QStringList { "info -q property /dev/sr0" };
+        QTest::newRow("option after a blank") << "/dev/sda --cleanup-db" << failed << QStringList();
+        QTest::newRow("option after a tab") << "/dev/sda\t--cleanup-db" << failed << QStringList();
         QTest::newRow("option on a line of its own")
-            << "/dev/sda\n--cleanup-db" << failed << QByteArray();
-        QTest::newRow("quoted words") << "/dev/\"sda\" \"-x\"" << failed << QByteArray();
-        QTest::newRow("single quote") << "/dev/sd'a" << failed << QByteArray();
-        QTest::newRow("backslash") << "/dev/sda\\ -x" << failed << QByteArray();
-        QTest::newRow("out of /dev") << "/dev/../etc/passwd" << failed << QByteArray();
-        QTest::newRow("not below /dev") << "/etc/passwd" << failed << QByteArray();
-        QTest::newRow("bare name") << "sda" << failed << QByteArray();
-        QTest::newRow("option alone") << "--cleanup-db" << failed << QByteArray();
-        QTest::newRow("empty") << "" << failed << QByteArray();
+            << "/dev/sda\n--cleanup-db" << failed << QStringList();
+        QTest::newRow("quoted words") << "/dev/\"sda\" \"-x\"" << failed << QStringList();
+        QTest::newRow("single quote") << "/dev/sd'a" << failed << QStringList();
+        QTest::newRow("backslash") << "/dev/sda\\ -x" << failed << QStringList();
+        QTest::newRow("out of /dev") << "/dev/../etc/passwd" << failed << QStringList();
+        QTest::newRow("not below /dev") << "/etc/passwd" << failed << QStringList();
+        QTest::newRow("bare name") << "sda" << failed << QStringList();
+        QTest::newRow("option alone") << "--cleanup-db" << failed << QStringList();
+        QTest::newRow("empty") << "" << failed << QStringList();
     }
     void deviceNameThatIsNotOneDevicePathIsRefused()
     {
@@ -240,7 +239,7 @@ private Q_SLOTS:
             { QStringLiteral("blockProps:") + device });
         PROBE_REQUIRE(r);
         QTEST(r.at(0).toVariant().toStringList(), "properties");
-        QTEST(BrivonTest::readFile(m_udevLog), "udevCalls");
+        QTEST(m_udev->callLines(), "udevCalls");
     }
 };
 

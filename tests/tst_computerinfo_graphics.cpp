@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <memory>
+
 #include <unistd.h>
 
 // Graphics adapters: DRM cards from a made-up /dev/dri and /sys/dev/char mounted in a
@@ -59,43 +61,18 @@ bool buildDrmTree(const QString &root, const QList<int> &devices, const QStringL
     return true;
 }
 
-// A tool that logs each run with its arguments in HOME/<name>-calls and prints
-// HOME/<name>-output.
-void writeCountingTool(const QString &name)
+// A tool that records each run and prints HOME/<name>-output as it is at that moment.
+std::unique_ptr<BrivonTest::FakeToolRecorder> countingTool(const QString &name)
 {
-    BrivonTest::writeFakeTool(name,
-        "#!/bin/sh\n"
-        "echo \"run [$*]\" >> \"$HOME/"
-            + name.toUtf8()
-            + "-calls\"\n"
-              "cat \"$HOME/"
-            + name.toUtf8() + "-output\" 2>/dev/null\n");
+    auto tool = std::make_unique<BrivonTest::FakeToolRecorder>(name);
+    tool->printFile(BrivonTest::homeDir() + QLatin1Char('/') + name + QStringLiteral("-output"));
+    return tool;
 }
 
 void setToolOutput(const QString &name, const QByteArray &output)
 {
     BrivonTest::writeFile(
         BrivonTest::homeDir() + QLatin1Char('/') + name + QStringLiteral("-output"), output);
-}
-
-int toolCalls(const QString &name)
-{
-    return BrivonTest::readFile(
-        BrivonTest::homeDir() + QLatin1Char('/') + name + QStringLiteral("-calls"))
-        .count('\n');
-}
-
-// True when every logged run of the tool had no argument.
-bool ranWithoutArguments(const QString &name)
-{
-    const QList<QByteArray> runs = BrivonTest::readFile(
-        BrivonTest::homeDir() + QLatin1Char('/') + name + QStringLiteral("-calls"))
-                                       .split('\n');
-    for (const QByteArray &run : runs) {
-        if (!run.isEmpty() && run != "run []")
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -105,13 +82,6 @@ class TestComputerInfoGraphics : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        for (const char *tool : { "lshw", "lspci", "glxinfo" })
-            QFile::remove(BrivonTest::homeDir() + QLatin1Char('/') + QLatin1String(tool)
-                + QStringLiteral("-calls"));
-    }
-
     void driverName_data()
     {
         QTest::addColumn<QString>("target");
@@ -231,12 +201,13 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, listing);
         QFETCH(QString, gpu);
-        writeCountingTool(QStringLiteral("lspci"));
+        const auto lspci = countingTool(QStringLiteral("lspci"));
         setToolOutput(QStringLiteral("lspci"), listing);
         QCOMPARE(ComputerInfo::getGpuInfo(), gpu);
         QCOMPARE(ComputerInfo::getGpuInfo(), gpu);
-        QCOMPARE(toolCalls(QStringLiteral("lspci")), 2);
-        QVERIFY(ranWithoutArguments(QStringLiteral("lspci")));
+        // Asked each time, never with arguments.
+        QCOMPARE(lspci->calls(), 2);
+        QCOMPARE(lspci->arguments(), QStringList());
     }
 
     void toolOutputIsCachedOnceNotEmpty_data()
@@ -257,15 +228,15 @@ private Q_SLOTS:
                 return ComputerInfo::getHardwareInfo_lspci();
             return ComputerInfo::getGlxInfo();
         };
-        writeCountingTool(tool);
+        const auto recorder = countingTool(tool);
         setToolOutput(tool, "  \n");
         QCOMPARE(read(), QString());
         setToolOutput(tool, "\n first " + tool.toUtf8() + " output \n\n");
         QCOMPARE(read(), QLatin1String("first ") + tool + QLatin1String(" output"));
         setToolOutput(tool, "second output\n");
         QCOMPARE(read(), QLatin1String("first ") + tool + QLatin1String(" output"));
-        QCOMPARE(toolCalls(tool), 2);
-        QVERIFY(ranWithoutArguments(tool));
+        QCOMPARE(recorder->calls(), 2);
+        QCOMPARE(recorder->arguments(), QStringList());
     }
 
     void screensWithoutGuiApplication()

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMap>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -145,20 +146,15 @@ private Q_SLOTS:
     void concurrentFirstCalls()
     {
         QTemporaryDir dir;
-        const QString bin = dir.filePath(QStringLiteral("bin"));
-        const QString log = dir.filePath(QStringLiteral("calls.log"));
-        const QByteArray logLine = "echo \"$(basename \"$0\") $*\" >>'" + log.toLocal8Bit() + "'\n";
-        BrivonTest::writeFakeTool(QStringLiteral("uname"),
-            "#!/bin/sh\n" + logLine
-                + "sleep 0.2\n"
-                  "case \"$1\" in -s) echo Linux ;; -v) echo '#1 SMP' ;; -r) echo "
-                  "4.19.90-24.4.ky10.aarch64 ;;"
-                  " -m) echo aarch64 ;; esac\n",
-            bin);
-        BrivonTest::writeFakeTool(QStringLiteral("update-alternatives"),
-            "#!/bin/sh\n" + logLine + "sleep 0.2\necho /usr/bin/startdde\n", bin);
-        BrivonTest::writeFakeTool(QStringLiteral("lscpu"),
-            "#!/bin/sh\n" + logLine + "sleep 0.2\necho 'Model name: Kunpeng-920'\n", bin);
+        const BrivonTest::FakeToolRecorder uname(QStringLiteral("uname"),
+            "sleep 0.2\n"
+            "case \"$1\" in -s) echo Linux ;; -v) echo '#1 SMP' ;; -r) echo "
+            "4.19.90-24.4.ky10.aarch64 ;; -m) echo aarch64 ;; esac");
+        const BrivonTest::FakeToolRecorder alternatives(
+            QStringLiteral("update-alternatives"), "sleep 0.2\necho /usr/bin/startdde");
+        const BrivonTest::FakeToolRecorder lscpu(
+            QStringLiteral("lscpu"), "sleep 0.2\necho 'Model name: Kunpeng-920'");
+        const QString privilegedLog = dir.filePath(QStringLiteral("hoistrun.log"));
         const QString osRelease = dir.filePath(QStringLiteral("os-release"));
         const QString cpuinfo = dir.filePath(QStringLiteral("cpuinfo"));
         BrivonTest::writeFile(osRelease, "NAME=\"Deepin\"\nVERSION_ID=\"20.9\"\n");
@@ -176,8 +172,8 @@ private Q_SLOTS:
         const int threads = 8;
         const ProbeClient::Result r
             = ProbeClient::runInNamespace(ns, { QStringLiteral("threads:%1").arg(threads) },
-                { QStringLiteral("PATH=") + bin + QLatin1Char(':') + qEnvironmentVariable("PATH"),
-                    QStringLiteral("HOME=") + home, QStringLiteral("BRIVON_HOISTRUN_LOG=") + log });
+                { QStringLiteral("HOME=") + home,
+                    QStringLiteral("BRIVON_HOISTRUN_LOG=") + privilegedLog });
         PROBE_REQUIRE(r);
 
         const QJsonArray results = r.at(0).toArray();
@@ -197,21 +193,17 @@ private Q_SLOTS:
         for (int i = 1; i < threads; ++i)
             QCOMPARE(results.at(i).toObject(), first);
 
-        QStringList calls = QString::fromUtf8(BrivonTest::readFile(log))
-                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        calls.removeAll(QStringLiteral("argc=1"));
-        for (QString &c : calls) {
-            if (c.startsWith(QLatin1String("program=")))
-                c = QStringLiteral("hoistrun");
-        }
-        calls.erase(std::remove_if(calls.begin(), calls.end(),
-                        [](const QString &c) { return c.startsWith(QLatin1String("arg=")); }),
-            calls.end());
-        calls.sort();
-        QCOMPARE(calls,
-            (QStringList { "hoistrun", "hoistrun", "hoistrun", "hoistrun", "lscpu ", "uname -m",
-                "uname -r", "uname -s", "uname -v",
-                "update-alternatives --display x-session-manager" }));
+        // Each command ran once, however many threads asked.
+        QStringList kernelCalls = uname.callLines();
+        kernelCalls.sort();
+        QCOMPARE(kernelCalls, (QStringList { "-m", "-r", "-s", "-v" }));
+        QCOMPARE(alternatives.callLines(), QStringList { "--display x-session-manager" });
+        QCOMPARE(lscpu.callArguments(), QList<QStringList> { QStringList() });
+        const QStringList privileged = QString::fromUtf8(BrivonTest::readFile(privilegedLog))
+                                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(privileged.filter(QRegularExpression(QStringLiteral("^program="))).size(), 4);
+        QCOMPARE(privileged.filter(QRegularExpression(QStringLiteral("^argc="))),
+            (QStringList { "argc=1", "argc=1", "argc=1", "argc=1" }));
     }
 };
 

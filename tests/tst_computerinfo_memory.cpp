@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <memory>
+
 // Memory figures from /proc/meminfo and file-system usage from df: the parsers on
 // fixture text, the operations with a fake df on PATH or a fixture meminfo mounted
 // over the real one, and both against this machine.
@@ -62,20 +64,13 @@ QString dfFixture()
     return BrivonTest::fixturePath(QStringLiteral("memory/df-table"));
 }
 
-// A df that logs its arguments and locale into HOME, prints `output` and ends with `tail`.
-void writeFakeDf(const QString &output, const QByteArray &tail = "exit 0")
+// A df that records its arguments and locale, prints `output` and ends with `tail`.
+std::unique_ptr<BrivonTest::FakeToolRecorder> fakeDf(
+    const QString &output, const QByteArray &tail = "exit 0")
 {
-    BrivonTest::writeFakeTool(QStringLiteral("df"),
-        "#!/bin/sh\n"
-        "echo \"args=[$*]\" >> \"$HOME/df-calls\"\n"
-        "echo \"$LC_ALL\" > \"$HOME/df-locale\"\n"
-        "cat '"
-            + QFile::encodeName(output) + "'\n" + tail + "\n");
-}
-
-int dfCalls()
-{
-    return BrivonTest::readFile(BrivonTest::homeDir() + QStringLiteral("/df-calls")).count('\n');
+    auto df = std::make_unique<BrivonTest::FakeToolRecorder>(QStringLiteral("df"), tail);
+    df->recordEnvironment({ QStringLiteral("LC_ALL") }).printFile(output);
+    return df;
 }
 
 } // namespace
@@ -85,13 +80,6 @@ class TestComputerInfoMemory : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        QFile::remove(BrivonTest::fakeBinDir() + QStringLiteral("/df"));
-        QFile::remove(BrivonTest::homeDir() + QStringLiteral("/df-calls"));
-        QFile::remove(BrivonTest::homeDir() + QStringLiteral("/df-locale"));
-    }
-
     void parseMemInfo_data()
     {
         QTest::addColumn<QString>("text");
@@ -247,16 +235,14 @@ private Q_SLOTS:
 
     void fileSystemListRunsDfUnderCLocale()
     {
-        writeFakeDf(dfFixture());
+        const auto df = fakeDf(dfFixture());
         const QByteArray savedLocale = qgetenv("LC_ALL");
         qputenv("LC_ALL", "de_DE.UTF-8");
         const QList<FileSystemSpaceUsage> list = ComputerInfo::getFileSystemSpaceUsageList();
         qputenv("LC_ALL", savedLocale);
         QCOMPARE(describe(list), fixtureTable);
-        QCOMPARE(BrivonTest::readFile(BrivonTest::homeDir() + QStringLiteral("/df-calls")),
-            QByteArray("args=[]\n"));
-        QCOMPARE(BrivonTest::readFile(BrivonTest::homeDir() + QStringLiteral("/df-locale")),
-            QByteArray("C\n"));
+        // One run, without arguments, in the C locale.
+        QCOMPARE(df->callLines(), QStringList { QStringLiteral("LC_ALL=C") });
     }
 
     void failingDfGivesEmptyList_data()
@@ -269,16 +255,16 @@ private Q_SLOTS:
     void failingDfGivesEmptyList()
     {
         QFETCH(QByteArray, tail);
-        writeFakeDf(dfFixture(), tail);
+        const auto df = fakeDf(dfFixture(), tail);
         QVERIFY(ComputerInfo::getFileSystemSpaceUsageList().isEmpty());
-        QCOMPARE(dfCalls(), 1);
+        QCOMPARE(df->calls(), 1);
         QVERIFY(!FileSystemInfo().isValid());
     }
 
     // The lines printed before the limit are no answer: df is killed there.
     void slowDfIsKilledAtItsTimeLimit()
     {
-        writeFakeDf(dfFixture(), "echo $$ > \"$HOME/df-pid\"; exec sleep 5");
+        const auto df = fakeDf(dfFixture(), "echo $$ > \"$HOME/df-pid\"; exec sleep 5");
         QElapsedTimer timer;
         timer.start();
         const QList<FileSystemSpaceUsage> list = ComputerInfo::getFileSystemSpaceUsageList();
@@ -290,14 +276,14 @@ private Q_SLOTS:
 
     void fileSystemInfoKeepsItsFirstList()
     {
-        writeFakeDf(dfFixture());
+        const auto df = fakeDf(dfFixture());
         FileSystemInfo info;
         QVERIFY(info.isValid());
-        QCOMPARE(dfCalls(), 1);
+        QCOMPARE(df->calls(), 1);
 
-        writeFakeDf(dfFixture(), "exit 2");
+        df->then("exit 2");
         QVERIFY(info.getFileSystemSpaceUsageList().isEmpty());
-        QCOMPARE(dfCalls(), 2);
+        QCOMPARE(df->calls(), 2);
         QVERIFY(info.isValid());
         QCOMPARE(describe(info.getDirSpaceUsage(QStringLiteral("/mnt/tiny"))), fixtureTable.at(3));
         QVERIFY(!FileSystemInfo().isValid());
@@ -322,7 +308,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, mountPoint);
         QFETCH(QString, record);
-        writeFakeDf(dfFixture());
+        const auto df = fakeDf(dfFixture());
         QCOMPARE(describe(FileSystemInfo().getDirSpaceUsage(mountPoint)), record);
     }
 
