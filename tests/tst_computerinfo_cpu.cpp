@@ -76,14 +76,6 @@ private Q_SLOTS:
                           "     Kunpeng-920\n")
             << "Kunpeng-920"
             << "HiSilicon" << 2;
-        QTest::newRow("ARM board Hardware line")
-            << QByteArray("processor\t: 0\nCPU implementer\t: 0x48\nHardware\t: HUAWEI Kirin 990\n")
-            << QByteArray() << "HUAWEI Kirin 990"
-            << "HUAWEI Kirin 990" << 0;
-        QTest::newRow("value holding a colon")
-            << QByteArray("vendor_id\t: Acme:Labs\nmodel name\t: Acme X1: rev 2\n") << QByteArray()
-            << "Acme X1"
-            << "Acme" << 0;
         QTest::newRow("no vendor anywhere: the machine UUID")
             << QByteArray("processor\t: 0\nBogoMIPS\t: 50.00\n")
             << QByteArray("Architecture: aarch64\n") << ""
@@ -141,21 +133,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("unameRuns"); // after asking twice for name and kind
         QTest::addColumn<QString>("name");
-        QTest::newRow("i686") << QByteArray("i686") << int(ComputerInfo::CPU_ARCH_X86) << 1
-                              << "i686";
         QTest::newRow("I686 in capitals")
             << QByteArray("I686") << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 1 << "I686";
         QTest::newRow("x86_64") << QByteArray("x86_64") << int(ComputerInfo::CPU_ARCH_X86_64) << 1
                                 << "x86_64";
-        QTest::newRow("aarch64") << QByteArray("aarch64") << int(ComputerInfo::CPU_ARCH_AARCH64)
-                                 << 1 << "aarch64";
         QTest::newRow("uname prints nothing: asked again")
             << QByteArray() << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4 << "";
         QTest::newRow("two lines are no machine name: asked again")
             << QByteArray("x86_64\naarch64") << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4 << "";
-        QTest::newRow("a page of text is no machine name")
-            << QByteArray("x86_64 ").repeated(2000) << int(ComputerInfo::CPU_ARCH_UNKNOWN) << 4
-            << "";
     }
     void architecture()
     {

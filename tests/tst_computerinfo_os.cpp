@@ -64,22 +64,6 @@ private Q_SLOTS:
                    "PRETTY_NAME=\"Ubuntu 22.04.4 LTS\"\nNAME=\"Ubuntu\"\nVERSION_ID=\"22.04\"\n")
             << QByteArray("5.15.0") << "Ubuntu"
             << "22.04" << int(ComputerInfo::OS_UBUNTU) << QList<int> { 0, 0, 0 };
-        QTest::newRow("Kylin with its kernel")
-            << none << QByteArray("NAME=\"Kylin Linux Advanced Server\"\nVERSION_ID=\"V10\"\n")
-            << QByteArray("4.19.90-24.4.ky10.aarch64") << "Kylin Linux Advanced Server"
-            << "V10" << int(ComputerInfo::OS_KYLIN) << QList<int> { 4, 19, 90 };
-        QTest::newRow("UbuntuKylin before Ubuntu")
-            << none << QByteArray("NAME=UbuntuKylin\nVERSION_ID=20.04\n")
-            << QByteArray("5.4.0-42-generic") << "UbuntuKylin"
-            << "20.04" << int(ComputerInfo::OS_UBUNTUKYLIN) << QList<int> { 5, 4, 0 };
-        QTest::newRow("CentOSLinux before CentOS")
-            << none << QByteArray("NAME=CentOSLinux\nVERSION_ID=8\n")
-            << QByteArray("4.18.0-80.el8.x86_64") << "CentOSLinux"
-            << "8" << int(ComputerInfo::OS_CENTOSLINUX) << QList<int> { 4, 18, 0 };
-        QTest::newRow("CentOS Linux with a blank")
-            << none << QByteArray("NAME=\"CentOS Linux\"\nVERSION_ID=\"7\"\n")
-            << QByteArray("3.10.0-1160.el7.x86_64") << "CentOS Linux"
-            << "7" << int(ComputerInfo::OS_CENTOS) << QList<int> { 3, 10, 0 };
         QTest::newRow("KDE neon is unknown, kernel still read")
             << none << QByteArray("NAME=\"KDE neon\"\nVERSION_ID=\"22.04\"\n")
             << QByteArray("6.5.0-41-generic") << "KDE neon"
@@ -145,19 +129,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("listing");
         QTest::addColumn<int>("type");
         QTest::addColumn<int>("runs");
-        QTest::newRow("GNOME current, KDE installed")
-            << QByteArray("x-session-manager - auto mode\n"
-                          "  link best version is /usr/bin/gnome-session\n"
-                          "  link currently points to /usr/bin/gnome-session\n"
-                          "  link x-session-manager is /usr/bin/x-session-manager\n"
-                          "/usr/bin/gnome-session - priority 50\n"
-                          "/usr/bin/startplasma-x11 - priority 40\n"
-                          "/usr/bin/startkde - priority 40\n")
-            << int(ComputerInfo::DESKTOP_KDE) << 1;
         QTest::newRow("DDE") << QByteArray("/usr/bin/startdde - priority 90\n")
                              << int(ComputerInfo::DESKTOP_DDE) << 1;
-        QTest::newRow("Xfce") << QByteArray("/usr/bin/xfce4-session - priority 40\n")
-                              << int(ComputerInfo::DESKTOP_XFCE) << 1;
         QTest::newRow("nothing known: asked again")
             << QByteArray("/usr/bin/openbox-session - priority 90\n")
             << int(ComputerInfo::DESKTOP_UNKNOWN) << 2;

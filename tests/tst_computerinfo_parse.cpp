@@ -82,6 +82,8 @@ private Q_SLOTS:
         QTest::newRow("Kubuntu") << "Kubuntu" << ComputerInfo::OS_KUBUNTU;
         QTest::newRow("neokylin") << "NeoKylin Linux Desktop" << ComputerInfo::OS_NEOKYLIN;
         QTest::newRow("Kylin") << "Kylin" << ComputerInfo::OS_KYLIN;
+        QTest::newRow("Kylin Linux Advanced Server")
+            << "Kylin Linux Advanced Server" << ComputerInfo::OS_KYLIN;
         QTest::newRow("CentOSLinux before CentOS") << "CentOSLinux" << ComputerInfo::OS_CENTOSLINUX;
         QTest::newRow("CentOS Linux with blank") << "CentOS Linux" << ComputerInfo::OS_CENTOS;
         QTest::newRow("KDE neon does not begin with neon")
@@ -144,6 +146,8 @@ private Q_SLOTS:
             << gnomeCurrent << ComputerInfo::DESKTOP_KDE;
         QTest::newRow("DDE") << "/usr/bin/startdde - priority 90\n" << ComputerInfo::DESKTOP_DDE;
         QTest::newRow("MATE upper case") << "/usr/bin/MATE-session\n" << ComputerInfo::DESKTOP_MATE;
+        QTest::newRow("Xfce") << "/usr/bin/xfce4-session - priority 40\n"
+                              << ComputerInfo::DESKTOP_XFCE;
         QTest::newRow("xfce over mate") << "/usr/bin/mate-session\n/usr/bin/xfce4-session\n"
                                         << ComputerInfo::DESKTOP_XFCE;
         QTest::newRow("lx last") << "/usr/bin/startlxde\n/usr/bin/startkde\n"
@@ -250,6 +254,11 @@ private Q_SLOTS:
                "Cortex-A72\n"
             << "Cortex-A72"
             << "ARM";
+        QTest::newRow("values holding a colon")
+            << "vendor_id\t: Acme:Labs\nmodel name\t: Acme X1: rev 2\n"
+            << ""
+            << "Acme X1"
+            << "Acme";
         QTest::newRow("lscpu Model_name") << ""
                                           << "Model_name: Neoverse-N1\n"
                                           << "Neoverse-N1"
