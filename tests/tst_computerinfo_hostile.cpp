@@ -35,11 +35,23 @@ const int SlackMs = 4000;
 const qint64 MemoryPerToolKb = 64 * 1024;
 const qint64 MemoryBaseKb = 36 * 1024;
 
+QJsonObject device(int card, const QString &cardName, int number, const QString &name)
+{
+    return QJsonObject { { QStringLiteral("card"), card }, { QStringLiteral("cardName"), cardName },
+        { QStringLiteral("device"), number }, { QStringLiteral("deviceName"), name } };
+}
+
 QJsonValue placeholderDevices()
 {
-    return QJsonArray { QJsonObject { { QStringLiteral("card"), 0 },
-        { QStringLiteral("cardName"), QStringLiteral("None") }, { QStringLiteral("device"), 0 },
-        { QStringLiteral("deviceName"), QStringLiteral("None") } } };
+    return QJsonArray { device(0, QStringLiteral("None"), 0, QStringLiteral("None")) };
+}
+
+QJsonObject fileSystem(const QString &name, const QString &total, const QString &used,
+    const QString &available, int percent, const QString &mountedOn)
+{
+    return QJsonObject { { QStringLiteral("fileSystem"), name }, { QStringLiteral("total"), total },
+        { QStringLiteral("used"), used }, { QStringLiteral("available"), available },
+        { QStringLiteral("percent"), percent }, { QStringLiteral("mountedOn"), mountedOn } };
 }
 
 QJsonValue kernel(int major, int minor, int patch, const QString &text)
@@ -87,7 +99,50 @@ struct Call
     bool hangRow = true;
     QMap<QString, QByteArray> others; // further tools the call runs, printing these
     QStringList nsrun;
+
+    Call &limit(int ms)
+    {
+        limitMs = ms;
+        return *this;
+    }
+    Call &together(int runs)
+    {
+        toolsAtOnce = runs;
+        return *this;
+    }
+    Call &withoutHangRow()
+    {
+        hangRow = false;
+        return *this;
+    }
+    Call &alsoRunning(const QMap<QString, QByteArray> &tools)
+    {
+        others = tools;
+        others.remove(tool);
+        return *this;
+    }
+    Call &on(const QStringList &machine)
+    {
+        nsrun += machine;
+        return *this;
+    }
 };
+
+Call call(const char *name, const char *query, const char *tool, const QByteArray &output,
+    const QJsonValue &whenPrinted, const QJsonValue &whenTruncated, const QJsonValue &whenBinary,
+    const QJsonValue &notFound)
+{
+    Call c;
+    c.name = QLatin1String(name);
+    c.query = QLatin1String(query);
+    c.tool = QLatin1String(tool);
+    c.output = output;
+    c.whenPrinted = whenPrinted;
+    c.whenTruncated = whenTruncated;
+    c.whenBinary = whenBinary;
+    c.notFound = notFound;
+    return c;
+}
 
 struct Row
 {
@@ -132,217 +187,86 @@ QList<Call> calls()
     const QMap<QString, QByteArray> recorderTools { { QStringLiteral("uname"), QByteArray() },
         { QStringLiteral("lscpu"), QByteArray() }, { QStringLiteral("udevadm"), QByteArray() },
         { QStringLiteral("lspci"), QByteArray() } };
-    QList<Call> list;
-
-    Call c;
-    c.name = QStringLiteral("architecture");
-    c.query = QStringLiteral("archName");
-    c.tool = QStringLiteral("uname");
-    c.output = "x86_64\n";
-    c.whenPrinted = QStringLiteral("x86_64");
-    c.whenTruncated = QStringLiteral("x86");
-    c.whenBinary = QString(); // not one line of printable characters
-    c.notFound = QString();
-    list << c;
-
-    c = Call();
-    c.name = QStringLiteral("kernel");
-    c.query = QStringLiteral("kernel");
-    c.tool = QStringLiteral("uname");
-    c.output = "5.10.0-28-amd64\n";
-    c.whenPrinted = kernel(5, 10, 0, QStringLiteral("5.10.0-28-amd64"));
-    c.whenTruncated = kernel(5, 10, 0, QStringLiteral("5.10.0-2"));
-    c.whenBinary = kernel(0, 0, 0, noiseText);
-    c.toolsAtOnce = 3; // uname -s, -v and -r
-    c.notFound = kernel(0, 0, 0, QString());
-    c.nsrun = osRelease;
-    list << c;
-
-    c = Call();
-    c.name = QStringLiteral("cpu model");
-    c.query = QStringLiteral("model");
-    c.tool = QStringLiteral("lscpu");
-    c.output = "Architecture:        x86_64\nModel name:          Hostile CPU 9000\n";
-    c.whenPrinted = QStringLiteral("Hostile CPU 9000");
-    c.whenTruncated = QString();
-    c.whenBinary = QString();
-    c.notFound = QString();
-    c.nsrun = QStringList { QStringLiteral("--bind"),
-        BrivonTest::fixturePath(QStringLiteral("hostile/cpuinfo-without-model")),
-        QStringLiteral("/proc/cpuinfo") };
-    list << c;
-
-    c = Call();
-    c.name = QStringLiteral("desktop");
-    c.query = QStringLiteral("desktop");
-    c.tool = QStringLiteral("update-alternatives");
-    c.output = "link currently points to /usr/bin/gnome-session\n/usr/bin/startkde - priority 40\n";
-    c.whenPrinted = 1; // KDE
-    c.whenTruncated = 0; // GNOME
-    c.whenBinary = 9;
-    c.notFound = 9;
-    list << c;
-
     const QByteArray properties = "DEVNAME=/dev/sda\nMAJOR=8\nMINOR=0\nID_SERIAL=HOSTILE-1\n";
-    c = Call();
-    c.name = QStringLiteral("block properties");
-    c.query = QStringLiteral("blockProps:/dev/sda");
-    c.tool = QStringLiteral("udevadm");
-    c.output = properties;
-    c.whenPrinted = lines(QString::fromUtf8(properties));
-    c.whenTruncated = lines(QString::fromUtf8(properties.left(properties.size() / 2)));
-    c.whenBinary = lines(QString::fromUtf8(noise));
-    c.notFound = lines(QString());
-    list << c;
-
-    c = Call();
-    c.name = QStringLiteral("disk fingerprint");
-    c.query = QStringLiteral("fingerprint");
-    c.tool = QStringLiteral("udevadm");
-    c.output = properties;
-    c.whenPrinted = sha224("HOSTILE-1 ");
-    c.whenTruncated = sha224(""); // no MINOR line: no device
-    c.whenBinary = sha224("");
-    c.notFound = sha224("");
-    c.nsrun = oneDisk;
-    list << c;
-
-    c = Call();
-    c.name = QStringLiteral("file systems");
-    c.query = QStringLiteral("df");
-    c.tool = QStringLiteral("df");
-    c.output = "Filesystem     1K-blocks  Used Available Use% Mounted on\n"
-               "/dev/sda1          100    40        60  40% /\n"
-               "tmpfs               10     0        10   0% /run\n";
-    c.whenPrinted
-        = QJsonArray { QJsonObject { { QStringLiteral("fileSystem"), QStringLiteral("/dev/sda1") },
-                           { QStringLiteral("total"), QStringLiteral("102400") },
-                           { QStringLiteral("used"), QStringLiteral("40960") },
-                           { QStringLiteral("available"), QStringLiteral("61440") },
-                           { QStringLiteral("percent"), 40 },
-                           { QStringLiteral("mountedOn"), QStringLiteral("/") } },
-              QJsonObject { { QStringLiteral("fileSystem"), QStringLiteral("tmpfs") },
-                  { QStringLiteral("total"), QStringLiteral("10240") },
-                  { QStringLiteral("used"), QStringLiteral("0") },
-                  { QStringLiteral("available"), QStringLiteral("10240") },
-                  { QStringLiteral("percent"), 0 },
-                  { QStringLiteral("mountedOn"), QStringLiteral("/run") } } };
-    c.whenTruncated = QJsonArray();
-    c.whenBinary = QJsonArray();
-    c.notFound = QJsonArray();
-    c.limitMs = BrivonPrivate::DF_LIMIT_MS;
-    list << c;
-
-    c = Call();
-    c.name = QStringLiteral("capture devices");
-    c.query = QStringLiteral("arecord");
-    c.tool = QStringLiteral("arecord");
-    c.output = "**** List of CAPTURE Hardware Devices ****\n"
-               "card 1: PCH [HDA Intel PCH], device 2: ALC3246 Analog [ALC3246 Analog]\n"
-               "  Subdevices: 1/1\n";
-    c.whenPrinted = QJsonArray { QJsonObject { { QStringLiteral("card"), 1 },
-        { QStringLiteral("cardName"), QStringLiteral("PCH [HDA Intel PCH]") },
-        { QStringLiteral("device"), 2 },
-        { QStringLiteral("deviceName"), QStringLiteral("ALC3246 Analog [ALC3246 Analog]") } } };
-    c.whenTruncated = placeholderDevices();
-    c.whenBinary = placeholderDevices();
-    c.notFound = placeholderDevices();
-    c.limitMs = BrivonPrivate::ARECORD_LIMIT_MS;
-    list << c;
-
-    c = Call();
-    c.name = QStringLiteral("sinks");
-    c.query = QStringLiteral("pacmd");
-    c.tool = QStringLiteral("pacmd");
-    c.output
-        = "1 sink(s) available.\n  * index: 0\n\tname: <alsa_output.pci>\n\tproperties:\n"
-          "\t\talsa.card = \"0\"\n\t\talsa.card_name = \"HDA Intel\"\n\t\talsa.device = \"3\"\n"
-          "\tports:\n\t\thdmi-output-0: HDMI / DisplayPort (priority 5900)\n"
-          "\tactive port: <hdmi-output-0>\n";
-    c.whenPrinted = QJsonArray { QJsonObject { { QStringLiteral("card"), 0 },
-        { QStringLiteral("cardName"), QStringLiteral("HDA Intel") },
-        { QStringLiteral("device"), 3 },
-        { QStringLiteral("deviceName"), QStringLiteral("HDMI / DisplayPort") } } };
-    c.whenTruncated = QJsonArray { QJsonObject { { QStringLiteral("card"), 0 },
-        { QStringLiteral("cardName"), QStringLiteral("HDA I") }, { QStringLiteral("device"), 0 },
-        { QStringLiteral("deviceName"), QStringLiteral("None") } } };
-    c.whenBinary = placeholderDevices();
-    c.notFound = placeholderDevices();
-    list << c;
-
     const QByteArray lspci
         = "00:02.0 VGA compatible controller: Intel UHD 630\n00:1f.3 Audio device: Intel\n";
-    const struct
-    {
-        const char *name;
-        const char *query;
-        const char *tool;
-        QByteArray output;
-        int limitMs;
-        bool hangRow;
-    } listings[] = {
-        { "pci listing", "lspci", "lspci", lspci, BrivonPrivate::QUICK_TOOL_LIMIT_MS, true },
-        { "hardware listing", "lshw", "lshw", "hostile\n    description: Computer\n",
-            BrivonPrivate::SLOW_TOOL_LIMIT_MS, true },
-        { "glx listing", "glxinfo", "glxinfo",
-            "name of display: :0\nOpenGL renderer string: llvmpipe\n",
-            BrivonPrivate::SLOW_TOOL_LIMIT_MS, false },
+    // A tool whose trimmed output is the answer.
+    const auto listing
+        = [&noiseText](const char *name, const char *tool, const QByteArray &output) {
+              return call(name, tool, tool, output, trimmedText(output),
+                  trimmedText(output.left(output.size() / 2)), noiseText, QString());
+          };
+    const QString none;
+    return {
+        call("architecture", "archName", "uname", "x86_64\n", QStringLiteral("x86_64"),
+            QStringLiteral("x86"), none /* not one line of printable characters */, none),
+        call("kernel", "kernel", "uname", "5.10.0-28-amd64\n",
+            kernel(5, 10, 0, QStringLiteral("5.10.0-28-amd64")),
+            kernel(5, 10, 0, QStringLiteral("5.10.0-2")), kernel(0, 0, 0, noiseText),
+            kernel(0, 0, 0, none))
+            .together(3) // uname -s, -v and -r
+            .on(osRelease),
+        call("cpu model", "model", "lscpu",
+            "Architecture:        x86_64\nModel name:          Hostile CPU 9000\n",
+            QStringLiteral("Hostile CPU 9000"), none, none, none)
+            .on({ QStringLiteral("--bind"),
+                BrivonTest::fixturePath(QStringLiteral("hostile/cpuinfo-without-model")),
+                QStringLiteral("/proc/cpuinfo") }),
+        call("desktop", "desktop", "update-alternatives",
+            "link currently points to /usr/bin/gnome-session\n/usr/bin/startkde - priority 40\n",
+            1 /* KDE */, 0 /* GNOME */, 9, 9),
+        call("block properties", "blockProps:/dev/sda", "udevadm", properties,
+            lines(QString::fromUtf8(properties)),
+            lines(QString::fromUtf8(properties.left(properties.size() / 2))),
+            lines(QString::fromUtf8(noise)), lines(none)),
+        call("disk fingerprint", "fingerprint", "udevadm", properties, sha224("HOSTILE-1 "),
+            sha224("") /* no MINOR line: no device */, sha224(""), sha224(""))
+            .on(oneDisk),
+        call("file systems", "df", "df",
+            "Filesystem     1K-blocks  Used Available Use% Mounted on\n"
+            "/dev/sda1          100    40        60  40% /\n"
+            "tmpfs               10     0        10   0% /run\n",
+            QJsonArray {
+                fileSystem(QStringLiteral("/dev/sda1"), QStringLiteral("102400"),
+                    QStringLiteral("40960"), QStringLiteral("61440"), 40, QStringLiteral("/")),
+                fileSystem(QStringLiteral("tmpfs"), QStringLiteral("10240"), QStringLiteral("0"),
+                    QStringLiteral("10240"), 0, QStringLiteral("/run")) },
+            QJsonArray(), QJsonArray(), QJsonArray())
+            .limit(BrivonPrivate::DF_LIMIT_MS),
+        call("capture devices", "arecord", "arecord",
+            "**** List of CAPTURE Hardware Devices ****\n"
+            "card 1: PCH [HDA Intel PCH], device 2: ALC3246 Analog [ALC3246 Analog]\n"
+            "  Subdevices: 1/1\n",
+            QJsonArray { device(1, QStringLiteral("PCH [HDA Intel PCH]"), 2,
+                QStringLiteral("ALC3246 Analog [ALC3246 Analog]")) },
+            placeholderDevices(), placeholderDevices(), placeholderDevices())
+            .limit(BrivonPrivate::ARECORD_LIMIT_MS),
+        call("sinks", "pacmd", "pacmd",
+            "1 sink(s) available.\n  * index: 0\n\tname: <alsa_output.pci>\n\tproperties:\n"
+            "\t\talsa.card = \"0\"\n\t\talsa.card_name = \"HDA Intel\"\n\t\talsa.device = \"3\"\n"
+            "\tports:\n\t\thdmi-output-0: HDMI / DisplayPort (priority 5900)\n"
+            "\tactive port: <hdmi-output-0>\n",
+            QJsonArray {
+                device(0, QStringLiteral("HDA Intel"), 3, QStringLiteral("HDMI / DisplayPort")) },
+            QJsonArray { device(0, QStringLiteral("HDA I"), 0, QStringLiteral("None")) },
+            placeholderDevices(), placeholderDevices()),
+        listing("pci listing", "lspci", lspci),
+        listing("hardware listing", "lshw", "hostile\n    description: Computer\n")
+            .limit(BrivonPrivate::SLOW_TOOL_LIMIT_MS),
+        listing("glx listing", "glxinfo", "name of display: :0\nOpenGL renderer string: llvmpipe\n")
+            .limit(BrivonPrivate::SLOW_TOOL_LIMIT_MS)
+            .withoutHangRow(),
+        call("gpu", "gpu", "lspci", lspci, QStringLiteral("Intel UHD 630"), QStringLiteral("Int"),
+            none, none),
+        call("recorder gpu", "recorderField:gpuType", "lspci", lspci,
+            QStringLiteral("Intel UHD 630"), QStringLiteral("Int"), none, none)
+            .alsoRunning(recorderTools)
+            .on(recorderMachine),
+        call("common recorder disk", "commonRecorderField:hardDiskHash", "udevadm", properties,
+            sha224("HOSTILE-1 "), sha224(""), sha224(""), sha224(""))
+            .alsoRunning(recorderTools)
+            .on(recorderMachine + oneDisk),
     };
-    for (const auto &l : listings) {
-        c = Call();
-        c.name = QLatin1String(l.name);
-        c.query = QLatin1String(l.query);
-        c.tool = QLatin1String(l.tool);
-        c.output = l.output;
-        c.limitMs = l.limitMs;
-        c.hangRow = l.hangRow;
-        c.whenPrinted = trimmedText(l.output);
-        c.whenTruncated = trimmedText(l.output.left(l.output.size() / 2));
-        c.whenBinary = noiseText;
-        c.notFound = QString();
-        list << c;
-    }
-
-    c = Call();
-    c.name = QStringLiteral("gpu");
-    c.query = QStringLiteral("gpu");
-    c.tool = QStringLiteral("lspci");
-    c.output = lspci;
-    c.whenPrinted = QStringLiteral("Intel UHD 630");
-    c.whenTruncated = QStringLiteral("Int");
-    c.whenBinary = QString();
-    c.notFound = QString();
-    list << c;
-
-    c = Call();
-    c.name = QStringLiteral("recorder gpu");
-    c.query = QStringLiteral("recorderField:gpuType");
-    c.tool = QStringLiteral("lspci");
-    c.output = lspci;
-    c.whenPrinted = QStringLiteral("Intel UHD 630");
-    c.whenTruncated = QStringLiteral("Int");
-    c.whenBinary = QString();
-    c.notFound = QString();
-    c.others = recorderTools;
-    c.others.remove(c.tool);
-    c.nsrun = recorderMachine;
-    list << c;
-
-    c = Call();
-    c.name = QStringLiteral("common recorder disk");
-    c.query = QStringLiteral("commonRecorderField:hardDiskHash");
-    c.tool = QStringLiteral("udevadm");
-    c.output = properties;
-    c.whenPrinted = sha224("HOSTILE-1 ");
-    c.whenTruncated = sha224("");
-    c.whenBinary = sha224("");
-    c.notFound = sha224("");
-    c.others = recorderTools;
-    c.others.remove(c.tool);
-    c.nsrun = recorderMachine + oneDisk;
-    list << c;
-
-    return list;
 }
 
 QJsonValue expectedAnswer(const Call &call, ToolMode mode)
