@@ -3,29 +3,33 @@
 #include "fuzztext.h"
 #include "meminfo_p.h"
 
+#include <iterator>
+
+namespace {
+
+using Figures = BrivonPrivate::MemInfoFigures;
+
+const struct
+{
+    quint64 Figures::*field;
+    const char *key;
+} fields[] = { { &Figures::memTotal, "MemTotal" }, { &Figures::memFree, "MemFree" },
+    { &Figures::memAvailable, "MemAvailable" }, { &Figures::active, "Active" },
+    { &Figures::inactive, "Inactive" }, { &Figures::swapTotal, "SwapTotal" },
+    { &Figures::swapFree, "SwapFree" } };
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = fuzzText(data, size);
-    BrivonPrivate::MemInfoFigures start;
-    start.memTotal = 1;
-    start.memFree = 2;
-    start.memAvailable = 3;
-    start.active = 4;
-    start.inactive = 5;
-    start.swapTotal = 6;
-    start.swapFree = 7;
-    const BrivonPrivate::MemInfoFigures f = BrivonPrivate::parseMemInfo(text, start);
-    const struct
-    {
-        quint64 value;
-        quint64 initial;
-        const char *key;
-    } fields[] = { { f.memTotal, 1, "MemTotal" }, { f.memFree, 2, "MemFree" },
-        { f.memAvailable, 3, "MemAvailable" }, { f.active, 4, "Active" },
-        { f.inactive, 5, "Inactive" }, { f.swapTotal, 6, "SwapTotal" },
-        { f.swapFree, 7, "SwapFree" } };
-    for (const auto &field : fields) {
-        if (field.value != field.initial && !text.contains(QLatin1String(field.key)))
+    // Each field starts at its own value, so that a figure read into the wrong field shows.
+    Figures start;
+    for (size_t i = 0; i < std::size(fields); ++i)
+        start.*fields[i].field = i + 1;
+    const Figures got = BrivonPrivate::parseMemInfo(text, start);
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        if (got.*fields[i].field != i + 1 && !text.contains(QLatin1String(fields[i].key)))
             __builtin_trap();
     }
     return 0;
