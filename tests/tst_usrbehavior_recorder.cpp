@@ -104,7 +104,7 @@ private Q_SLOTS:
     void defaultStoreDirectory()
     {
         UserBehaviorInterface recorder;
-        const QString store = BrivonTest::homeDir() + QStringLiteral("/.halvora/brivon-clUsrBhv");
+        const QString store = BehaviorTest::defaultStoreOf(BrivonTest::homeDir());
         QCOMPARE(recorder.getStoreDataDir(), store);
         QVERIFY(QFileInfo(store).isDir());
         QCOMPARE(fileMode(store), 01777);
