@@ -66,9 +66,10 @@ bool childIsGone(const QString &pidFile);
 
 // While it lives, a fake tool NAME first on PATH that records each call as one line
 // of its log, then prints a file and runs the shell text `then` (for instance
-// exec "$@" to pass the call on), when these are given. A line is written by one
-// printf to a log opened for appending, so calls from several processes at once
-// never mix their lines. The tool and its log go with the object.
+// exec "$@" to pass the call on), when these are given. A call's line is written by
+// one printf, which the shell makes one write(2) to the log opened for appending, so
+// calls from several processes at once never mix their lines. The tool and its log
+// go with the object.
 class FakeToolRecorder
 {
 public:
