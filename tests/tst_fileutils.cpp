@@ -135,20 +135,53 @@ QString yesNo(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QStringList g_messages;
+QStringList g_captured;
+bool g_fileUtilsOnly = false;
 
-void collectMessages(QtMsgType, const QMessageLogContext &context, const QString &message)
+void captureMessage(QtMsgType, const QMessageLogContext &context, const QString &message)
 {
-    if (context.category && QByteArray(context.category) == "brivon.fileutils")
-        g_messages.append(message);
+    if (!g_fileUtilsOnly
+        || (context.category && QByteArray(context.category) == "brivon.fileutils"))
+        g_captured.append(message);
 }
 
-QStringList g_allMessages;
-
-void collectAllMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+// From construction to finish(), collects what the library logs instead of
+// printing it: every message, or only those of the brivon.fileutils category, whose
+// warnings (off by default) can be switched on for the while.
+class MessageCapture
 {
-    g_allMessages.append(message);
-}
+public:
+    enum Scope { EveryMessage, FileUtilsOnly };
+
+    explicit MessageCapture(Scope scope, bool fileUtilsWarnings = false)
+        : m_rulesSet(fileUtilsWarnings)
+    {
+        if (m_rulesSet)
+            QLoggingCategory::setFilterRules(QStringLiteral("brivon.fileutils.warning=true"));
+        g_captured.clear();
+        g_fileUtilsOnly = scope == FileUtilsOnly;
+        m_previous = qInstallMessageHandler(captureMessage);
+    }
+    ~MessageCapture() { finish(); }
+    MessageCapture(const MessageCapture &) = delete;
+    MessageCapture &operator=(const MessageCapture &) = delete;
+
+    QStringList finish()
+    {
+        if (m_capturing) {
+            m_capturing = false;
+            qInstallMessageHandler(m_previous);
+            if (m_rulesSet)
+                QLoggingCategory::setFilterRules(QString());
+        }
+        return g_captured;
+    }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+    bool m_rulesSet = false;
+    bool m_capturing = true;
+};
 
 // Runs the test body in a working directory of its own.
 class CurrentDir
@@ -370,8 +403,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, result);
         const QByteArray data("x");
-        g_allMessages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(collectAllMessages);
+        MessageCapture capture(MessageCapture::EveryMessage);
         bool actual = !result;
         if (operation == QLatin1String("makeDir"))
             actual = FileUtils::makeDir(name);
@@ -391,9 +423,9 @@ private Q_SLOTS:
             actual = !FileUtils::readAllTextFullPath(name).isEmpty();
         else if (operation == QLatin1String("rmFile"))
             actual = FileUtils::rmFile(name);
-        qInstallMessageHandler(previous);
+        const QStringList messages = capture.finish();
         QCOMPARE(actual, result);
-        QCOMPARE(g_allMessages, QStringList());
+        QCOMPARE(messages, QStringList());
     }
 
     void metaObjectData()
@@ -1387,25 +1419,21 @@ private Q_SLOTS:
         const QString fdinfo = QStringLiteral("/proc/self/fdinfo");
         const QStringList before = QDir(fdinfo).entryList(QDir::Files);
         QVERIFY(before.contains(QStringLiteral("0")));
-        if (warnings)
-            QLoggingCategory::setFilterRules(QStringLiteral("brivon.fileutils.warning=true"));
-        g_messages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+        MessageCapture capture(MessageCapture::FileUtilsOnly, warnings);
         const bool result = FileUtils::removeFilesInDir(fdinfo, ignoreErrors);
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules(QString());
+        const QStringList messages = capture.finish();
         QCOMPARE(result, ignoreErrors);
         QVERIFY(QDir(fdinfo).entryList(QDir::Files).contains(QStringLiteral("0")));
         if (!warnings) {
-            QCOMPARE(g_messages, QStringList());
+            QCOMPARE(messages, QStringList());
             return;
         }
-        QVERIFY(!g_messages.isEmpty());
+        QVERIFY(!messages.isEmpty());
         if (!ignoreErrors)
-            QCOMPARE(g_messages.size(), 1);
+            QCOMPARE(messages.size(), 1);
         const QRegularExpression text(
             QStringLiteral("^Cannot remove file \"/proc/self/fdinfo/0\": .+$"));
-        QVERIFY2(text.match(g_messages.first()).hasMatch(), qPrintable(g_messages.first()));
+        QVERIFY2(text.match(messages.first()).hasMatch(), qPrintable(messages.first()));
     }
 
     void removeDirectoryInDir()
@@ -1444,22 +1472,19 @@ private Q_SLOTS:
         // A FIFO is neither a file nor a link, so it stays and keeps its directory.
         const QString fifo = dir.filePath(QStringLiteral("top/a/fifo"));
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-        QLoggingCategory::setFilterRules(QStringLiteral("brivon.fileutils.warning=true"));
-        g_messages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+        MessageCapture capture(MessageCapture::FileUtilsOnly, true);
         const bool result
             = FileUtils::removeDirectoryInDir(dir.filePath(QStringLiteral("top")), ignoreErrors);
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules(QString());
+        const QStringList messages = capture.finish();
         QCOMPARE(result, ignoreErrors);
         QVERIFY(QFileInfo::exists(fifo));
         const QString expected = QStringLiteral("Cannot remove directory \"%1\": error no: %2")
                                      .arg(dir.filePath(QStringLiteral("top/a")))
                                      .arg(ENOTEMPTY);
-        QVERIFY2(g_messages.contains(expected), qPrintable(g_messages.join(QLatin1Char('\n'))));
+        QVERIFY2(messages.contains(expected), qPrintable(messages.join(QLatin1Char('\n'))));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("top/b/g"))));
         if (ignoreErrors) {
-            QCOMPARE(g_messages, QStringList { expected });
+            QCOMPARE(messages, QStringList { expected });
             QCOMPARE(treeOf(dir.path()), (QStringList { "top/", "top/a/", "top/a/fifo" }));
         }
     }
