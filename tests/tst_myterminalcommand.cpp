@@ -47,17 +47,6 @@ class TestMyTerminalCommand : public QObject
         return path(name);
     }
 
-    // A chmod that only logs its arguments, one per line, first on PATH.
-    QString installLoggingChmod()
-    {
-        const QString bin = freshDir(QStringLiteral("logging-bin"));
-        BrivonTest::writeFakeTool(QStringLiteral("chmod"),
-            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done "
-            ">> \"$(dirname \"$0\")/log\"\n",
-            bin);
-        return bin + QStringLiteral("/log");
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -332,20 +321,19 @@ private Q_SLOTS:
     // names that exist, in list order.
     void giveFileAthorityArguments()
     {
-        const QString log = installLoggingChmod();
+        const BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
         const QString base = freshDir(QStringLiteral("listed"));
         QVERIFY(BrivonTest::writeFile(base + QStringLiteral("/one"), "1"));
         QVERIFY(BrivonTest::writeFile(base + QStringLiteral("/-two \"2\""), "2"));
-        {
-            EnvironmentOverride path(
-                "PATH", QFile::encodeName(QFileInfo(log).absolutePath()) + ':' + qgetenv("PATH"));
-            MyTerminalCommand::giveFileAthority(
-                QStringList { QStringLiteral("-two \"2\""), QStringLiteral("missing"), QString(),
-                    QStringLiteral("one") },
-                QStringLiteral("-w"), base);
-        }
-        QCOMPARE(QString::fromUtf8(BrivonTest::readFile(log)),
-            QStringLiteral("--\n-w\n%1/-two \"2\"\n--\n-w\n%1/one\n").arg(base));
+        MyTerminalCommand::giveFileAthority(
+            QStringList { QStringLiteral("-two \"2\""), QStringLiteral("missing"), QString(),
+                QStringLiteral("one") },
+            QStringLiteral("-w"), base);
+        QCOMPARE(chmod.calls(), 2);
+        QCOMPARE(chmod.arguments(),
+            (QStringList { QStringLiteral("--"), QStringLiteral("-w"),
+                base + QStringLiteral("/-two \"2\""), QStringLiteral("--"), QStringLiteral("-w"),
+                base + QStringLiteral("/one") }));
     }
 
     void giveFileAthorityListChangesEach()
