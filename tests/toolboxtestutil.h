@@ -7,12 +7,17 @@
 #include "testharness.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QList>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace ToolboxTest {
 
@@ -32,6 +37,33 @@ inline bool isLive(qint64 pid)
     return close > 0 && stat.size() > close + 2 && stat.at(close + 2) != 'Z';
 }
 
+// The permission bits (with set-id and sticky) of what path names, links followed;
+// -1 when there is nothing.
+inline int modeOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+// The same for the entry itself: a link is not followed.
+inline int entryModeOf(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+// The process's file-creation mask, left as it was.
+inline int currentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return int(mask);
+}
+
 // The texts of a signal with one text argument, joined in the order they came.
 inline QString joinedTexts(const QSignalSpy &spy)
 {
@@ -40,6 +72,79 @@ inline QString joinedTexts(const QSignalSpy &spy)
         joined += arguments.at(0).toString();
     return joined;
 }
+
+// While it lives, the process works in dir; then in the directory it had before.
+class CurrentDir
+{
+public:
+    explicit CurrentDir(const QString &dir) : m_previous(QDir::currentPath())
+    {
+        m_ok = QDir::setCurrent(dir);
+    }
+    ~CurrentDir() { QDir::setCurrent(m_previous); }
+    CurrentDir(const CurrentDir &) = delete;
+    CurrentDir &operator=(const CurrentDir &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_previous;
+    bool m_ok = false;
+};
+
+// From construction to finish(), collects the messages logged instead of printing
+// them: every message, or only those of one category, whose warnings (off by
+// default) can be switched on for the while.
+class MessageCapture
+{
+public:
+    explicit MessageCapture(const char *category = nullptr, bool warningsOn = false)
+        : m_rulesSet(category && warningsOn)
+    {
+        if (m_rulesSet)
+            QLoggingCategory::setFilterRules(
+                QLatin1String(category) + QLatin1String(".warning=true"));
+        state().category = category ? QByteArray(category) : QByteArray();
+        state().messages.clear();
+        m_previous = qInstallMessageHandler(collect);
+    }
+    ~MessageCapture() { finish(); }
+    MessageCapture(const MessageCapture &) = delete;
+    MessageCapture &operator=(const MessageCapture &) = delete;
+
+    // Puts the previous handler back; what was collected until then.
+    QStringList finish()
+    {
+        if (m_capturing) {
+            m_capturing = false;
+            qInstallMessageHandler(m_previous);
+            if (m_rulesSet)
+                QLoggingCategory::setFilterRules(QString());
+        }
+        return state().messages;
+    }
+
+private:
+    struct State
+    {
+        QByteArray category;
+        QStringList messages;
+    };
+    static State &state()
+    {
+        static State s;
+        return s;
+    }
+    static void collect(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        const QByteArray &wanted = state().category;
+        if (wanted.isEmpty() || (context.category && wanted == context.category))
+            state().messages.append(message);
+    }
+
+    QtMessageHandler m_previous = nullptr;
+    bool m_rulesSet = false;
+    bool m_capturing = true;
+};
 
 } // namespace ToolboxTest
 

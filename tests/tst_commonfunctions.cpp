@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include "common_functions.h"
 
@@ -12,12 +13,10 @@
 
 namespace {
 
-QStringList g_messages;
-
-void collectMessages(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_messages.append(message);
-}
+using ToolboxTest::CurrentDir;
+using ToolboxTest::currentUmask;
+using ToolboxTest::MessageCapture;
+using ToolboxTest::modeOf;
 
 } // namespace
 
@@ -26,22 +25,6 @@ void collectMessages(QtMsgType, const QMessageLogContext &, const QString &messa
 class TestCommonFunctions : public QObject
 {
     Q_OBJECT
-
-private:
-    static int modeOf(const QString &path)
-    {
-        struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-            return -1;
-        return static_cast<int>(st.st_mode & 07777);
-    }
-
-    static int currentUmask()
-    {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<int>(mask);
-    }
 
 private Q_SLOTS:
     void prependChar_data()
@@ -521,12 +504,11 @@ private Q_SLOTS:
     void writeTextUsesPathAsGivenAndKeepsMode()
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/write-XXXXXX"));
-        const QString previous = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-        const bool written
-            = ::writeText(QStringLiteral("script.sh"), QStringLiteral("echo hi\nexit 0"));
-        QDir::setCurrent(previous);
-        QVERIFY(written);
+        {
+            CurrentDir cwd(dir.path());
+            QVERIFY(cwd.ok());
+            QVERIFY(::writeText(QStringLiteral("script.sh"), QStringLiteral("echo hi\nexit 0")));
+        }
         const QString path = dir.filePath(QStringLiteral("script.sh"));
         QCOMPARE(BrivonTest::readFile(path), QByteArray("echo hi\nexit 0"));
         QCOMPARE(modeOf(path), 0666 & ~currentUmask());
@@ -578,8 +560,7 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         QFETCH(QString, result);
         const QString path;
-        g_messages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+        MessageCapture capture;
         QString actual;
         if (operation == QLatin1String("createNewFile")) {
             ::createNewFile(path);
@@ -600,9 +581,9 @@ private Q_SLOTS:
             actual = ::writeText(path, QStringLiteral("x")) ? QStringLiteral("true")
                                                             : QStringLiteral("false");
         }
-        qInstallMessageHandler(previous);
+        const QStringList messages = capture.finish();
         QCOMPARE(actual, result);
-        QCOMPARE(g_messages, QStringList());
+        QCOMPARE(messages, QStringList());
     }
 };
 

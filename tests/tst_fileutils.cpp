@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include "FileUtils.h"
 
@@ -21,27 +22,17 @@
 
 namespace {
 
+using ToolboxTest::CurrentDir;
+using ToolboxTest::currentUmask;
+using ToolboxTest::MessageCapture;
+using ToolboxTest::modeOf;
+
 // Directory of this program, found independently of the library through the kernel.
 QString programDir()
 {
     return QFileInfo(
         QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath())
         .canonicalFilePath();
-}
-
-int modeOf(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return static_cast<int>(st.st_mode & 07777);
-}
-
-int currentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<int>(mask);
 }
 
 QString linkTarget(const QString &path)
@@ -134,70 +125,6 @@ QString yesNo(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
-
-QStringList g_captured;
-bool g_fileUtilsOnly = false;
-
-void captureMessage(QtMsgType, const QMessageLogContext &context, const QString &message)
-{
-    if (!g_fileUtilsOnly
-        || (context.category && QByteArray(context.category) == "brivon.fileutils"))
-        g_captured.append(message);
-}
-
-// From construction to finish(), collects what the library logs instead of
-// printing it: every message, or only those of the brivon.fileutils category, whose
-// warnings (off by default) can be switched on for the while.
-class MessageCapture
-{
-public:
-    enum Scope { EveryMessage, FileUtilsOnly };
-
-    explicit MessageCapture(Scope scope, bool fileUtilsWarnings = false)
-        : m_rulesSet(fileUtilsWarnings)
-    {
-        if (m_rulesSet)
-            QLoggingCategory::setFilterRules(QStringLiteral("brivon.fileutils.warning=true"));
-        g_captured.clear();
-        g_fileUtilsOnly = scope == FileUtilsOnly;
-        m_previous = qInstallMessageHandler(captureMessage);
-    }
-    ~MessageCapture() { finish(); }
-    MessageCapture(const MessageCapture &) = delete;
-    MessageCapture &operator=(const MessageCapture &) = delete;
-
-    QStringList finish()
-    {
-        if (m_capturing) {
-            m_capturing = false;
-            qInstallMessageHandler(m_previous);
-            if (m_rulesSet)
-                QLoggingCategory::setFilterRules(QString());
-        }
-        return g_captured;
-    }
-
-private:
-    QtMessageHandler m_previous = nullptr;
-    bool m_rulesSet = false;
-    bool m_capturing = true;
-};
-
-// Runs the test body in a working directory of its own.
-class CurrentDir
-{
-public:
-    explicit CurrentDir(const QString &dir) : m_previous(QDir::currentPath())
-    {
-        m_ok = QDir::setCurrent(dir);
-    }
-    ~CurrentDir() { QDir::setCurrent(m_previous); }
-    bool ok() const { return m_ok; }
-
-private:
-    QString m_previous;
-    bool m_ok = false;
-};
 
 } // namespace
 
@@ -403,7 +330,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, result);
         const QByteArray data("x");
-        MessageCapture capture(MessageCapture::EveryMessage);
+        MessageCapture capture;
         bool actual = !result;
         if (operation == QLatin1String("makeDir"))
             actual = FileUtils::makeDir(name);
@@ -1419,7 +1346,7 @@ private Q_SLOTS:
         const QString fdinfo = QStringLiteral("/proc/self/fdinfo");
         const QStringList before = QDir(fdinfo).entryList(QDir::Files);
         QVERIFY(before.contains(QStringLiteral("0")));
-        MessageCapture capture(MessageCapture::FileUtilsOnly, warnings);
+        MessageCapture capture("brivon.fileutils", warnings);
         const bool result = FileUtils::removeFilesInDir(fdinfo, ignoreErrors);
         const QStringList messages = capture.finish();
         QCOMPARE(result, ignoreErrors);
@@ -1472,7 +1399,7 @@ private Q_SLOTS:
         // A FIFO is neither a file nor a link, so it stays and keeps its directory.
         const QString fifo = dir.filePath(QStringLiteral("top/a/fifo"));
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-        MessageCapture capture(MessageCapture::FileUtilsOnly, true);
+        MessageCapture capture("brivon.fileutils", true);
         const bool result
             = FileUtils::removeDirectoryInDir(dir.filePath(QStringLiteral("top")), ignoreErrors);
         const QStringList messages = capture.finish();

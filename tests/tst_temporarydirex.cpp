@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include "TemporaryDirEx.h"
 
@@ -13,19 +14,13 @@
 
 namespace {
 
+using ToolboxTest::entryModeOf;
+
 const QString kPrefix = QStringLiteral(".temp-vesk.zq-");
 
 QString dateText(int daysFromToday)
 {
     return QDate::currentDate().addDays(daysFromToday).toString(QStringLiteral("yy-MM-dd"));
-}
-
-int modeOf(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return static_cast<int>(st.st_mode & 07777);
 }
 
 // Sets the modification time of the entry itself (a link is not followed).
@@ -73,7 +68,7 @@ private Q_SLOTS:
         const QRegularExpression form(QStringLiteral("^\\.temp-vesk\\.zq-%1[A-Za-z0-9]{6}$")
                                           .arg(QRegularExpression::escape(dateText(0))));
         QVERIFY2(form.match(info.fileName()).hasMatch(), qPrintable(info.fileName()));
-        QCOMPARE(modeOf(dir.path()), 0700);
+        QCOMPARE(entryModeOf(dir.path()), 0700);
         QCOMPARE(dir.filePath(QStringLiteral("x.sh")), dir.path() + QStringLiteral("/x.sh"));
     }
 
