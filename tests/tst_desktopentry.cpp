@@ -34,8 +34,7 @@ DesktopStartupAppItem toolItem()
     item.type = QStringLiteral("Application");
     item.exec = QStringLiteral("/usr/bin/tool --flag");
     item.name = QStringLiteral("Tool");
-    item.hidden = false;
-    item.noDisplay = false;
+    // Hidden and NoDisplay keep the new record's false.
     item.autostartEnabled = true;
     return item;
 }
