@@ -97,6 +97,23 @@ Places makePlaces(const QString &caseName, bool awkwardNames)
     return p;
 }
 
+// While it lives, a report run works in the places of one case: HOME, TMPDIR and
+// the log the stand-in collector writes.
+class PlacesInUse
+{
+public:
+    explicit PlacesInUse(const Places &places)
+        : m_home("HOME", places.home)
+        , m_temp("TMPDIR", places.temp)
+        , m_log("BRIVON_COLLECT_LOG", places.log)
+    { }
+
+private:
+    EnvironmentOverride m_home;
+    EnvironmentOverride m_temp;
+    EnvironmentOverride m_log;
+};
+
 // Places named after the current data row.
 Places placesForCurrentRow(bool awkwardNames)
 {
@@ -174,8 +191,7 @@ private Q_SLOTS:
     {
         BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         const Places places = makePlaces(QStringLiteral("noresource"), false);
-        EnvironmentOverride home("HOME", places.home);
-        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        const PlacesInUse inUse(places);
         BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"), "exec /bin/chmod \"$@\"");
         QVERIFY(QFileInfo::exists(QStringLiteral(":script/collect-bug-info")));
         Q_CLEANUP_RESOURCE(collector);
@@ -210,9 +226,7 @@ private Q_SLOTS:
         QFETCH(bool, awkwardNames);
         QFETCH(bool, writeArchive);
         const Places places = placesForCurrentRow(awkwardNames);
-        EnvironmentOverride home("HOME", places.home);
-        EnvironmentOverride temp("TMPDIR", places.temp);
-        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        const PlacesInUse inUse(places);
         EnvironmentOverride exits("BRIVON_COLLECT_EXITS", QStringLiteral("0"));
         EnvironmentOverride write(
             "BRIVON_COLLECT_WRITE", writeArchive ? QStringLiteral("1") : QStringLiteral("0"));
@@ -262,9 +276,7 @@ private Q_SLOTS:
     {
         BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         const Places places = makePlaces(QStringLiteral("planted"), false);
-        EnvironmentOverride home("HOME", places.home);
-        EnvironmentOverride temp("TMPDIR", places.temp);
-        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        const PlacesInUse inUse(places);
         EnvironmentOverride exits("BRIVON_COLLECT_EXITS", QStringLiteral("0"));
         EnvironmentOverride write("BRIVON_COLLECT_WRITE", QStringLiteral("1"));
         const QString victim = places.home + QStringLiteral("/.bashrc");
@@ -287,8 +299,7 @@ private Q_SLOTS:
     {
         BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         const Places places = makePlaces(QStringLiteral("declined"), false);
-        EnvironmentOverride home("HOME", places.home);
-        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        const PlacesInUse inUse(places);
         EnvironmentOverride exits("BRIVON_COLLECT_EXITS", QStringLiteral("1 0"));
         ModalAnswerer answers({ QStringLiteral("No") });
         const QString result = ComputerInfo::generateReportFile();
@@ -305,8 +316,7 @@ private Q_SLOTS:
         BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         QVERIFY(ComputerInfo::getSudoOperator().isEmpty());
         const Places places = makePlaces(QStringLiteral("nofrontend"), false);
-        EnvironmentOverride home("HOME", places.home);
-        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        const PlacesInUse inUse(places);
         EnvironmentOverride exits("BRIVON_COLLECT_EXITS", QStringLiteral("1 0"));
         ModalAnswerer answers({ QStringLiteral("Yes"), QStringLiteral("Yes") });
         const QString result = ComputerInfo::generateReportFile();
@@ -336,9 +346,7 @@ private Q_SLOTS:
         QFETCH(bool, succeeds);
         QCOMPARE(ComputerInfo::getSudoOperator(), QStringLiteral("/usr/bin/pkexec"));
         const Places places = placesForCurrentRow(awkwardNames);
-        EnvironmentOverride home("HOME", places.home);
-        EnvironmentOverride temp("TMPDIR", places.temp);
-        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        const PlacesInUse inUse(places);
         EnvironmentOverride exitCodes("BRIVON_COLLECT_EXITS", exits);
         ModalAnswerer answers({ QStringLiteral("Yes"), QStringLiteral("Yes") });
         const QString result = ComputerInfo::generateReportFile();
