@@ -1314,18 +1314,42 @@ private Q_SLOTS:
             prefixed(root + QLatin1Char('/'), paths));
     }
 
-    void removeFilesInDir()
+    // removeFilesInDir takes the files and links straight inside a directory,
+    // removeDirectoryInDir everything below it; both keep the directory itself, follow
+    // no link out of it and take a missing directory for done.
+    void removeInDir_data()
     {
-        QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/rmfiles-XXXXXX"));
-        QVERIFY(makeTree(dir.path(),
-            { "d/f", "d/.h", "d/l -> f", "d/out -> ../o", "d/dangling -> gone", "d/sub/g",
-                "d/.hidden-dir/", "o/keep" }));
-        QVERIFY(FileUtils::removeFilesInDir(dir.filePath(QStringLiteral("d")), false));
+        QTest::addColumn<bool>("directories");
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QStringList>("left");
         // A dangling link is not listed without QDir::System, so it stays.
-        QCOMPARE(treeOf(dir.path()),
-            (QStringList { "d/", "d/.hidden-dir/", "d/dangling -> gone", "d/sub/", "d/sub/g", "o/",
-                "o/keep" }));
-        QVERIFY(FileUtils::removeFilesInDir(dir.filePath(QStringLiteral("missing")), false));
+        QTest::newRow("removeFilesInDir")
+            << false
+            << QStringList { "top/f", "top/.h", "top/l -> f", "top/out -> ../o",
+                   "top/dangling -> gone", "top/sub/g", "top/.hidden-dir/", "o/keep" }
+            << QStringList { "o/", "o/keep", "top/", "top/.hidden-dir/", "top/dangling -> gone",
+                   "top/sub/", "top/sub/g" };
+        QTest::newRow("removeDirectoryInDir")
+            << true
+            << QStringList { "top/f", "top/.h", "top/a/b/c/g", "top/a/.x", "top/a/b/.y/", "top/d/",
+                   "top/out -> ../o", "top/a/in -> ../../o", "o/keep" }
+            << QStringList { "o/", "o/keep", "top/" };
+    }
+
+    void removeInDir()
+    {
+        QFETCH(bool, directories);
+        QFETCH(QStringList, tree);
+        QFETCH(QStringList, left);
+        const auto remove = [directories](const QString &path) {
+            return directories ? FileUtils::removeDirectoryInDir(path, false)
+                               : FileUtils::removeFilesInDir(path, false);
+        };
+        QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/rmin-XXXXXX"));
+        QVERIFY(makeTree(dir.path(), tree));
+        QVERIFY(remove(dir.filePath(QStringLiteral("top"))));
+        QCOMPARE(treeOf(dir.path()), left);
+        QVERIFY(remove(dir.filePath(QStringLiteral("missing"))));
     }
 
     void removeFilesInDirFailure_data()
@@ -1361,17 +1385,6 @@ private Q_SLOTS:
         const QRegularExpression text(
             QStringLiteral("^Cannot remove file \"/proc/self/fdinfo/0\": .+$"));
         QVERIFY2(text.match(messages.first()).hasMatch(), qPrintable(messages.first()));
-    }
-
-    void removeDirectoryInDir()
-    {
-        QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/rmdirs-XXXXXX"));
-        QVERIFY(makeTree(dir.path(),
-            { "top/f", "top/.h", "top/a/b/c/g", "top/a/.x", "top/a/b/.y/", "top/d/",
-                "top/out -> ../o", "top/a/in -> ../../o", "o/keep" }));
-        QVERIFY(FileUtils::removeDirectoryInDir(dir.filePath(QStringLiteral("top")), false));
-        QCOMPARE(treeOf(dir.path()), (QStringList { "o/", "o/keep", "top/" }));
-        QVERIFY(FileUtils::removeDirectoryInDir(dir.filePath(QStringLiteral("missing")), false));
     }
 
     void removeDirectoryInDirEmptyName()
