@@ -100,7 +100,9 @@ int queuedUnstarted()
     for (const char *name : { "A", "B", "C" })
         r->pushEvent(new LoudEvent(QString::fromLatin1(name), probe()));
     QThread::msleep(200);
-    say(QStringLiteral("destroyed-before-exit %1").arg(probe()->destroyed.loadAcquire()));
+    say(QStringLiteral("destroyed-before-exit %1 files %2")
+            .arg(probe()->destroyed.loadAcquire())
+            .arg(BehaviorTest::eventFiles(r->getStoreDataDir()).size()));
     return 0;
 }
 

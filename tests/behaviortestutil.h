@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
@@ -194,6 +195,31 @@ inline int fileMode(const QString &path)
 inline QString eventName(const QString &path)
 {
     return QJsonDocument::fromJson(readAll(path)).object().value(QStringLiteral("name")).toString();
+}
+
+// The shared settings file and the default store of a home, as the library
+// documents them.
+inline QString settingsFileOf(const QString &home)
+{
+    return home + QStringLiteral("/.halvora/tolvane.cfg");
+}
+
+inline QString defaultStoreOf(const QString &home)
+{
+    return home + QStringLiteral("/.halvora/brivon-clUsrBhv");
+}
+
+// The "key value" lines the child program prints, as a map.
+inline QMap<QString, QString> childFacts(const QByteArray &out)
+{
+    QMap<QString, QString> facts;
+    for (const QByteArray &line : out.split('\n')) {
+        const int space = line.indexOf(' ');
+        if (space > 0)
+            facts.insert(
+                QString::fromUtf8(line.left(space)), QString::fromUtf8(line.mid(space + 1)));
+    }
+    return facts;
 }
 
 } // namespace BehaviorTest

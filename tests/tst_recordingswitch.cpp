@@ -4,6 +4,8 @@
 #include "BrivonCommonSetting.h"
 #include "testharness.h"
 
+#include "behaviortestutil.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -19,24 +21,12 @@ namespace {
 
 QString settingsFile()
 {
-    return BrivonTest::homeDir() + QStringLiteral("/.halvora/tolvane.cfg");
+    return BehaviorTest::settingsFileOf(BrivonTest::homeDir());
 }
 
 QString defaultStore()
 {
-    return BrivonTest::homeDir() + QStringLiteral("/.halvora/brivon-clUsrBhv");
-}
-
-QMap<QString, QString> facts(const QByteArray &out)
-{
-    QMap<QString, QString> result;
-    for (const QByteArray &line : out.split('\n')) {
-        const int space = line.indexOf(' ');
-        if (space > 0)
-            result.insert(
-                QString::fromUtf8(line.left(space)), QString::fromUtf8(line.mid(space + 1)));
-    }
-    return result;
+    return BehaviorTest::defaultStoreOf(BrivonTest::homeDir());
 }
 
 } // namespace
@@ -196,7 +186,7 @@ private slots:
         int rc = -1;
         const QByteArray out = BrivonTest::runChild(program, args, &rc, environment);
         QCOMPARE(rc, 0);
-        const QMap<QString, QString> seen = facts(out);
+        const QMap<QString, QString> seen = BehaviorTest::childFacts(out);
         QCOMPARE(seen.value("written"), records ? QStringLiteral("3") : QStringLiteral("0"));
         QCOMPARE(seen.value("store"), defaultStore());
         QCOMPARE(seen.value("next-in-store"), QStringLiteral("1"));

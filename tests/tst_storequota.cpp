@@ -3,6 +3,8 @@
 
 #include "testharness.h"
 
+#include "behaviortestutil.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -64,25 +66,13 @@ StoreLimits limitsMiB(int storeMiB, int ageDays = 90)
 
 void writeSettings(const QByteArray &behaviorSection)
 {
-    QVERIFY(BrivonTest::writeFile(BrivonTest::homeDir() + QStringLiteral("/.halvora/tolvane.cfg"),
-        "[behavior]\n" + behaviorSection));
+    QVERIFY(BrivonTest::writeFile(
+        BehaviorTest::settingsFileOf(BrivonTest::homeDir()), "[behavior]\n" + behaviorSection));
 }
 
 QString defaultStore()
 {
-    return BrivonTest::homeDir() + QStringLiteral("/.halvora/brivon-clUsrBhv");
-}
-
-QMap<QString, QString> childFacts(const QByteArray &out)
-{
-    QMap<QString, QString> facts;
-    for (const QByteArray &line : out.split('\n')) {
-        const int space = line.indexOf(' ');
-        if (space > 0)
-            facts.insert(
-                QString::fromUtf8(line.left(space)), QString::fromUtf8(line.mid(space + 1)));
-    }
-    return facts;
+    return BehaviorTest::defaultStoreOf(BrivonTest::homeDir());
 }
 
 QMap<QString, QString> recordInChild(int count, int payload)
@@ -91,7 +81,7 @@ QMap<QString, QString> recordInChild(int count, int payload)
     const QByteArray out = BrivonTest::runChild(QStringLiteral(BRIVON_CHILD_PATH),
         { QStringLiteral("record"), QString::number(count), QString::number(payload) }, &rc);
     [&] { QCOMPARE(rc, 0); }();
-    return childFacts(out);
+    return BehaviorTest::childFacts(out);
 }
 
 } // namespace
@@ -104,7 +94,7 @@ private slots:
     void init()
     {
         QDir(defaultStore()).removeRecursively();
-        QFile::remove(BrivonTest::homeDir() + QStringLiteral("/.halvora/tolvane.cfg"));
+        QFile::remove(BehaviorTest::settingsFileOf(BrivonTest::homeDir()));
         QVERIFY(m_dir.isValid());
         m_store = m_dir.path() + QStringLiteral("/store");
         QVERIFY(QDir().mkpath(m_store));

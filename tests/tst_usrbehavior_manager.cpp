@@ -28,10 +28,7 @@ class TestUsrBehaviorManager : public QObject
         return home;
     }
 
-    static QString storeOf(const QString &home)
-    {
-        return home + QStringLiteral("/.halvora/brivon-clUsrBhv");
-    }
+    static QString storeOf(const QString &home) { return BehaviorTest::defaultStoreOf(home); }
 
     static QStringList child(const QString &home, const QStringList &args, int *status = nullptr,
         const QStringList &env = QStringList())
@@ -87,62 +84,53 @@ private Q_SLOTS:
             QByteArray("userName="));
     }
 
-    static QStringList eventNames(const QString &home)
+    // "name payloadSize" of every event file of the home's store, in name order.
+    static QStringList eventSummaries(const QString &home)
     {
-        QStringList names;
-        for (const QString &f : BehaviorTest::eventFiles(storeOf(home)))
-            names.append(QJsonDocument::fromJson(BehaviorTest::readAll(f))
-                             .object()
-                             .value(QStringLiteral("name"))
-                             .toString());
-        return names;
+        QStringList summaries;
+        for (const QString &f : BehaviorTest::eventFiles(storeOf(home))) {
+            const QJsonObject event = QJsonDocument::fromJson(BehaviorTest::readAll(f)).object();
+            summaries.append(event.value(QStringLiteral("name")).toString() + QLatin1Char(' ')
+                + QString::number(event.value(QStringLiteral("payload")).toString().size()));
+        }
+        return summaries;
     }
 
-    // Never started, the recorder writes its queue at exit, on the exiting thread.
-    void queuedEventsOfAnUnstartedRecorderAreWrittenAtExit()
+    // The queue at the end of a host: written in push order, after the event in hand,
+    // whether the recorder's thread ran or not, with no temporary left behind. The
+    // event in hand sees the stop request and pushing while it is written does not
+    // wait for the disk, or the child would never exit.
+    void queueWrittenAtTeardown_data()
     {
-        const QString home = freshHome();
-        int rc = -1;
-        QCOMPARE(child(home, { QStringLiteral("queued-unstarted") }, &rc),
-            QStringList(
-                { "destroyed-before-exit 0", "destroyed A", "destroyed B", "destroyed C" }));
-        QCOMPARE(rc, 0);
-        QCOMPARE(eventNames(home), QStringList({ "A", "B", "C" }));
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("events");
+        const QStringList small { "A 0", "B 0", "C 0" };
+        QTest::newRow("never started: written on the exiting thread")
+            << "queued-unstarted"
+            << QStringList { "destroyed-before-exit 0 files 0", "destroyed A", "destroyed B",
+                   "destroyed C" }
+            << small;
+        QTest::newRow("queued, then started by getInterface")
+            << "queued-then-started"
+            << QStringList { "destroyed-unstarted 0", "destroyed-started 3" } << small;
+        QTest::newRow("event in hand at exit: finished, then the queue")
+            << "exit-in-hand"
+            << QStringList { "leaving main", "destroyed A", "destroyed B", "destroyed C" }
+            << QStringList { "A 100000", "B 0", "C 0" };
     }
 
-    void queuedEventsWrittenOnceStarted()
+    void queueWrittenAtTeardown()
     {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, events);
         const QString home = freshHome();
         int rc = -1;
-        QCOMPARE(child(home, { QStringLiteral("queued-then-started") }, &rc),
-            QStringList({ "destroyed-unstarted 0", "destroyed-started 3" }));
+        QCOMPARE(child(home, { mode }, &rc), lines);
         QCOMPARE(rc, 0);
-        const QStringList files = BehaviorTest::eventFiles(storeOf(home));
-        QCOMPARE(files.size(), 3);
-        QStringList names;
-        for (const QString &f : files)
-            names.append(QJsonDocument::fromJson(BehaviorTest::readAll(f))
-                             .object()
-                             .value(QStringLiteral("name"))
-                             .toString());
-        QCOMPARE(names, QStringList({ "A", "B", "C" }));
-    }
-
-    // At exit the event in hand is finished and the queued ones are written after it.
-    void exitWritesTheEventInHandAndTheQueue()
-    {
-        const QString home = freshHome();
-        int rc = -1;
-        QCOMPARE(child(home, { QStringLiteral("exit-in-hand") }, &rc),
-            QStringList({ "leaving main", "destroyed A", "destroyed B", "destroyed C" }));
-        QCOMPARE(rc, 0);
-        const QStringList files = BehaviorTest::eventFiles(storeOf(home));
-        QCOMPARE(files.size(), 3);
-        const QJsonObject a
-            = QJsonDocument::fromJson(BehaviorTest::readAll(files.first())).object();
-        QCOMPARE(a.value(QStringLiteral("name")).toString(), QStringLiteral("A"));
-        QCOMPARE(a.value(QStringLiteral("payload")).toString().size(), 100000);
-        QCOMPARE(eventNames(home), QStringList({ "A", "B", "C" }));
+        QCOMPARE(eventSummaries(home), events);
+        QVERIFY(BehaviorTest::hiddenEntries(storeOf(home)).isEmpty());
     }
 
     // A host that pushes and returns from main: every event is written at exit.
@@ -271,8 +259,7 @@ private Q_SLOTS:
         QFETCH(QString, userid);
         const QString home = freshHome();
         if (!settings.isNull())
-            QVERIFY(
-                BrivonTest::writeFile(home + QStringLiteral("/.halvora/tolvane.cfg"), settings));
+            QVERIFY(BrivonTest::writeFile(BehaviorTest::settingsFileOf(home), settings));
         const QJsonObject o = info(home);
         QCOMPARE(o.size(), 25);
         QCOMPARE(o.value(QStringLiteral("brivonBigVersion")).toString(), big);

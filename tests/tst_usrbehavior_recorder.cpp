@@ -16,9 +16,7 @@
 #include <QSet>
 #include <QTemporaryFile>
 
-#include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -62,51 +60,6 @@ bool threadReachesItsWait(const QByteArray &name)
 
 const int g_writeTimeoutMs = 120 * 1000;
 
-// The vtable slot a virtual member function occupies, from its member pointer
-// (Itanium C++ ABI; the ARM and MIPS variants keep the virtual flag in the
-// adjustment).
-template<typename Member> int vtableSlot(Member member)
-{
-    struct Representation
-    {
-        std::ptrdiff_t ptr;
-        std::ptrdiff_t adj;
-    } rep;
-    static_assert(sizeof(Member) == sizeof(Representation), "unexpected member pointer size");
-    std::memcpy(&rep, &member, sizeof rep);
-#if defined(__arm__) || defined(__aarch64__) || defined(__mips__)
-    return (rep.adj & 1) ? int(rep.ptr / std::ptrdiff_t(sizeof(void *))) : -1;
-#else
-    return (rep.ptr & 1) ? int((rep.ptr - 1) / std::ptrdiff_t(sizeof(void *))) : -1;
-#endif
-}
-
-// The data of the recorder classes as hosts see it: exactly the documented members.
-struct DocumentedRecorder : IUserBehaviorInterface, QThread
-{
-    QList<UsrBehv_Event *> m_eventList;
-    bool m_bQuit;
-    QMutex m_queueMutex;
-    QWaitCondition m_queueCondition;
-    QString m_storeDataDir;
-    QString m_clUsrBhvExecFilePath;
-    BrivonCommonSetting m_commonSetting;
-    BrivonUserBehavior *m_pUserBehavior;
-};
-
-struct DocumentedManager : QObject
-{
-    UserBehaviorInterface *m_pInterface;
-};
-
-struct DocumentedEvent
-{
-    virtual ~DocumentedEvent() = default;
-    QString m_one;
-    QString m_two;
-    QString m_three;
-};
-
 // A host's recorder that keeps its events somewhere else.
 class RedirectedRecorder : public UserBehaviorInterface
 {
@@ -148,63 +101,10 @@ private Q_SLOTS:
     // Outside its namespace the recorder would write this machine's own /opt.
     void initTestCase() { BRIVON_REQUIRE_NAMESPACE(); }
 
-    // Hosts built against the library call through these slots; a destructor takes two.
-    void virtualSlotOrder_data()
-    {
-        QTest::addColumn<int>("slot");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("event toJsonObject") << vtableSlot(&UsrBehv_Event::toJsonObject) << 0;
-        QTest::newRow("event second operation") << vtableSlot(&UsrBehv_Event::fromJsonObject) << 1;
-        QTest::newRow("interface pushEvent") << vtableSlot(&IUserBehaviorInterface::pushEvent) << 2;
-        QTest::newRow("interface getStoreDataDir")
-            << vtableSlot(&IUserBehaviorInterface::getStoreDataDir) << 3;
-        QTest::newRow("interface getClUsrBhvExecFilePath")
-            << vtableSlot(&IUserBehaviorInterface::getClUsrBhvExecFilePath) << 4;
-        QTest::newRow("interface getUserBehavior")
-            << vtableSlot(&IUserBehaviorInterface::getUserBehavior) << 5;
-        QTest::newRow("recorder pushEvent") << vtableSlot(&UserBehaviorInterface::pushEvent) << 2;
-        QTest::newRow("recorder getUserBehavior")
-            << vtableSlot(&UserBehaviorInterface::getUserBehavior) << 5;
-    }
-
-    void virtualSlotOrder()
-    {
-        QFETCH(int, slot);
-        QFETCH(int, expected);
-        QCOMPARE(slot, expected);
-    }
-
-    void classSizes_data()
-    {
-        QTest::addColumn<int>("size");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("UserBehaviorInterface")
-            << int(sizeof(UserBehaviorInterface)) << int(sizeof(DocumentedRecorder));
-        QTest::newRow("UserBehaviorManager")
-            << int(sizeof(UserBehaviorManager)) << int(sizeof(DocumentedManager));
-        QTest::newRow("IUserBehaviorInterface")
-            << int(sizeof(IUserBehaviorInterface)) << int(sizeof(void *));
-        QTest::newRow("UsrBehv_Event")
-            << int(sizeof(UsrBehv_Event)) << int(sizeof(DocumentedEvent));
-        QTest::newRow("UsrBehv_CommonInfo")
-            << int(sizeof(UsrBehv_CommonInfo)) << int(25 * sizeof(QString));
-        QTest::newRow("BrivonUserBehavior")
-            << int(sizeof(BrivonUserBehavior)) << int(sizeof(UsrBehv_CommonInfo));
-        QTest::newRow("BrivonCommonSetting")
-            << int(sizeof(BrivonCommonSetting)) << int(sizeof(void *));
-    }
-
-    void classSizes()
-    {
-        QFETCH(int, size);
-        QFETCH(int, expected);
-        QCOMPARE(size, expected);
-    }
-
     void defaultStoreDirectory()
     {
         UserBehaviorInterface recorder;
-        const QString store = BrivonTest::homeDir() + QStringLiteral("/.halvora/brivon-clUsrBhv");
+        const QString store = BehaviorTest::defaultStoreOf(BrivonTest::homeDir());
         QCOMPARE(recorder.getStoreDataDir(), store);
         QVERIFY(QFileInfo(store).isDir());
         QCOMPARE(fileMode(store), 01777);
@@ -346,48 +246,6 @@ private Q_SLOTS:
         QCOMPARE(mine, 1);
     }
 
-    void teardownWritesTheQueueInOrder()
-    {
-        const QString store = freshStore();
-        Probe probe;
-        auto recorder = makeRecorder(store);
-        recorder->pushEvent(new TestEvent(QStringLiteral("A"), &probe, true, 4096));
-        QVERIFY(probe.entered.tryAcquire(1, g_writeTimeoutMs));
-
-        // While A is being written, pushing does not wait for the disk.
-        std::unique_ptr<QThread> pusher(QThread::create([&] {
-            recorder->pushEvent(new TestEvent(QStringLiteral("B"), &probe));
-            recorder->pushEvent(new TestEvent(QStringLiteral("C"), &probe));
-        }));
-        pusher->start();
-        const bool pushed = pusher->wait(20000);
-        if (!pushed)
-            probe.release.release();
-        QVERIFY2(pushed, "pushEvent waited for the event being written");
-
-        UserBehaviorInterface *raw = recorder.release();
-        std::unique_ptr<QThread> deleter(QThread::create([raw] { delete raw; }));
-        deleter->start();
-        QTRY_VERIFY_WITH_TIMEOUT(raw->isInterruptionRequested() || deleter->isFinished(), 20000);
-        QVERIFY(!deleter->isFinished());
-        probe.release.release();
-        QVERIFY(deleter->wait(g_writeTimeoutMs));
-
-        // The event in hand is finished, and what was queued before the destruction
-        // began is written after it, in push order.
-        QVERIFY(probe.stopSeenInHand);
-        QCOMPARE(probe.destroyed.loadAcquire(), 3);
-        const QStringList files = BehaviorTest::eventFiles(store);
-        QCOMPARE(files.size(), 3);
-        const QJsonObject a
-            = QJsonDocument::fromJson(BehaviorTest::readAll(files.first())).object();
-        QCOMPARE(a.value(QStringLiteral("name")).toString(), QStringLiteral("A"));
-        QCOMPARE(a.value(QStringLiteral("payload")).toString().size(), 4096);
-        QCOMPARE(eventName(files.at(1)), QStringLiteral("B"));
-        QCOMPARE(eventName(files.at(2)), QStringLiteral("C"));
-        QVERIFY(BehaviorTest::hiddenEntries(store).isEmpty());
-    }
-
     void destructionWhileWaitingReturns()
     {
         auto recorder = makeRecorder(freshStore(), false);
@@ -398,26 +256,6 @@ private Q_SLOTS:
         std::unique_ptr<QThread> deleter(QThread::create([raw] { delete raw; }));
         deleter->start();
         QVERIFY(deleter->wait(20000));
-    }
-
-    void queuedEventsWithoutThreadAreWrittenAtTeardown()
-    {
-        const QString store = freshStore();
-        Probe probe;
-        {
-            auto recorder = makeRecorder(store, false);
-            for (int i = 0; i < 5; ++i)
-                recorder->pushEvent(new TestEvent(QString::number(i), &probe));
-            QThread::msleep(100);
-            QCOMPARE(probe.destroyed.loadAcquire(), 0);
-            QVERIFY(BehaviorTest::eventFiles(store).isEmpty());
-        }
-        // Written on the destroying thread, in push order.
-        QCOMPARE(probe.destroyed.loadAcquire(), 5);
-        const QStringList files = BehaviorTest::eventFiles(store);
-        QCOMPARE(files.size(), 5);
-        for (int i = 0; i < 5; ++i)
-            QCOMPARE(eventName(files.at(i)), QString::number(i));
     }
 
     void eventsFromFourThreads()

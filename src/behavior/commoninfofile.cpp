@@ -10,6 +10,8 @@
 #include <QMutexLocker>
 #include <QTextStream>
 
+using BrivonPrivate::RecorderState;
+
 namespace {
 
 const char g_commonInfoName[] = "CommonInfo";

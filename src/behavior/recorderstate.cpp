@@ -7,7 +7,7 @@
 namespace {
 
 QMutex g_registryMutex;
-QHash<const UserBehaviorInterface *, std::shared_ptr<RecorderState>> g_registry;
+QHash<const UserBehaviorInterface *, std::shared_ptr<BrivonPrivate::RecorderState>> g_registry;
 
 } // namespace
 

@@ -16,6 +16,8 @@
 
 class UserBehaviorInterface;
 
+namespace BrivonPrivate {
+
 // The state of a recorder beyond its documented members, kept beside it so that
 // the class keeps the layout hosts were built against.
 struct RecorderState
@@ -24,7 +26,7 @@ struct RecorderState
     // while it is held, so batches reach the store in queue order whichever thread
     // writes them. Taken before the recorder's queue mutex, never after it.
     QMutex writerMutex;
-    BrivonPrivate::StoreWriter writer;
+    StoreWriter writer;
 
     // Guarded by the recorder's queue mutex: events taken from the queue and not yet
     // finished, and the condition flush() waits on for them.
@@ -57,11 +59,9 @@ struct RecorderState
     QByteArray commonInfoBytes;
     // The store's limits; used under writerMutex. preparedStore is the store
     // they were last enforced on by a walk.
-    std::unique_ptr<BrivonPrivate::StoreQuota::Tracker> quota;
+    std::unique_ptr<StoreQuota::Tracker> quota;
     QString preparedStore;
 };
-
-namespace BrivonPrivate {
 
 std::shared_ptr<RecorderState> createState(const UserBehaviorInterface *recorder);
 std::shared_ptr<RecorderState> stateOf(const UserBehaviorInterface *recorder);

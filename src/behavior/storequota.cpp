@@ -2,6 +2,7 @@
 #include "storequota_p.h"
 
 #include "constants_p.h"
+#include "storedirectory_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,45 +48,6 @@ private:
     int m_fd;
 };
 
-// Opens a directory of this user below dirFd (or by path with AT_FDCWD) without
-// following a link in its last component.
-int openOwnDirectory(int dirFd, const QByteArray &name)
-{
-    const int fd
-        = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// The names in an open directory (the descriptor stays open and usable).
-QList<QByteArray> entryNames(int dirFd)
-{
-    QList<QByteArray> names;
-    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
-        return names;
-    DIR *dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const struct dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool isDayName(const QByteArray &name)
 {
     return BrivonPrivate::StoreQuota::dateOfDayName(QString::fromLatin1(name)).isValid();
@@ -107,7 +69,7 @@ struct Day
 // The event files of one open day directory.
 void readDay(int dayFd, Day *day)
 {
-    for (const QByteArray &name : entryNames(dayFd)) {
+    for (const QByteArray &name : BrivonPrivate::directoryEntries(dayFd)) {
         if (!name.startsWith(g_eventPrefix))
             continue;
         struct stat st;
@@ -123,10 +85,10 @@ void readDay(int dayFd, Day *day)
 std::vector<Day> readStore(int storeFd)
 {
     std::vector<Day> days;
-    for (const QByteArray &name : entryNames(storeFd)) {
+    for (const QByteArray &name : BrivonPrivate::directoryEntries(storeFd)) {
         if (!isDayName(name))
             continue;
-        Fd dayFd(openOwnDirectory(storeFd, name));
+        Fd dayFd(BrivonPrivate::openOwnDirectoryAt(storeFd, name.constData()));
         if (!dayFd.isOpen())
             continue;
         Day day;
@@ -142,7 +104,7 @@ std::vector<Day> readStore(int storeFd)
 void removeStaleTemporaries(int dayFd)
 {
     const time_t now = ::time(nullptr);
-    for (const QByteArray &name : entryNames(dayFd)) {
+    for (const QByteArray &name : BrivonPrivate::directoryEntries(dayFd)) {
         if (!name.startsWith(BrivonPrivate::kStoreTemporaryPrefix))
             continue;
         Fd fd(::openat(dayFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -169,7 +131,7 @@ public:
         const QString dayPath = QDir(m_storeDir).filePath(QString::fromLatin1(day.name));
         if (beforeOpenDayHook())
             beforeOpenDayHook()(dayPath);
-        Fd dayFd(openOwnDirectory(m_storeFd, day.name));
+        Fd dayFd(BrivonPrivate::openOwnDirectoryAt(m_storeFd, day.name.constData()));
         if (!dayFd.isOpen())
             return;
         // Sizes as they are now, through the descriptor just opened: the entry may
@@ -206,7 +168,7 @@ private:
 
 int openStore(const QString &storeDir)
 {
-    return openOwnDirectory(AT_FDCWD, QFile::encodeName(storeDir));
+    return BrivonPrivate::openOwnDirectoryAt(AT_FDCWD, QFile::encodeName(storeDir).constData());
 }
 
 qint64 totalOf(const std::vector<Day> &days)

@@ -7,6 +7,7 @@
 #include "eventnameclock_p.h"
 #include "fdwrite_p.h"
 #include "logging_p.h"
+#include "storedirectory_p.h"
 
 #include <QAtomicInteger>
 #include <QDir>
@@ -78,28 +79,6 @@ QByteArray temporaryName()
     return QByteArray(name);
 }
 
-bool isOwnDirectory(int fd)
-{
-    struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-}
-
-// Opens name in dirFd as a directory of this user, without following a link.
-int openOwnDirectoryAt(int dirFd, const char *name, int *error)
-{
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        *error = errno;
-        return -1;
-    }
-    if (!isOwnDirectory(fd)) {
-        ::close(fd);
-        *error = EPERM;
-        return -1;
-    }
-    return fd;
-}
-
 // The process id a temporary's name carries, or 0 for a name without one.
 int temporaryPid(const char *name)
 {
@@ -130,26 +109,6 @@ void removeIfStale(int dirFd, const char *name)
     ::close(fd);
 }
 
-// Lists a directory through its descriptor (which stays open and unmoved).
-std::vector<QByteArray> listDirectory(int dirFd)
-{
-    std::vector<QByteArray> names;
-    const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return names;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return names;
-    }
-    while (struct dirent *entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    return names;
-}
-
 bool isTemporary(const QByteArray &name)
 {
     return name.startsWith(BrivonPrivate::kStoreTemporaryPrefix);
@@ -160,21 +119,19 @@ bool isTemporary(const QByteArray &name)
 qint64 sweepStore(int storeFd)
 {
     std::vector<QByteArray> days;
-    for (const QByteArray &name : listDirectory(storeFd)) {
+    for (const QByteArray &name : BrivonPrivate::directoryEntries(storeFd)) {
         if (isTemporary(name))
             removeIfStale(storeFd, name.constData());
         else if (BrivonPrivate::isDayName(name.constData()))
             days.push_back(name);
     }
-    std::sort(days.begin(), days.end());
     qint64 newest = 0;
     for (auto it = days.rbegin(); it != days.rend(); ++it) {
-        int error = 0;
-        const int dayFd = openOwnDirectoryAt(storeFd, it->constData(), &error);
+        const int dayFd = BrivonPrivate::openOwnDirectoryAt(storeFd, it->constData());
         if (dayFd < 0)
             continue;
         const bool newestDay = newest == 0;
-        for (const QByteArray &name : listDirectory(dayFd)) {
+        for (const QByteArray &name : BrivonPrivate::directoryEntries(dayFd)) {
             if (isTemporary(name))
                 removeIfStale(dayFd, name.constData());
             else if (newestDay)
@@ -265,7 +222,7 @@ int openStoreDirectory(const QString &path, bool create, bool *unsafe, bool *cre
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
-            if (isOwnDirectory(fd))
+            if (BrivonPrivate::isOwnDirectory(fd))
                 return fd;
             ::close(fd);
             *unsafe = true;
@@ -502,7 +459,7 @@ Outcome StoreWriter::ensureDay(const char *day)
     int error = 0;
     Outcome failure = Outcome::WriteError;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = openOwnDirectoryAt(m_storeFd, day, &error);
+        const int fd = BrivonPrivate::openOwnDirectoryAt(m_storeFd, day, &error);
         if (fd >= 0) {
             m_dayFd = fd;
             m_dayName = day;

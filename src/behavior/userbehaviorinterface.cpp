@@ -23,6 +23,7 @@
 
 using BrivonPrivate::monotonicMs;
 using BrivonPrivate::Outcome;
+using BrivonPrivate::RecorderState;
 
 namespace {
 
