@@ -2,7 +2,8 @@
 #ifndef BRIVON_TOOLBOXTESTUTIL_H
 #define BRIVON_TOOLBOXTESTUTIL_H
 
-// Small checks on child processes and signals shared by the toolbox tests.
+// Helpers shared by the toolbox tests: child processes, file modes, signals, the
+// working directory and logged messages.
 
 #include "testharness.h"
 
