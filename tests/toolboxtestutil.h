@@ -3,7 +3,7 @@
 #define BRIVON_TOOLBOXTESTUTIL_H
 
 // Helpers shared by the toolbox tests: child processes, file modes, signals, the
-// working directory and logged messages.
+// working directory, logged messages and the lookups of translated texts.
 
 #include "testharness.h"
 
@@ -12,9 +12,11 @@
 #include <QFile>
 #include <QList>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
+#include <QTranslator>
 #include <QVariant>
 
 #include <signal.h>
@@ -145,6 +147,38 @@ private:
     QtMessageHandler m_previous = nullptr;
     bool m_rulesSet = false;
     bool m_capturing = true;
+};
+
+// Answers every lookup with the marked text <context|source>, and remembers how
+// each was asked.
+class MarkingTranslator : public QTranslator
+{
+public:
+    struct Lookup
+    {
+        QByteArray context;
+        QByteArray source;
+        bool hasDisambiguation;
+        int n;
+    };
+
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+        int n) const override
+    {
+        // Qt may look texts up from any thread.
+        QMutexLocker locker(&m_lock);
+        lookups.append(
+            { QByteArray(context), QByteArray(sourceText), disambiguation != nullptr, n });
+        return QStringLiteral("<%1|%2>").arg(QLatin1String(context), QString::fromUtf8(sourceText));
+    }
+
+    bool isEmpty() const override { return false; }
+
+    // Read it once the translator is removed.
+    mutable QList<Lookup> lookups;
+
+private:
+    mutable QMutex m_lock;
 };
 
 } // namespace ToolboxTest

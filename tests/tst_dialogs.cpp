@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include "helpers/modalanswer.h"
 
@@ -14,7 +15,6 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTranslator>
 #include <QX11Info>
 
 #include <functional>
@@ -24,6 +24,7 @@
 
 using BrivonTest::screenCentreFor;
 using BrivonTest::whenModal;
+using ToolboxTest::MarkingTranslator;
 
 namespace {
 
@@ -224,31 +225,6 @@ void typeFileName(QFileDialog *dialog, const QString &name)
     edit->clear();
     QTest::keyClicks(edit, name);
 }
-
-// Answers every lookup with a marked text and remembers how it was asked.
-class MarkingTranslator : public QTranslator
-{
-public:
-    struct Lookup
-    {
-        QByteArray context;
-        QByteArray source;
-        bool hasDisambiguation;
-        int n;
-    };
-
-    QString translate(const char *context, const char *sourceText, const char *disambiguation,
-        int n) const override
-    {
-        lookups.append(
-            { QByteArray(context), QByteArray(sourceText), disambiguation != nullptr, n });
-        return QStringLiteral("<%1|%2>").arg(QLatin1String(context), QString::fromUtf8(sourceText));
-    }
-
-    bool isEmpty() const override { return false; }
-
-    mutable QList<Lookup> lookups;
-};
 
 void showOneButton(int kind, QWidget *parent, const QString &text, bool stayOnTop)
 {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "freshprocess.h"
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include "helpers/modalanswer.h"
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 using BrivonTest::ModalAnswerer;
+using ToolboxTest::MarkingTranslator;
 
 namespace {
 
@@ -452,17 +454,7 @@ private Q_SLOTS:
         BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         // The kernel-log notice is translated in the ComputerInfo context, the
         // report's messages in the QObject context.
-        class Marking : public QTranslator
-        {
-        public:
-            QString translate(
-                const char *context, const char *source, const char *, int) const override
-            {
-                return QStringLiteral("<%1|%2>").arg(
-                    QLatin1String(context), QString::fromUtf8(source));
-            }
-            bool isEmpty() const override { return false; }
-        } translator;
+        MarkingTranslator translator;
         QVERIFY(QCoreApplication::installTranslator(&translator));
         EnvironmentOverride refused("BRIVON_DMESG_REFUSE", QStringLiteral("1"));
         QStringList texts;
