@@ -2,8 +2,9 @@
 #ifndef BRIVON_TOOLBOXTESTUTIL_H
 #define BRIVON_TOOLBOXTESTUTIL_H
 
-// Helpers shared by the toolbox tests: child processes, file modes, signals, the
-// working directory, logged messages and the lookups of translated texts.
+// Helpers shared by the toolbox tests: child processes, file modes, scratch
+// directories, signals, the working directory, logged messages and the lookups of
+// translated texts.
 
 #include "testharness.h"
 
@@ -65,6 +66,16 @@ inline int currentUmask()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return int(mask);
+}
+
+// How the names of the library's scratch directories in a home begin.
+inline const QString kScratchPrefix = QStringLiteral(".temp-vesk.zq-");
+
+// Everything in home named like a scratch directory, of whatever type.
+inline QStringList scratchEntries(const QString &home)
+{
+    return QDir(home).entryList({ kScratchPrefix + QLatin1Char('*') },
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // The texts of a signal with one text argument, joined in the order they came.

@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 using BrivonTest::ModalAnswerer;
+using ToolboxTest::kScratchPrefix;
 using ToolboxTest::MarkingTranslator;
+using ToolboxTest::scratchEntries;
 
 namespace {
 
@@ -70,12 +72,6 @@ QList<Run> readRuns(const QString &logPath)
         }
     }
     return runs;
-}
-
-QStringList scratchDirectories(const QString &home)
-{
-    return QDir(home).entryList(
-        { QStringLiteral(".temp-vesk.zq-*") }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 // A home and a temporary directory for one case, optionally with names that a
@@ -210,7 +206,7 @@ private Q_SLOTS:
         QVERIFY(result.isEmpty());
         QVERIFY(!chmod.anyRun());
         QVERIFY(!QFileInfo::exists(places.log));
-        QVERIFY(scratchDirectories(places.home).isEmpty());
+        QVERIFY(scratchEntries(places.home).isEmpty());
     }
 
     void firstRunSucceeds_data()
@@ -257,7 +253,7 @@ private Q_SLOTS:
         const QFileInfo workDir(run.arguments.at(0));
         const QFileInfo script(run.self);
         QCOMPARE(workDir.absolutePath(), QDir::cleanPath(places.home));
-        QVERIFY(workDir.fileName().startsWith(QLatin1String(".temp-vesk.zq-")));
+        QVERIFY(workDir.fileName().startsWith(kScratchPrefix));
         QCOMPARE(script.fileName(), QStringLiteral("collect-bug-info"));
         QCOMPARE(QFileInfo(script.absolutePath()).absolutePath(), QDir::cleanPath(places.home));
         QVERIFY(script.absolutePath() != workDir.absoluteFilePath());
@@ -266,7 +262,7 @@ private Q_SLOTS:
         // The scratch directories go with the call, the archive stays.
         QVERIFY(!workDir.exists());
         QVERIFY(!QFileInfo::exists(script.absolutePath()));
-        QVERIFY(scratchDirectories(places.home).isEmpty());
+        QVERIFY(scratchEntries(places.home).isEmpty());
         QCOMPARE(QFileInfo::exists(result), writeArchive);
         // The archive's directory is the host's to pick up, like the archive.
         QVERIFY(QFileInfo(QFileInfo(result).absolutePath()).isDir());
@@ -310,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(answers.seen.at(0).title, QStringLiteral("Hint"));
         QCOMPARE(answers.seen.at(0).text, RUN_AGAIN_QUESTION);
         QCOMPARE(readRuns(places.log).size(), 1);
-        QVERIFY(scratchDirectories(places.home).isEmpty());
+        QVERIFY(scratchEntries(places.home).isEmpty());
     }
 
     void failedRunAcceptedWithoutFrontEnd()
@@ -390,7 +386,7 @@ private Q_SLOTS:
             QCOMPARE(answers.seen.at(1).title, QStringLiteral("Warning"));
             QCOMPARE(answers.seen.at(1).text, EXECUTION_ERROR);
         }
-        QVERIFY(scratchDirectories(places.home).isEmpty());
+        QVERIFY(scratchEntries(places.home).isEmpty());
     }
 
     void kernelLog_data()

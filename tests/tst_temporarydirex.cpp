@@ -15,8 +15,8 @@
 namespace {
 
 using ToolboxTest::entryModeOf;
-
-const QString kPrefix = QStringLiteral(".temp-vesk.zq-");
+using ToolboxTest::kScratchPrefix;
+using ToolboxTest::scratchEntries;
 
 QString dateText(int daysFromToday)
 {
@@ -33,12 +33,6 @@ void setAge(const QString &path, qint64 secondsAgo)
     QCOMPARE(rc, 0);
 }
 
-QStringList scratchEntries()
-{
-    return QDir::home().entryList({ kPrefix + QLatin1Char('*') },
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 } // namespace
 
 class TestTemporaryDirEx : public QObject
@@ -48,7 +42,7 @@ class TestTemporaryDirEx : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        for (const QString &name : scratchEntries()) {
+        for (const QString &name : scratchEntries(QDir::homePath())) {
             const QString path = QDir::home().absoluteFilePath(name);
             if (QFileInfo(path).isSymLink() || !QFileInfo(path).isDir())
                 QFile::remove(path);
@@ -90,8 +84,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("secondsIdle");
         QTest::addColumn<bool>("removed");
 
-        const QString yesterday = kPrefix + dateText(-1) + QStringLiteral("aB3dE9");
-        const QString lastYear = kPrefix + dateText(-365) + QStringLiteral("Zz0000");
+        const QString yesterday = kScratchPrefix + dateText(-1) + QStringLiteral("aB3dE9");
+        const QString lastYear = kScratchPrefix + dateText(-365) + QStringLiteral("Zz0000");
         QTest::newRow("yesterday, idle two hours") << yesterday << true << qint64(7200) << true;
         QTest::newRow("last year, idle a day") << lastYear << true << qint64(86400) << true;
         // Made just before midnight and possibly still in use.
@@ -99,7 +93,8 @@ private Q_SLOTS:
             << yesterday << true << qint64(60) << false;
         QTest::newRow("yesterday, idle 59 minutes") << yesterday << true << qint64(3540) << false;
         QTest::newRow("today, idle a day")
-            << kPrefix + dateText(0) + QStringLiteral("qwerty") << true << qint64(86400) << false;
+            << kScratchPrefix + dateText(0) + QStringLiteral("qwerty") << true << qint64(86400)
+            << false;
         QTest::newRow("another prefix")
             << QStringLiteral(".temp-vesk.zz-") + dateText(-1) + QStringLiteral("abcdef") << true
             << qint64(86400) << false;
@@ -140,8 +135,8 @@ private Q_SLOTS:
         const QString target
             = QDir::cleanPath(BrivonTest::homeDir() + QStringLiteral("/../outside-target"));
         QVERIFY(BrivonTest::writeFile(target + QStringLiteral("/keep-me"), "precious"));
-        const QString link
-            = QDir::home().absoluteFilePath(kPrefix + dateText(-2) + QStringLiteral("lnk123"));
+        const QString link = QDir::home().absoluteFilePath(
+            kScratchPrefix + dateText(-2) + QStringLiteral("lnk123"));
         QVERIFY(QFile::link(target, link));
         setAge(link, 86400);
 
@@ -169,7 +164,7 @@ private Q_SLOTS:
         }
         QVERIFY(!path.isEmpty());
         QVERIFY(!QFileInfo::exists(path));
-        QVERIFY(scratchEntries().isEmpty());
+        QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
     }
 
     void unusableHomeGivesInvalidObject()

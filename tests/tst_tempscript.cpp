@@ -15,13 +15,8 @@ namespace {
 using BrivonTest::EnvironmentOverride;
 using ToolboxTest::MessageCapture;
 
-const QString kScratchPrefix = QStringLiteral(".temp-vesk.zq-");
-
-QStringList scratchEntries(const QString &home)
-{
-    return QDir(home).entryList({ kScratchPrefix + QLatin1Char('*') },
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
+using ToolboxTest::kScratchPrefix;
+using ToolboxTest::scratchEntries;
 
 // Whether the script was made in a scratch directory straight inside home.
 bool inScratchDirectoryOf(const QString &scriptPath, const QString &home)
