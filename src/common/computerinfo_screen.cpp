@@ -21,26 +21,28 @@ QRect fallbackScreenGeometry()
     return QRect(0, 0, 1024, 768);
 }
 
+// The rectangle of the primary screen that `rect` reads, kept in `cache` from the
+// first call on.
+QRect cachedPrimaryScreenRect(QRect &cache, QRect (QScreen::*rect)() const)
+{
+    QMutexLocker locker(&screenCacheMutex);
+    if (cache.isNull()) {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        cache = screen ? (screen->*rect)() : fallbackScreenGeometry();
+    }
+    return cache;
+}
+
 } // namespace
 
 QRect ComputerInfo::getPrimaryScreenGeometry()
 {
-    QMutexLocker locker(&screenCacheMutex);
-    if (m_primaryScreenGeometry.isNull()) {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        m_primaryScreenGeometry = screen ? screen->geometry() : fallbackScreenGeometry();
-    }
-    return m_primaryScreenGeometry;
+    return cachedPrimaryScreenRect(m_primaryScreenGeometry, &QScreen::geometry);
 }
 
 QRect ComputerInfo::getAvailableScreenGeometry()
 {
-    QMutexLocker locker(&screenCacheMutex);
-    if (m_availableScreenGeometry.isNull()) {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        m_availableScreenGeometry = screen ? screen->availableGeometry() : fallbackScreenGeometry();
-    }
-    return m_availableScreenGeometry;
+    return cachedPrimaryScreenRect(m_availableScreenGeometry, &QScreen::availableGeometry);
 }
 
 QRect ComputerInfo::getTotalScreenGeometry()

@@ -5,6 +5,24 @@
 
 namespace BrivonPrivate {
 
+namespace {
+
+    const struct
+    {
+        const char *key;
+        quint64 MemInfoFigures::*member;
+    } g_fields[] = {
+        { "MemTotal", &MemInfoFigures::memTotal },
+        { "MemFree", &MemInfoFigures::memFree },
+        { "MemAvailable", &MemInfoFigures::memAvailable },
+        { "Active", &MemInfoFigures::active },
+        { "Inactive", &MemInfoFigures::inactive },
+        { "SwapTotal", &MemInfoFigures::swapTotal },
+        { "SwapFree", &MemInfoFigures::swapFree },
+    };
+
+} // namespace
+
 MemInfoFigures parseMemInfo(const QString &text, MemInfoFigures figures)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -21,20 +39,12 @@ MemInfoFigures parseMemInfo(const QString &text, MemInfoFigures figures)
             continue;
 
         // Active(anon), Active(file) and the like are different keys and match nothing.
-        if (key == QLatin1String("MemTotal"))
-            figures.memTotal = value;
-        else if (key == QLatin1String("MemFree"))
-            figures.memFree = value;
-        else if (key == QLatin1String("MemAvailable"))
-            figures.memAvailable = value;
-        else if (key == QLatin1String("Active"))
-            figures.active = value;
-        else if (key == QLatin1String("Inactive"))
-            figures.inactive = value;
-        else if (key == QLatin1String("SwapTotal"))
-            figures.swapTotal = value;
-        else if (key == QLatin1String("SwapFree"))
-            figures.swapFree = value;
+        for (const auto &field : g_fields) {
+            if (key == QLatin1String(field.key)) {
+                figures.*field.member = value;
+                break;
+            }
+        }
     }
     return figures;
 }
