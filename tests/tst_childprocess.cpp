@@ -6,6 +6,7 @@
 #include "toolrun_p.h"
 
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -24,6 +25,9 @@
 #include <algorithm>
 #include <functional>
 
+using ToolboxTest::isLive;
+using ToolboxTest::pidIn;
+
 // The library's own child processes: what a child inherits from its host, how
 // long a start takes in a large host, and what the time limit and the output bound
 // of the library's tool runs do. The OptCommand and MyTerminalCommand case tables
@@ -35,21 +39,6 @@ class TestChildProcess : public QObject
     QTemporaryDir m_dir { BrivonTest::homeDir() + QStringLiteral("/childprocess-XXXXXX") };
 
     QString path(const QString &name) const { return m_dir.filePath(name); }
-
-    static qint64 pidIn(const QString &pidFile)
-    {
-        return BrivonTest::readFile(pidFile).trimmed().toLongLong();
-    }
-
-    // Running or sleeping, not a zombie waiting to be reaped.
-    static bool isLive(qint64 pid)
-    {
-        if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
-            return false;
-        const QByteArray stat = BrivonTest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-        const int close = stat.lastIndexOf(')');
-        return close > 0 && stat.size() > close + 2 && stat.at(close + 2) != 'Z';
-    }
 
     // The fastest of several runs: the figure least disturbed by a busy machine.
     static qint64 fastestNs(const std::function<void()> &run, int times)

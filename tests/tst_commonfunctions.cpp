@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include "common_functions.h"
 
@@ -12,12 +13,10 @@
 
 namespace {
 
-QStringList g_messages;
-
-void collectMessages(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_messages.append(message);
-}
+using ToolboxTest::CurrentDir;
+using ToolboxTest::currentUmask;
+using ToolboxTest::MessageCapture;
+using ToolboxTest::modeOf;
 
 } // namespace
 
@@ -26,22 +25,6 @@ void collectMessages(QtMsgType, const QMessageLogContext &, const QString &messa
 class TestCommonFunctions : public QObject
 {
     Q_OBJECT
-
-private:
-    static int modeOf(const QString &path)
-    {
-        struct stat st;
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-            return -1;
-        return static_cast<int>(st.st_mode & 07777);
-    }
-
-    static int currentUmask()
-    {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<int>(mask);
-    }
 
 private Q_SLOTS:
     void prependChar_data()
@@ -242,69 +225,50 @@ private Q_SLOTS:
         QCOMPARE(::leftNumberString(text), expected);
     }
 
-    void encode_base64_data()
+    // Both directions of the codec, each row one text and what it turns into.
+    void base64_data()
     {
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("decode");
+        QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("abc") << "abc"
-                             << "YWJj";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("one padding") << "ab"
-                                     << "YWI=";
-        QTest::newRow("two paddings") << "a"
-                                      << "YQ==";
-        QTest::newRow("slash of the standard alphabet") << "???"
-                                                        << "Pz8/";
-        QTest::newRow("plus of the standard alphabet") << "~~~"
-                                                       << "fn5+";
-        QTest::newRow("UTF-8 bytes") << QString::fromUtf8("\xc3\xa9\xe2\x82\xac") << "w6nigqw=";
+        const auto encodes = [](const char *name, const QString &text, const QString &base64) {
+            QTest::newRow((QByteArray("encode: ") + name).constData()) << false << text << base64;
+        };
+        const auto decodes = [](const char *name, const QString &base64, const QString &text) {
+            QTest::newRow((QByteArray("decode: ") + name).constData()) << true << base64 << text;
+        };
+        encodes("abc", "abc", "YWJj");
+        encodes("empty", "", "");
+        encodes("one padding", "ab", "YWI=");
+        encodes("two paddings", "a", "YQ==");
+        encodes("slash of the standard alphabet", "???", "Pz8/");
+        encodes("plus of the standard alphabet", "~~~", "fn5+");
+        encodes("UTF-8 bytes", QString::fromUtf8("\xc3\xa9\xe2\x82\xac"), "w6nigqw=");
         // 33 groups of "xxx", then one "x" with two paddings.
-        QTest::newRow("long text, no line breaks")
-            << QString(100, QLatin1Char('x')) << QStringLiteral("eHh4").repeated(33) + "eA==";
+        encodes("long text, no line breaks", QString(100, QLatin1Char('x')),
+            QStringLiteral("eHh4").repeated(33) + "eA==");
+
+        decodes("abc", "YWJj", "abc");
+        decodes("line breaks inside", "YW\nJj\r\n", "abc");
+        decodes("blanks inside", "Y W J j", "abc");
+        decodes("without padding", "YWI", "ab");
+        decodes("with padding", "YWI=", "ab");
+        decodes("URL-safe symbols are skipped", "YW-Jj_", "abc");
+        decodes("leftover bits dropped", "YWJjZ", "abc");
+        decodes("non-ASCII", "w6nigqw=", QString::fromUtf8("\xc3\xa9\xe2\x82\xac"));
+        decodes("cut at a decoded zero byte", "YWIAY2Q=", "ab");
+        decodes("cut at a NUL in the text",
+            QString(QStringLiteral("YWJj") + QChar(0) + QStringLiteral("ZGVm")), "abc");
+        decodes("empty", "", "");
+        decodes("nothing of the alphabet", "!!==", "");
     }
 
-    void encode_base64()
+    void base64()
     {
-        QFETCH(QString, text);
+        QFETCH(bool, decode);
+        QFETCH(QString, input);
         QFETCH(QString, expected);
-        QCOMPARE(::encode_base64(text), expected);
-    }
-
-    void decode_base64_data()
-    {
-        QTest::addColumn<QString>("base64");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("abc") << "YWJj"
-                             << "abc";
-        QTest::newRow("line breaks inside") << "YW\nJj\r\n"
-                                            << "abc";
-        QTest::newRow("blanks inside") << "Y W J j"
-                                       << "abc";
-        QTest::newRow("without padding") << "YWI"
-                                         << "ab";
-        QTest::newRow("with padding") << "YWI="
-                                      << "ab";
-        QTest::newRow("URL-safe symbols are skipped") << "YW-Jj_"
-                                                      << "abc";
-        QTest::newRow("leftover bits dropped") << "YWJjZ"
-                                               << "abc";
-        QTest::newRow("non-ASCII") << "w6nigqw=" << QString::fromUtf8("\xc3\xa9\xe2\x82\xac");
-        QTest::newRow("cut at a decoded zero byte") << "YWIAY2Q="
-                                                    << "ab";
-        QTest::newRow("cut at a NUL in the text")
-            << QString(QStringLiteral("YWJj") + QChar(0) + QStringLiteral("ZGVm")) << "abc";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("nothing of the alphabet") << "!!=="
-                                                 << "";
-    }
-
-    void decode_base64()
-    {
-        QFETCH(QString, base64);
-        QFETCH(QString, expected);
-        QCOMPARE(::decode_base64(base64), expected);
+        QCOMPARE(decode ? ::decode_base64(input) : ::encode_base64(input), expected);
     }
 
     void base64RoundTrip_data()
@@ -521,12 +485,11 @@ private Q_SLOTS:
     void writeTextUsesPathAsGivenAndKeepsMode()
     {
         QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/write-XXXXXX"));
-        const QString previous = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir.path()));
-        const bool written
-            = ::writeText(QStringLiteral("script.sh"), QStringLiteral("echo hi\nexit 0"));
-        QDir::setCurrent(previous);
-        QVERIFY(written);
+        {
+            CurrentDir cwd(dir.path());
+            QVERIFY(cwd.ok());
+            QVERIFY(::writeText(QStringLiteral("script.sh"), QStringLiteral("echo hi\nexit 0")));
+        }
         const QString path = dir.filePath(QStringLiteral("script.sh"));
         QCOMPARE(BrivonTest::readFile(path), QByteArray("echo hi\nexit 0"));
         QCOMPARE(modeOf(path), 0666 & ~currentUmask());
@@ -578,8 +541,7 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         QFETCH(QString, result);
         const QString path;
-        g_messages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+        MessageCapture capture;
         QString actual;
         if (operation == QLatin1String("createNewFile")) {
             ::createNewFile(path);
@@ -600,9 +562,9 @@ private Q_SLOTS:
             actual = ::writeText(path, QStringLiteral("x")) ? QStringLiteral("true")
                                                             : QStringLiteral("false");
         }
-        qInstallMessageHandler(previous);
+        const QStringList messages = capture.finish();
         QCOMPARE(actual, result);
-        QCOMPARE(g_messages, QStringList());
+        QCOMPARE(messages, QStringList());
     }
 };
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include "ComputerInfo.h"
 #include "DesktopOperation.h"
@@ -24,14 +25,16 @@ static_assert(std::is_same<decltype(&DesktopStartupAppItem::toStringList),
 
 namespace {
 
+using ToolboxTest::CurrentDir;
+using ToolboxTest::modeOf;
+
 DesktopStartupAppItem toolItem()
 {
     DesktopStartupAppItem item;
     item.type = QStringLiteral("Application");
     item.exec = QStringLiteral("/usr/bin/tool --flag");
     item.name = QStringLiteral("Tool");
-    item.hidden = false;
-    item.noDisplay = false;
+    // Hidden and NoDisplay keep the new record's false.
     item.autostartEnabled = true;
     return item;
 }
@@ -48,14 +51,6 @@ const QByteArray kToolEntry = "[Desktop Entry]\n"
                               "MimeType=\n"
                               "Categories=";
 
-int modeOf(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return static_cast<int>(st.st_mode & 07777);
-}
-
 QString home()
 {
     return QDir::homePath();
@@ -64,6 +59,13 @@ QString home()
 QString autostartEntry(const QString &name)
 {
     return home() + QStringLiteral("/.config/autostart/") + name + QStringLiteral(".desktop");
+}
+
+// Writes the record as a desktop shortcut or as an autostart entry.
+bool addEntry(bool shortcut, const DesktopStartupAppItem &item)
+{
+    return shortcut ? CommonLinuxDesktopOperation::addShortcutToDesktop(item)
+                    : CommonLinuxDesktopOperation::addAutoStartupProgram(item);
 }
 
 void writeUserDirs(const QByteArray &content)
@@ -92,17 +94,20 @@ private Q_SLOTS:
         QVERIFY(item.icon.isEmpty() && item.genericName.isEmpty() && item.categories.isEmpty());
         QVERIFY(item.type.isEmpty() && item.mimeType.isEmpty());
         QVERIFY(!item.hidden && !item.noDisplay && !item.autostartEnabled);
-        QCOMPARE(item.toStringList(),
-            (QStringList { QStringLiteral("[Desktop Entry]"), QStringLiteral("Type="),
-                QStringLiteral("Exec="), QStringLiteral("Icon="), QStringLiteral("Hidden=false"),
-                QStringLiteral("NoDisplay=false"),
-                QStringLiteral("X-GNOME-Autostart-enabled=false"), QStringLiteral("Name="),
-                QStringLiteral("Comment="), QStringLiteral("MimeType="),
-                QStringLiteral("Categories=") }));
     }
 
-    void everyFieldInItsLine()
+    void linesOfARecord_data()
     {
+        QTest::addColumn<DesktopStartupAppItem>("item");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("new record")
+            << DesktopStartupAppItem()
+            << QStringList { QStringLiteral("[Desktop Entry]"), QStringLiteral("Type="),
+                   QStringLiteral("Exec="), QStringLiteral("Icon="), QStringLiteral("Hidden=false"),
+                   QStringLiteral("NoDisplay=false"),
+                   QStringLiteral("X-GNOME-Autostart-enabled=false"), QStringLiteral("Name="),
+                   QStringLiteral("Comment="), QStringLiteral("MimeType="),
+                   QStringLiteral("Categories=") };
         DesktopStartupAppItem item;
         item.exec = QStringLiteral("e %u");
         item.name = QStringLiteral("Näme");
@@ -115,13 +120,21 @@ private Q_SLOTS:
         item.noDisplay = true;
         item.autostartEnabled = false;
         item.mimeType = QStringLiteral("text/plain;");
-        QCOMPARE(item.toStringList(),
-            (QStringList { QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Link"),
-                QStringLiteral("Exec=e %u"), QStringLiteral("Icon=i"),
-                QStringLiteral("Hidden=true"), QStringLiteral("NoDisplay=true"),
-                QStringLiteral("X-GNOME-Autostart-enabled=false"), QStringLiteral("Name=Näme"),
-                QStringLiteral("Comment=c"), QStringLiteral("MimeType=text/plain;"),
-                QStringLiteral("Categories=Utility;System;") }));
+        QTest::newRow("every field in its line")
+            << item
+            << QStringList { QStringLiteral("[Desktop Entry]"), QStringLiteral("Type=Link"),
+                   QStringLiteral("Exec=e %u"), QStringLiteral("Icon=i"),
+                   QStringLiteral("Hidden=true"), QStringLiteral("NoDisplay=true"),
+                   QStringLiteral("X-GNOME-Autostart-enabled=false"), QStringLiteral("Name=Näme"),
+                   QStringLiteral("Comment=c"), QStringLiteral("MimeType=text/plain;"),
+                   QStringLiteral("Categories=Utility;System;") };
+    }
+
+    void linesOfARecord()
+    {
+        QFETCH(DesktopStartupAppItem, item);
+        QFETCH(QStringList, lines);
+        QCOMPARE(item.toStringList(), lines);
     }
 
     void writtenFileIsTheElevenLines()
@@ -148,10 +161,12 @@ private Q_SLOTS:
         QVERIFY(BrivonTest::writeFile(inWorkDir, "unrelated"));
         QVERIFY(QFile::setPermissions(
             inWorkDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-        const QString savedWorkDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(workDir));
-        const bool written = CommonLinuxDesktopOperation::writeDesktopFile(name, toolItem());
-        QDir::setCurrent(savedWorkDir);
+        bool written = false;
+        {
+            CurrentDir cwd(workDir);
+            QVERIFY(cwd.ok());
+            written = CommonLinuxDesktopOperation::writeDesktopFile(name, toolItem());
+        }
         const QByteArray content = BrivonTest::readFile(inProgramDir);
         const int mode = modeOf(inProgramDir);
         QFile::remove(inProgramDir);
@@ -264,9 +279,7 @@ private Q_SLOTS:
         DesktopStartupAppItem item = toolItem();
         item.name = QStringLiteral("sub/Tool");
         BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
-        const bool written = shortcut ? CommonLinuxDesktopOperation::addShortcutToDesktop(item)
-                                      : CommonLinuxDesktopOperation::addAutoStartupProgram(item);
-        QVERIFY(!written);
+        QVERIFY(!addEntry(shortcut, item));
         QVERIFY(!chmod.anyRun());
         if (subdirectoryThere) {
             QVERIFY(QDir(dir + QStringLiteral("/sub")).isEmpty());
@@ -318,9 +331,7 @@ private Q_SLOTS:
         const QString path = home() + QStringLiteral("/Tool.desktop");
         QVERIFY(!CommonLinuxDesktopOperation::writeDesktopFile(path, item));
         QVERIFY(!QFileInfo::exists(path));
-        const bool written = shortcut ? CommonLinuxDesktopOperation::addShortcutToDesktop(item)
-                                      : CommonLinuxDesktopOperation::addAutoStartupProgram(item);
-        QVERIFY(!written);
+        QVERIFY(!addEntry(shortcut, item));
         QVERIFY(!chmod.anyRun());
         QVERIFY(!CommonLinuxDesktopOperation::isAutoStartupProgram(item.name));
         const QString desktop = home() + QStringLiteral("/Desktop");

@@ -110,6 +110,13 @@ public:
         }
     }
 
+    // The move requests (_NET_WM_MOVERESIZE) among them.
+    QList<XClientMessageEvent> moveRequests(Window window, int timeoutMs)
+    {
+        return clientMessages(
+            XInternAtom(m_display, "_NET_WM_MOVERESIZE", False), window, timeoutMs);
+    }
+
 private:
     void passThrough(XEvent &event)
     {
@@ -155,22 +162,33 @@ private Q_SLOTS:
         QVERIFY2(QX11Info::isPlatformX11(), "these tests need the xcb platform on an X server");
     }
 
+    // Both ways of centring a widget over another: moving it, and setting its
+    // geometry for display.
     void centreOverTarget_data()
     {
+        QTest::addColumn<int>("operation");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QPoint>("expected");
         // Target geometry in every row: (200, 100), 400x300.
-        QTest::newRow("100x50") << QSize(100, 50) << false << QPoint(350, 225);
-        QTest::newRow("odd pixel right and down") << QSize(101, 51) << false << QPoint(349, 224);
-        QTest::newRow("larger than target") << QSize(500, 400) << false << QPoint(150, 50);
-        QTest::newRow("negative half truncates to zero")
-            << QSize(403, 303) << false << QPoint(199, 99);
-        QTest::newRow("shown windows") << QSize(100, 50) << true << QPoint(350, 225);
+        QTest::newRow("move: 100x50") << 0 << QSize(100, 50) << false << QPoint(350, 225);
+        QTest::newRow("move: odd pixel right and down")
+            << 0 << QSize(101, 51) << false << QPoint(349, 224);
+        QTest::newRow("move: larger than target")
+            << 0 << QSize(500, 400) << false << QPoint(150, 50);
+        QTest::newRow("move: negative half truncates to zero")
+            << 0 << QSize(403, 303) << false << QPoint(199, 99);
+        QTest::newRow("move: shown windows") << 0 << QSize(100, 50) << true << QPoint(350, 225);
+        QTest::newRow("display: 100x50") << 1 << QSize(100, 50) << false << QPoint(350, 225);
+        QTest::newRow("display: odd pixel right and down")
+            << 1 << QSize(101, 51) << false << QPoint(349, 224);
+        QTest::newRow("display: larger than target")
+            << 1 << QSize(500, 400) << false << QPoint(150, 50);
     }
 
     void centreOverTarget()
     {
+        QFETCH(int, operation);
         QFETCH(QSize, size);
         QFETCH(bool, shown);
         QFETCH(QPoint, expected);
@@ -185,31 +203,15 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&widget));
             QCOMPARE(target.geometry(), QRect(200, 100, 400, 300));
         }
-        DesktopOperation::moveWidgetToTargetWidgetCenter(&widget, &target);
+        if (operation == 0) {
+            DesktopOperation::moveWidgetToTargetWidgetCenter(&widget, &target);
+        } else {
+            DesktopOperation::setWidgetCenterDisplay(&widget, &target);
+            QCOMPARE(widget.geometry(), QRect(expected, size));
+        }
         QCOMPARE(widget.pos(), expected);
         QCOMPARE(widget.size(), size);
         QCOMPARE(target.geometry(), QRect(200, 100, 400, 300));
-    }
-
-    void centreDisplayOverTarget_data()
-    {
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<QRect>("expected");
-        QTest::newRow("100x50") << QSize(100, 50) << QRect(350, 225, 100, 50);
-        QTest::newRow("odd pixel right and down") << QSize(101, 51) << QRect(349, 224, 101, 51);
-        QTest::newRow("larger than target") << QSize(500, 400) << QRect(150, 50, 500, 400);
-    }
-
-    void centreDisplayOverTarget()
-    {
-        QFETCH(QSize, size);
-        QFETCH(QRect, expected);
-        QWidget target;
-        target.setGeometry(200, 100, 400, 300);
-        QWidget widget;
-        widget.resize(size);
-        DesktopOperation::setWidgetCenterDisplay(&widget, &target);
-        QCOMPARE(widget.geometry(), expected);
     }
 
     void centreDisplayOverChildTarget()
@@ -343,9 +345,8 @@ private Q_SLOTS:
         QWidget widget;
         widget.resize(200, 100);
         DesktopOperation::moveWidgetByX11(&widget, QPoint(123, 456));
-        const Atom moveResize = XInternAtom(wm.display(), "_NET_WM_MOVERESIZE", False);
         const QList<XClientMessageEvent> messages
-            = wm.clientMessages(moveResize, static_cast<Window>(widget.winId()), 5000);
+            = wm.moveRequests(static_cast<Window>(widget.winId()), 5000);
         QCOMPARE(messages.size(), 1);
         const XClientMessageEvent &m = messages.first();
         QCOMPARE(m.type, ClientMessage);
@@ -385,12 +386,10 @@ private Q_SLOTS:
         widget.resize(200, 100);
         DesktopOperation::moveWidgetByX11(&widget, QPoint(7, 9));
         const Window window = static_cast<Window>(widget.winId());
-        const Atom moveResize = XInternAtom(wm.display(), "_NET_WM_MOVERESIZE", False);
-        QCOMPARE(wm.clientMessages(moveResize, window, 5000).size(), 1);
+        QCOMPARE(wm.moveRequests(window, 5000).size(), 1);
         // The window manager has it, so a listener has had its chance as well.
         const QList<XClientMessageEvent> heard
-            = listener.clientMessages(XInternAtom(listener.display(), "_NET_WM_MOVERESIZE", False),
-                window, expected ? 5000 : 200);
+            = listener.moveRequests(window, expected ? 5000 : 200);
         QCOMPARE(heard.size(), expected);
         if (expected)
             QCOMPARE(heard.first().data.l[0], 7L);
@@ -434,8 +433,7 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(wm.start(&error), qPrintable(error));
         DesktopOperation::moveWidgetByX11(nullptr, QPoint(123, 456));
-        const Atom moveResize = XInternAtom(wm.display(), "_NET_WM_MOVERESIZE", False);
-        QVERIFY(wm.clientMessages(moveResize, 0, 0).isEmpty());
+        QVERIFY(wm.moveRequests(0, 0).isEmpty());
     }
 
     void moveRequestOnPlatform_data()
@@ -471,17 +469,16 @@ private Q_SLOTS:
         QCOMPARE(words.size(), 2);
         QCOMPARE(QString::fromLatin1(words.at(0)), platform);
         const Window window = words.at(1).toULong();
-        const Atom moveResize = XInternAtom(wm.display(), "_NET_WM_MOVERESIZE", False);
         if (sends) {
             QVERIFY(window != 0);
-            const QList<XClientMessageEvent> messages = wm.clientMessages(moveResize, window, 5000);
+            const QList<XClientMessageEvent> messages = wm.moveRequests(window, 5000);
             QCOMPARE(messages.size(), 1);
             QCOMPARE(messages.first().data.l[0], 123L);
             QCOMPARE(messages.first().data.l[1], 456L);
         } else {
             // The child has exited: everything it sent is already queued for us.
             QCOMPARE(window, Window(0));
-            QVERIFY(wm.clientMessages(moveResize, 0, 0).isEmpty());
+            QVERIFY(wm.moveRequests(0, 0).isEmpty());
         }
     }
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include "helpers/modalanswer.h"
 
@@ -14,7 +15,6 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTranslator>
 #include <QX11Info>
 
 #include <functional>
@@ -24,6 +24,7 @@
 
 using BrivonTest::screenCentreFor;
 using BrivonTest::whenModal;
+using ToolboxTest::MarkingTranslator;
 
 namespace {
 
@@ -160,6 +161,61 @@ QStringList listedNames(QFileDialog *dialog, const QString &expected)
     return names;
 }
 
+// What a file dialog looked like while it was shown.
+struct FileDialogState
+{
+    bool shown = false;
+    QString title;
+    QString startDir;
+    QStringList nameFilters;
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QFileDialog::Options options;
+    QStringList buttons;
+    bool filesFiltered = false;
+};
+
+FileDialogState fileDialogState(QFileDialog *dialog)
+{
+    FileDialogState s;
+    s.shown = true;
+    s.title = dialog->windowTitle();
+    s.startDir = dialog->directory().absolutePath();
+    s.nameFilters = dialog->nameFilters();
+    s.mode = dialog->fileMode();
+    s.options = dialog->options();
+    s.buttons = buttonBoxTexts(dialog);
+    s.filesFiltered = !dialog->filter().testFlag(QDir::Files);
+    return s;
+}
+
+// What both file dialogs show alike: the caller's title, the folder they open in
+// and the two buttons with the toolbox's texts.
+void verifyFileDialog(const FileDialogState &seen, const QString &title, const QString &startDir)
+{
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, title);
+    QCOMPARE(seen.startDir, startDir);
+    QVERIFY(seen.buttons.contains(QStringLiteral("Open")));
+    QVERIFY(seen.buttons.contains(QStringLiteral("Cacel")));
+}
+
+// A cancelled dialog gives a null text, an accepted one an empty or filled one.
+void compareAnswer(const QString &result, const QString &expected)
+{
+    QCOMPARE(result, expected);
+    QCOMPARE(result.isNull(), expected.isNull());
+}
+
+// Clicks the visible button with that text, when there is one, and closes the
+// dialog if it is still open.
+void clickAndClose(QWidget *modal, const QString &text)
+{
+    if (QAbstractButton *button = buttonWithText(modal, text))
+        button->click();
+    if (modal->isVisible())
+        modal->close();
+}
+
 // Types a name into the file dialog's name field, as a user would.
 void typeFileName(QFileDialog *dialog, const QString &name)
 {
@@ -169,31 +225,6 @@ void typeFileName(QFileDialog *dialog, const QString &name)
     edit->clear();
     QTest::keyClicks(edit, name);
 }
-
-// Answers every lookup with a marked text and remembers how it was asked.
-class MarkingTranslator : public QTranslator
-{
-public:
-    struct Lookup
-    {
-        QByteArray context;
-        QByteArray source;
-        bool hasDisambiguation;
-        int n;
-    };
-
-    QString translate(const char *context, const char *sourceText, const char *disambiguation,
-        int n) const override
-    {
-        lookups.append(
-            { QByteArray(context), QByteArray(sourceText), disambiguation != nullptr, n });
-        return QStringLiteral("<%1|%2>").arg(QLatin1String(context), QString::fromUtf8(sourceText));
-    }
-
-    bool isEmpty() const override { return false; }
-
-    mutable QList<Lookup> lookups;
-};
 
 void showOneButton(int kind, QWidget *parent, const QString &text, bool stayOnTop)
 {
@@ -363,54 +394,34 @@ private Q_SLOTS:
         QFETCH(QString, choose);
         QFETCH(QString, expected);
         const QFileDialog::Options given(options);
-        QString title;
-        QString startDir;
-        QFileDialog::FileMode mode = QFileDialog::AnyFile;
-        QFileDialog::Options seenOptions;
-        QStringList buttons;
+        FileDialogState seen;
         QStringList names;
-        bool filesFiltered = false;
-        bool answered = false;
         whenModal([&](QWidget *modal) {
-            QFileDialog *dialog = qobject_cast<QFileDialog *>(modal);
-            if (dialog) {
-                answered = true;
-                title = dialog->windowTitle();
-                startDir = dialog->directory().absolutePath();
-                mode = dialog->fileMode();
-                seenOptions = dialog->options();
-                buttons = buttonBoxTexts(dialog);
-                filesFiltered = !dialog->filter().testFlag(QDir::Files);
+            if (QFileDialog *dialog = qobject_cast<QFileDialog *>(modal)) {
+                seen = fileDialogState(dialog);
                 names = listedNames(dialog, choose.isEmpty() ? QStringLiteral("subdir") : choose);
                 if (!choose.isEmpty())
                     typeFileName(dialog, choose);
             }
-            QAbstractButton *button = buttonWithText(
+            clickAndClose(
                 modal, choose.isEmpty() ? QStringLiteral("Cacel") : QStringLiteral("Open"));
-            if (button)
-                button->click();
-            if (modal->isVisible())
-                modal->close();
         });
         const QString result
             = myGetExistingDirectory(nullptr, QStringLiteral("Pick a folder"), start, given);
-        QVERIFY(answered);
-        QCOMPARE(title, QStringLiteral("Pick a folder"));
-        QCOMPARE(startDir, expectedStart);
+        verifyFileDialog(seen, QStringLiteral("Pick a folder"), expectedStart);
+        if (QTest::currentTestFailed())
+            return;
         // The directories-only mode, kept by Qt 5 under a deprecated name.
         QT_WARNING_PUSH
         QT_WARNING_DISABLE_DEPRECATED
-        QCOMPARE(mode, QFileDialog::DirectoryOnly);
+        QCOMPARE(seen.mode, QFileDialog::DirectoryOnly);
         QT_WARNING_POP
-        QCOMPARE(seenOptions, given | QFileDialog::ShowDirsOnly);
-        QVERIFY(filesFiltered);
-        QVERIFY(buttons.contains(QStringLiteral("Open")));
-        QVERIFY(buttons.contains(QStringLiteral("Cacel")));
+        QCOMPARE(seen.options, given | QFileDialog::ShowDirsOnly);
+        QVERIFY(seen.filesFiltered);
         QVERIFY2(!names.isEmpty(), "the dialog listed nothing");
         for (const QString &name : names)
             QVERIFY2(QFileInfo(QDir(expectedStart).filePath(name)).isDir(), qPrintable(name));
-        QCOMPARE(result, expected);
-        QCOMPARE(result.isNull(), expected.isNull());
+        compareAnswer(result, expected);
     }
 
     void openFileName_data()
@@ -453,54 +464,37 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const QFileDialog::Options given(options);
         const QString filters = QStringLiteral("Text files (*.txt);;All files (*)");
-        QString title;
-        QString startDir;
-        QStringList nameFilters;
-        QFileDialog::FileMode mode = QFileDialog::AnyFile;
-        QFileDialog::Options seenOptions;
-        QStringList buttons;
-        bool answered = false;
+        FileDialogState seen;
         whenModal([&](QWidget *modal) {
             QFileDialog *dialog = qobject_cast<QFileDialog *>(modal);
-            if (dialog) {
-                answered = true;
-                title = dialog->windowTitle();
-                startDir = dialog->directory().absolutePath();
-                nameFilters = dialog->nameFilters();
-                mode = dialog->fileMode();
-                seenOptions = dialog->options();
-                buttons = buttonBoxTexts(dialog);
-                dialog->selectNameFilter(filterToSelect);
-                if (action == QLatin1String("cancel")) {
-                    if (QAbstractButton *b = buttonWithText(dialog, QStringLiteral("Cacel")))
-                        b->click();
-                } else if (action == QLatin1String("accept-empty")) {
-                    static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
-                } else {
-                    listedNames(dialog, action);
-                    typeFileName(dialog, action);
-                    if (QAbstractButton *b = buttonWithText(dialog, QStringLiteral("Open")))
-                        b->click();
-                }
-            }
-            if (modal->isVisible())
+            if (!dialog) {
                 modal->close();
+                return;
+            }
+            seen = fileDialogState(dialog);
+            dialog->selectNameFilter(filterToSelect);
+            if (action == QLatin1String("cancel")) {
+                clickAndClose(dialog, QStringLiteral("Cacel"));
+            } else if (action == QLatin1String("accept-empty")) {
+                static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+            } else {
+                listedNames(dialog, action);
+                typeFileName(dialog, action);
+                clickAndClose(dialog, QStringLiteral("Open"));
+            }
         });
         QString selected = QStringLiteral("untouched");
         const QString result = myGetOpenFileName(nullptr, QStringLiteral("Pick a file"), start,
             filters, withSelectedFilter ? &selected : nullptr, given);
-        QVERIFY(answered);
-        QCOMPARE(title, QStringLiteral("Pick a file"));
-        QCOMPARE(startDir, expectedStart);
-        QCOMPARE(nameFilters,
+        verifyFileDialog(seen, QStringLiteral("Pick a file"), expectedStart);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(seen.nameFilters,
             QStringList({ QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)") }));
-        QCOMPARE(mode, QFileDialog::ExistingFile);
-        QCOMPARE(seenOptions, given);
-        QVERIFY(buttons.contains(QStringLiteral("Open")));
-        QVERIFY(buttons.contains(QStringLiteral("Cacel")));
+        QCOMPARE(seen.mode, QFileDialog::ExistingFile);
+        QCOMPARE(seen.options, given);
         QCOMPARE(selected, withSelectedFilter ? filterToSelect : QStringLiteral("untouched"));
-        QCOMPARE(result, expected);
-        QCOMPARE(result.isNull(), expected.isNull());
+        compareAnswer(result, expected);
     }
 
     void inputText_data()
@@ -575,12 +569,7 @@ private Q_SLOTS:
                     QTest::keyClicks(edit, typed);
                 }
             }
-            QAbstractButton *button
-                = buttonWithText(modal, accept ? QStringLiteral("Ok") : QStringLiteral("Cacel"));
-            if (button)
-                button->click();
-            if (modal->isVisible())
-                modal->close();
+            clickAndClose(modal, accept ? QStringLiteral("Ok") : QStringLiteral("Cacel"));
         });
         bool ok = !accept;
         const QString result
@@ -598,8 +587,9 @@ private Q_SLOTS:
             givenFlags & ~Qt::WindowContextHelpButtonHint);
         QCOMPARE(hintsShown, givenHints);
         QCOMPARE(pos, centre);
-        QCOMPARE(result, expected);
-        QCOMPARE(result.isNull(), expected.isNull());
+        compareAnswer(result, expected);
+        if (QTest::currentTestFailed())
+            return;
         if (withOk)
             QCOMPARE(ok, accept);
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include "FileUtils.h"
 
@@ -21,27 +22,17 @@
 
 namespace {
 
+using ToolboxTest::CurrentDir;
+using ToolboxTest::currentUmask;
+using ToolboxTest::MessageCapture;
+using ToolboxTest::modeOf;
+
 // Directory of this program, found independently of the library through the kernel.
 QString programDir()
 {
     return QFileInfo(
         QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath())
         .canonicalFilePath();
-}
-
-int modeOf(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return static_cast<int>(st.st_mode & 07777);
-}
-
-int currentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<int>(mask);
 }
 
 QString linkTarget(const QString &path)
@@ -134,37 +125,6 @@ QString yesNo(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
-
-QStringList g_messages;
-
-void collectMessages(QtMsgType, const QMessageLogContext &context, const QString &message)
-{
-    if (context.category && QByteArray(context.category) == "brivon.fileutils")
-        g_messages.append(message);
-}
-
-QStringList g_allMessages;
-
-void collectAllMessages(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_allMessages.append(message);
-}
-
-// Runs the test body in a working directory of its own.
-class CurrentDir
-{
-public:
-    explicit CurrentDir(const QString &dir) : m_previous(QDir::currentPath())
-    {
-        m_ok = QDir::setCurrent(dir);
-    }
-    ~CurrentDir() { QDir::setCurrent(m_previous); }
-    bool ok() const { return m_ok; }
-
-private:
-    QString m_previous;
-    bool m_ok = false;
-};
 
 } // namespace
 
@@ -370,8 +330,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, result);
         const QByteArray data("x");
-        g_allMessages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(collectAllMessages);
+        MessageCapture capture;
         bool actual = !result;
         if (operation == QLatin1String("makeDir"))
             actual = FileUtils::makeDir(name);
@@ -391,9 +350,9 @@ private Q_SLOTS:
             actual = !FileUtils::readAllTextFullPath(name).isEmpty();
         else if (operation == QLatin1String("rmFile"))
             actual = FileUtils::rmFile(name);
-        qInstallMessageHandler(previous);
+        const QStringList messages = capture.finish();
         QCOMPARE(actual, result);
-        QCOMPARE(g_allMessages, QStringList());
+        QCOMPARE(messages, QStringList());
     }
 
     void metaObjectData()
@@ -1355,18 +1314,42 @@ private Q_SLOTS:
             prefixed(root + QLatin1Char('/'), paths));
     }
 
-    void removeFilesInDir()
+    // removeFilesInDir takes the files and links straight inside a directory,
+    // removeDirectoryInDir everything below it; both keep the directory itself, follow
+    // no link out of it and take a missing directory for done.
+    void removeInDir_data()
     {
-        QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/rmfiles-XXXXXX"));
-        QVERIFY(makeTree(dir.path(),
-            { "d/f", "d/.h", "d/l -> f", "d/out -> ../o", "d/dangling -> gone", "d/sub/g",
-                "d/.hidden-dir/", "o/keep" }));
-        QVERIFY(FileUtils::removeFilesInDir(dir.filePath(QStringLiteral("d")), false));
+        QTest::addColumn<bool>("directories");
+        QTest::addColumn<QStringList>("tree");
+        QTest::addColumn<QStringList>("left");
         // A dangling link is not listed without QDir::System, so it stays.
-        QCOMPARE(treeOf(dir.path()),
-            (QStringList { "d/", "d/.hidden-dir/", "d/dangling -> gone", "d/sub/", "d/sub/g", "o/",
-                "o/keep" }));
-        QVERIFY(FileUtils::removeFilesInDir(dir.filePath(QStringLiteral("missing")), false));
+        QTest::newRow("removeFilesInDir")
+            << false
+            << QStringList { "top/f", "top/.h", "top/l -> f", "top/out -> ../o",
+                   "top/dangling -> gone", "top/sub/g", "top/.hidden-dir/", "o/keep" }
+            << QStringList { "o/", "o/keep", "top/", "top/.hidden-dir/", "top/dangling -> gone",
+                   "top/sub/", "top/sub/g" };
+        QTest::newRow("removeDirectoryInDir")
+            << true
+            << QStringList { "top/f", "top/.h", "top/a/b/c/g", "top/a/.x", "top/a/b/.y/", "top/d/",
+                   "top/out -> ../o", "top/a/in -> ../../o", "o/keep" }
+            << QStringList { "o/", "o/keep", "top/" };
+    }
+
+    void removeInDir()
+    {
+        QFETCH(bool, directories);
+        QFETCH(QStringList, tree);
+        QFETCH(QStringList, left);
+        const auto remove = [directories](const QString &path) {
+            return directories ? FileUtils::removeDirectoryInDir(path, false)
+                               : FileUtils::removeFilesInDir(path, false);
+        };
+        QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/rmin-XXXXXX"));
+        QVERIFY(makeTree(dir.path(), tree));
+        QVERIFY(remove(dir.filePath(QStringLiteral("top"))));
+        QCOMPARE(treeOf(dir.path()), left);
+        QVERIFY(remove(dir.filePath(QStringLiteral("missing"))));
     }
 
     void removeFilesInDirFailure_data()
@@ -1387,36 +1370,21 @@ private Q_SLOTS:
         const QString fdinfo = QStringLiteral("/proc/self/fdinfo");
         const QStringList before = QDir(fdinfo).entryList(QDir::Files);
         QVERIFY(before.contains(QStringLiteral("0")));
-        if (warnings)
-            QLoggingCategory::setFilterRules(QStringLiteral("brivon.fileutils.warning=true"));
-        g_messages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+        MessageCapture capture("brivon.fileutils", warnings);
         const bool result = FileUtils::removeFilesInDir(fdinfo, ignoreErrors);
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules(QString());
+        const QStringList messages = capture.finish();
         QCOMPARE(result, ignoreErrors);
         QVERIFY(QDir(fdinfo).entryList(QDir::Files).contains(QStringLiteral("0")));
         if (!warnings) {
-            QCOMPARE(g_messages, QStringList());
+            QCOMPARE(messages, QStringList());
             return;
         }
-        QVERIFY(!g_messages.isEmpty());
+        QVERIFY(!messages.isEmpty());
         if (!ignoreErrors)
-            QCOMPARE(g_messages.size(), 1);
+            QCOMPARE(messages.size(), 1);
         const QRegularExpression text(
             QStringLiteral("^Cannot remove file \"/proc/self/fdinfo/0\": .+$"));
-        QVERIFY2(text.match(g_messages.first()).hasMatch(), qPrintable(g_messages.first()));
-    }
-
-    void removeDirectoryInDir()
-    {
-        QTemporaryDir dir(BrivonTest::homeDir() + QStringLiteral("/rmdirs-XXXXXX"));
-        QVERIFY(makeTree(dir.path(),
-            { "top/f", "top/.h", "top/a/b/c/g", "top/a/.x", "top/a/b/.y/", "top/d/",
-                "top/out -> ../o", "top/a/in -> ../../o", "o/keep" }));
-        QVERIFY(FileUtils::removeDirectoryInDir(dir.filePath(QStringLiteral("top")), false));
-        QCOMPARE(treeOf(dir.path()), (QStringList { "o/", "o/keep", "top/" }));
-        QVERIFY(FileUtils::removeDirectoryInDir(dir.filePath(QStringLiteral("missing")), false));
+        QVERIFY2(text.match(messages.first()).hasMatch(), qPrintable(messages.first()));
     }
 
     void removeDirectoryInDirEmptyName()
@@ -1444,22 +1412,19 @@ private Q_SLOTS:
         // A FIFO is neither a file nor a link, so it stays and keeps its directory.
         const QString fifo = dir.filePath(QStringLiteral("top/a/fifo"));
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
-        QLoggingCategory::setFilterRules(QStringLiteral("brivon.fileutils.warning=true"));
-        g_messages.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(collectMessages);
+        MessageCapture capture("brivon.fileutils", true);
         const bool result
             = FileUtils::removeDirectoryInDir(dir.filePath(QStringLiteral("top")), ignoreErrors);
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules(QString());
+        const QStringList messages = capture.finish();
         QCOMPARE(result, ignoreErrors);
         QVERIFY(QFileInfo::exists(fifo));
         const QString expected = QStringLiteral("Cannot remove directory \"%1\": error no: %2")
                                      .arg(dir.filePath(QStringLiteral("top/a")))
                                      .arg(ENOTEMPTY);
-        QVERIFY2(g_messages.contains(expected), qPrintable(g_messages.join(QLatin1Char('\n'))));
+        QVERIFY2(messages.contains(expected), qPrintable(messages.join(QLatin1Char('\n'))));
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("top/b/g"))));
         if (ignoreErrors) {
-            QCOMPARE(g_messages, QStringList { expected });
+            QCOMPARE(messages, QStringList { expected });
             QCOMPARE(treeOf(dir.path()), (QStringList { "top/", "top/a/", "top/a/fifo" }));
         }
     }

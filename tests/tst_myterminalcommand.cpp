@@ -3,6 +3,7 @@
 #include "commandlocale_p.h"
 
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,13 +14,7 @@
 
 namespace {
 
-int modeOf(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return int(st.st_mode & 07777);
-}
+using ToolboxTest::entryModeOf;
 
 bool setMode(const QString &path, int mode)
 {
@@ -45,17 +40,6 @@ class TestMyTerminalCommand : public QObject
         QDir(path(name)).removeRecursively();
         QDir().mkpath(path(name));
         return path(name);
-    }
-
-    // A chmod that only logs its arguments, one per line, first on PATH.
-    QString installLoggingChmod()
-    {
-        const QString bin = freshDir(QStringLiteral("logging-bin"));
-        BrivonTest::writeFakeTool(QStringLiteral("chmod"),
-            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done "
-            ">> \"$(dirname \"$0\")/log\"\n",
-            bin);
-        return bin + QStringLiteral("/log");
     }
 
 private Q_SLOTS:
@@ -273,10 +257,10 @@ private Q_SLOTS:
         QVERIFY(QDir::setCurrent(base));
         MyTerminalCommand::giveFileAthority(name, mode, base);
 
-        QCOMPARE(QString::number(modeOf(target), 8), QString::number(after, 8));
+        QCOMPARE(QString::number(entryModeOf(target), 8), QString::number(after, 8));
         for (const QString &decoy : qAsConst(decoys))
-            QCOMPARE(
-                QString::number(modeOf(base + QLatin1Char('/') + decoy), 8), QStringLiteral("664"));
+            QCOMPARE(QString::number(entryModeOf(base + QLatin1Char('/') + decoy), 8),
+                QStringLiteral("664"));
         const QStringList entries = QDir(base).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QCOMPARE(entries.size(), decoys.size() + 1);
     }
@@ -323,7 +307,7 @@ private Q_SLOTS:
         for (const QString &entry : all) {
             const bool isFile = entry.contains(QLatin1Char('/'));
             const int expected = entry == changed ? 0700 : (isFile ? 0644 : 0755);
-            QVERIFY2(modeOf(root + QLatin1Char('/') + entry) == expected, qPrintable(entry));
+            QVERIFY2(entryModeOf(root + QLatin1Char('/') + entry) == expected, qPrintable(entry));
         }
         QVERIFY(!QFileInfo::exists(root + QStringLiteral("/base/nothing-here")));
     }
@@ -332,20 +316,19 @@ private Q_SLOTS:
     // names that exist, in list order.
     void giveFileAthorityArguments()
     {
-        const QString log = installLoggingChmod();
+        const BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
         const QString base = freshDir(QStringLiteral("listed"));
         QVERIFY(BrivonTest::writeFile(base + QStringLiteral("/one"), "1"));
         QVERIFY(BrivonTest::writeFile(base + QStringLiteral("/-two \"2\""), "2"));
-        {
-            EnvironmentOverride path(
-                "PATH", QFile::encodeName(QFileInfo(log).absolutePath()) + ':' + qgetenv("PATH"));
-            MyTerminalCommand::giveFileAthority(
-                QStringList { QStringLiteral("-two \"2\""), QStringLiteral("missing"), QString(),
-                    QStringLiteral("one") },
-                QStringLiteral("-w"), base);
-        }
-        QCOMPARE(QString::fromUtf8(BrivonTest::readFile(log)),
-            QStringLiteral("--\n-w\n%1/-two \"2\"\n--\n-w\n%1/one\n").arg(base));
+        MyTerminalCommand::giveFileAthority(
+            QStringList { QStringLiteral("-two \"2\""), QStringLiteral("missing"), QString(),
+                QStringLiteral("one") },
+            QStringLiteral("-w"), base);
+        QCOMPARE(chmod.calls(), 2);
+        QCOMPARE(chmod.arguments(),
+            (QStringList { QStringLiteral("--"), QStringLiteral("-w"),
+                base + QStringLiteral("/-two \"2\""), QStringLiteral("--"), QStringLiteral("-w"),
+                base + QStringLiteral("/one") }));
     }
 
     void giveFileAthorityListChangesEach()
@@ -359,9 +342,9 @@ private Q_SLOTS:
         MyTerminalCommand::giveFileAthority(
             QStringList { names.at(0), QStringLiteral("gone"), names.at(1) }, QStringLiteral("a+r"),
             base);
-        QCOMPARE(modeOf(base + QStringLiteral("/p")), 0644);
-        QCOMPARE(modeOf(base + QStringLiteral("/q r")), 0644);
-        QCOMPARE(modeOf(base + QStringLiteral("/s")), 0600);
+        QCOMPARE(entryModeOf(base + QStringLiteral("/p")), 0644);
+        QCOMPARE(entryModeOf(base + QStringLiteral("/q r")), 0644);
+        QCOMPARE(entryModeOf(base + QStringLiteral("/s")), 0600);
         QVERIFY(!QFileInfo::exists(base + QStringLiteral("/gone")));
     }
 

@@ -2,6 +2,7 @@
 #include "OptCommand.h"
 
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -80,24 +81,34 @@ OptCommand *newTrackedRunner()
     return cmd;
 }
 
-// A process that runs (or sleeps) and is no zombie.
-bool isLive(qint64 pid)
-{
-    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0)
-        return false;
-    const QByteArray stat = BrivonTest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    const int close = stat.lastIndexOf(')');
-    return close > 0 && stat.size() > close + 2 && stat.at(close + 2) != 'Z';
-}
-
-qint64 readPid(const QString &pidFile)
-{
-    return BrivonTest::readFile(pidFile).trimmed().toLongLong();
-}
+using ToolboxTest::isLive;
+using ToolboxTest::joinedTexts;
+using ToolboxTest::pidIn;
 
 QString q(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// What prepare takes for a command line: the timed type wants the line and its
+// seconds in a list, every other type the line alone.
+QVariant commandParam(int type, const QString &line, const QString &seconds)
+{
+    return type == OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT
+        ? QVariant(QStringList { line, seconds })
+        : QVariant(line);
+}
+
+// A start that ran no child: the result is false, nothing runs or was read, and
+// no finished signal comes even after a while.
+void verifyNoChild(OptCommand &cmd, const QSignalSpy &finished, int waitMs)
+{
+    QCOMPARE(cmd.getCustomResult(), QVariant(false));
+    QCOMPARE(cmd.getProcessState(), QProcess::NotRunning);
+    QVERIFY(cmd.getTotalCmdStdOutput().isEmpty());
+    QVERIFY(cmd.getTotalCmdErrOutput().isEmpty());
+    QTest::qWait(waitMs);
+    QVERIFY(finished.isEmpty());
 }
 
 } // namespace
@@ -201,12 +212,9 @@ private Q_SLOTS:
             cmd.run();
         else
             cmd.startEx();
-        QCOMPARE(cmd.getCustomResult(), QVariant(false));
-        QCOMPARE(cmd.getProcessState(), QProcess::NotRunning);
-        QTest::qWait(100);
+        verifyNoChild(cmd, finished, 100);
         QVERIFY(out.isEmpty());
         QVERIFY(err.isEmpty());
-        QVERIFY(finished.isEmpty());
     }
 
     void finishingTypes_data()
@@ -271,13 +279,12 @@ private Q_SLOTS:
         QFETCH(int, type);
         const QString marker = path(QStringLiteral("startex-%1").arg(type));
         OptCommand cmd;
+        QSignalSpy finished(&cmd, &OptCommand::signalProcessFinished);
         cmd.prepareEx(CmdType(type),
             { QStringLiteral("-c"), QStringLiteral("touch \"$0\""), marker }, false,
             OptCommand::COMPARE_NOT_EQUAL, QStringLiteral("x"));
         cmd.startEx();
-        QCOMPARE(cmd.getCustomResult(), QVariant(false));
-        QCOMPARE(cmd.getProcessState(), QProcess::NotRunning);
-        QTest::qWait(200);
+        verifyNoChild(cmd, finished, 200);
         QVERIFY(!QFileInfo::exists(marker));
     }
 
@@ -325,11 +332,7 @@ private Q_SLOTS:
         cmd.prepare(OptCommand::CMD_EXEC_SCRIPT, script.isEmpty() ? script : path(script), false,
             OptCommand::COMPARE_NONE, QString());
         cmd.start();
-        QCOMPARE(cmd.getCustomResult(), QVariant(false));
-        QCOMPARE(cmd.getProcessState(), QProcess::NotRunning);
-        QVERIFY(cmd.getTotalCmdStdOutput().isEmpty());
-        QTest::qWait(100);
-        QVERIFY(finished.isEmpty());
+        verifyNoChild(cmd, finished, 100);
     }
 
     void startedTypeReturnsOnceStarted()
@@ -369,11 +372,9 @@ private Q_SLOTS:
         QFETCH(int, minimumMs);
         const QString tag = QStringLiteral("timed-%1-%2").arg(type).arg(QTest::currentDataTag());
         const QString line = gatedLine(tag, QStringLiteral("early"));
-        const QVariant param = type == OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT
-            ? QVariant(QStringList { line, seconds })
-            : QVariant(line);
         OptCommand cmd;
-        cmd.prepare(CmdType(type), param, false, OptCommand::COMPARE_NONE, QString());
+        cmd.prepare(CmdType(type), commandParam(type, line, seconds), false,
+            OptCommand::COMPARE_NONE, QString());
         QElapsedTimer timer;
         timer.start();
         cmd.start();
@@ -403,10 +404,7 @@ private Q_SLOTS:
         cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT, list, false,
             OptCommand::COMPARE_NOT_EQUAL, QStringLiteral("x"));
         cmd.start();
-        QCOMPARE(cmd.getCustomResult(), QVariant(false));
-        QCOMPARE(cmd.getProcessState(), QProcess::NotRunning);
-        QTest::qWait(200);
-        QVERIFY(finished.isEmpty());
+        verifyNoChild(cmd, finished, 200);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("short-list"))));
     }
 
@@ -431,19 +429,12 @@ private Q_SLOTS:
                 QStringLiteral("x"));
             cmd.startEx();
         } else {
-            const QVariant param = type == OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT
-                ? QVariant(QStringList { QString(), QStringLiteral("1") })
-                : QVariant(QString());
-            cmd.prepare(
-                CmdType(type), param, false, OptCommand::COMPARE_NOT_EQUAL, QStringLiteral("x"));
+            cmd.prepare(CmdType(type), commandParam(type, QString(), QStringLiteral("1")), false,
+                OptCommand::COMPARE_NOT_EQUAL, QStringLiteral("x"));
             cmd.start();
         }
         // The failed start also keeps the comparison from running.
-        QCOMPARE(cmd.getCustomResult(), QVariant(false));
-        QCOMPARE(cmd.getProcessState(), QProcess::NotRunning);
-        QVERIFY(cmd.getTotalCmdStdOutput().isEmpty());
-        QTest::qWait(100);
-        QVERIFY(finished.isEmpty());
+        verifyNoChild(cmd, finished, 100);
     }
 
     void missingProgramStillGivesTrue()
@@ -669,12 +660,8 @@ private Q_SLOTS:
             emitStdOutput, OptCommand::COMPARE_NONE, QString());
         cmd.start();
 
-        QString outText;
-        for (const QList<QVariant> &args : qAsConst(out))
-            outText += args.at(0).toString();
-        QString errText;
-        for (const QList<QVariant> &args : qAsConst(err))
-            errText += args.at(0).toString();
+        const QString outText = joinedTexts(out);
+        const QString errText = joinedTexts(err);
         // Every read emits the error signal, also with an empty text.
         QVERIFY(!err.isEmpty());
         QCOMPARE(errText, QStringLiteral("problem"));
@@ -780,10 +767,7 @@ private Q_SLOTS:
         cmd.startEx();
         QCOMPARE(cmd.getTotalCmdStdOutput(), expected);
         QVERIFY(out.size() >= 2);
-        QString joined;
-        for (const QList<QVariant> &args : qAsConst(out))
-            joined += args.at(0).toString();
-        QCOMPARE(joined, expected);
+        QCOMPARE(joinedTexts(out), expected);
     }
     void decodesUtf8UpToNul()
     {
@@ -898,7 +882,7 @@ private Q_SLOTS:
         timer.start();
         while (!QFileInfo::exists(path(tag + QStringLiteral(".pid.up"))) && timer.elapsed() < 10000)
             QThread::msleep(10);
-        const qint64 pid = readPid(path(tag + QStringLiteral(".pid")));
+        const qint64 pid = pidIn(path(tag + QStringLiteral(".pid")));
         QVERIFY(isLive(pid));
         cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED, QStringLiteral("out next"), false,
             OptCommand::COMPARE_NONE, QString());
@@ -977,16 +961,13 @@ private Q_SLOTS:
         {
             std::unique_ptr<OptCommand> cmd(newTrackedRunner());
             QVERIFY(trackedCount() >= 2);
-            cmd->prepare(CmdType(type),
-                type == OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT
-                    ? QVariant(QStringList { line, QStringLiteral("1") })
-                    : QVariant(line),
-                false, OptCommand::COMPARE_NONE, QString());
+            cmd->prepare(CmdType(type), commandParam(type, line, QStringLiteral("1")), false,
+                OptCommand::COMPARE_NONE, QString());
             cmd->start();
-            QTRY_VERIFY(readPid(path(tag + QStringLiteral(".pid"))) > 0);
+            QTRY_VERIFY(pidIn(path(tag + QStringLiteral(".pid"))) > 0);
             QCOMPARE(cmd->getProcessState(), QProcess::Running);
         }
-        const qint64 pid = readPid(path(tag + QStringLiteral(".pid")));
+        const qint64 pid = pidIn(path(tag + QStringLiteral(".pid")));
         QVERIFY(isLive(pid));
         QVERIFY(trackedCount() > 0);
         QTest::qWait(100);
@@ -1016,11 +997,8 @@ private Q_SLOTS:
                 seen = cmd->getTotalCmdStdOutput() + QString::number(code);
                 delete cmd;
             });
-        cmd->prepare(CmdType(type),
-            type == OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT
-                ? QVariant(QStringList { line, QStringLiteral("0") })
-                : QVariant(line),
-            false, OptCommand::COMPARE_NONE, QString());
+        cmd->prepare(CmdType(type), commandParam(type, line, QStringLiteral("0")), false,
+            OptCommand::COMPARE_NONE, QString());
         cmd->start();
         QCOMPARE(seen, QString());
         QTRY_COMPARE(seen, QStringLiteral("handled7"));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "freshprocess.h"
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include "helpers/modalanswer.h"
 
@@ -16,6 +17,9 @@
 #include <unistd.h>
 
 using BrivonTest::ModalAnswerer;
+using ToolboxTest::kScratchPrefix;
+using ToolboxTest::MarkingTranslator;
+using ToolboxTest::scratchEntries;
 
 namespace {
 
@@ -70,12 +74,6 @@ QList<Run> readRuns(const QString &logPath)
     return runs;
 }
 
-QStringList scratchDirectories(const QString &home)
-{
-    return QDir(home).entryList(
-        { QStringLiteral(".temp-vesk.zq-*") }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
 // A home and a temporary directory for one case, optionally with names that a
 // split command line would break apart.
 struct Places
@@ -96,6 +94,23 @@ Places makePlaces(const QString &caseName, bool awkwardNames)
     QDir().mkpath(p.temp);
     return p;
 }
+
+// While it lives, a report run works in the places of one case: HOME, TMPDIR and
+// the log the stand-in collector writes.
+class PlacesInUse
+{
+public:
+    explicit PlacesInUse(const Places &places)
+        : m_home("HOME", places.home)
+        , m_temp("TMPDIR", places.temp)
+        , m_log("BRIVON_COLLECT_LOG", places.log)
+    { }
+
+private:
+    EnvironmentOverride m_home;
+    EnvironmentOverride m_temp;
+    EnvironmentOverride m_log;
+};
 
 // Places named after the current data row.
 Places placesForCurrentRow(bool awkwardNames)
@@ -174,8 +189,7 @@ private Q_SLOTS:
     {
         BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         const Places places = makePlaces(QStringLiteral("noresource"), false);
-        EnvironmentOverride home("HOME", places.home);
-        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        const PlacesInUse inUse(places);
         BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"), "exec /bin/chmod \"$@\"");
         QVERIFY(QFileInfo::exists(QStringLiteral(":script/collect-bug-info")));
         Q_CLEANUP_RESOURCE(collector);
@@ -192,7 +206,7 @@ private Q_SLOTS:
         QVERIFY(result.isEmpty());
         QVERIFY(!chmod.anyRun());
         QVERIFY(!QFileInfo::exists(places.log));
-        QVERIFY(scratchDirectories(places.home).isEmpty());
+        QVERIFY(scratchEntries(places.home).isEmpty());
     }
 
     void firstRunSucceeds_data()
@@ -210,9 +224,7 @@ private Q_SLOTS:
         QFETCH(bool, awkwardNames);
         QFETCH(bool, writeArchive);
         const Places places = placesForCurrentRow(awkwardNames);
-        EnvironmentOverride home("HOME", places.home);
-        EnvironmentOverride temp("TMPDIR", places.temp);
-        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        const PlacesInUse inUse(places);
         EnvironmentOverride exits("BRIVON_COLLECT_EXITS", QStringLiteral("0"));
         EnvironmentOverride write(
             "BRIVON_COLLECT_WRITE", writeArchive ? QStringLiteral("1") : QStringLiteral("0"));
@@ -241,7 +253,7 @@ private Q_SLOTS:
         const QFileInfo workDir(run.arguments.at(0));
         const QFileInfo script(run.self);
         QCOMPARE(workDir.absolutePath(), QDir::cleanPath(places.home));
-        QVERIFY(workDir.fileName().startsWith(QLatin1String(".temp-vesk.zq-")));
+        QVERIFY(workDir.fileName().startsWith(kScratchPrefix));
         QCOMPARE(script.fileName(), QStringLiteral("collect-bug-info"));
         QCOMPARE(QFileInfo(script.absolutePath()).absolutePath(), QDir::cleanPath(places.home));
         QVERIFY(script.absolutePath() != workDir.absoluteFilePath());
@@ -250,7 +262,7 @@ private Q_SLOTS:
         // The scratch directories go with the call, the archive stays.
         QVERIFY(!workDir.exists());
         QVERIFY(!QFileInfo::exists(script.absolutePath()));
-        QVERIFY(scratchDirectories(places.home).isEmpty());
+        QVERIFY(scratchEntries(places.home).isEmpty());
         QCOMPARE(QFileInfo::exists(result), writeArchive);
         // The archive's directory is the host's to pick up, like the archive.
         QVERIFY(QFileInfo(QFileInfo(result).absolutePath()).isDir());
@@ -262,9 +274,7 @@ private Q_SLOTS:
     {
         BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         const Places places = makePlaces(QStringLiteral("planted"), false);
-        EnvironmentOverride home("HOME", places.home);
-        EnvironmentOverride temp("TMPDIR", places.temp);
-        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        const PlacesInUse inUse(places);
         EnvironmentOverride exits("BRIVON_COLLECT_EXITS", QStringLiteral("0"));
         EnvironmentOverride write("BRIVON_COLLECT_WRITE", QStringLiteral("1"));
         const QString victim = places.home + QStringLiteral("/.bashrc");
@@ -287,8 +297,7 @@ private Q_SLOTS:
     {
         BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         const Places places = makePlaces(QStringLiteral("declined"), false);
-        EnvironmentOverride home("HOME", places.home);
-        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        const PlacesInUse inUse(places);
         EnvironmentOverride exits("BRIVON_COLLECT_EXITS", QStringLiteral("1 0"));
         ModalAnswerer answers({ QStringLiteral("No") });
         const QString result = ComputerInfo::generateReportFile();
@@ -297,7 +306,7 @@ private Q_SLOTS:
         QCOMPARE(answers.seen.at(0).title, QStringLiteral("Hint"));
         QCOMPARE(answers.seen.at(0).text, RUN_AGAIN_QUESTION);
         QCOMPARE(readRuns(places.log).size(), 1);
-        QVERIFY(scratchDirectories(places.home).isEmpty());
+        QVERIFY(scratchEntries(places.home).isEmpty());
     }
 
     void failedRunAcceptedWithoutFrontEnd()
@@ -305,8 +314,7 @@ private Q_SLOTS:
         BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         QVERIFY(ComputerInfo::getSudoOperator().isEmpty());
         const Places places = makePlaces(QStringLiteral("nofrontend"), false);
-        EnvironmentOverride home("HOME", places.home);
-        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        const PlacesInUse inUse(places);
         EnvironmentOverride exits("BRIVON_COLLECT_EXITS", QStringLiteral("1 0"));
         ModalAnswerer answers({ QStringLiteral("Yes"), QStringLiteral("Yes") });
         const QString result = ComputerInfo::generateReportFile();
@@ -336,9 +344,7 @@ private Q_SLOTS:
         QFETCH(bool, succeeds);
         QCOMPARE(ComputerInfo::getSudoOperator(), QStringLiteral("/usr/bin/pkexec"));
         const Places places = placesForCurrentRow(awkwardNames);
-        EnvironmentOverride home("HOME", places.home);
-        EnvironmentOverride temp("TMPDIR", places.temp);
-        EnvironmentOverride log("BRIVON_COLLECT_LOG", places.log);
+        const PlacesInUse inUse(places);
         EnvironmentOverride exitCodes("BRIVON_COLLECT_EXITS", exits);
         ModalAnswerer answers({ QStringLiteral("Yes"), QStringLiteral("Yes") });
         const QString result = ComputerInfo::generateReportFile();
@@ -380,7 +386,7 @@ private Q_SLOTS:
             QCOMPARE(answers.seen.at(1).title, QStringLiteral("Warning"));
             QCOMPARE(answers.seen.at(1).text, EXECUTION_ERROR);
         }
-        QVERIFY(scratchDirectories(places.home).isEmpty());
+        QVERIFY(scratchEntries(places.home).isEmpty());
     }
 
     void kernelLog_data()
@@ -444,17 +450,7 @@ private Q_SLOTS:
         BRIVON_RUN_ON_MACHINE(reportMachine(QStringLiteral("nofrontend")));
         // The kernel-log notice is translated in the ComputerInfo context, the
         // report's messages in the QObject context.
-        class Marking : public QTranslator
-        {
-        public:
-            QString translate(
-                const char *context, const char *source, const char *, int) const override
-            {
-                return QStringLiteral("<%1|%2>").arg(
-                    QLatin1String(context), QString::fromUtf8(source));
-            }
-            bool isEmpty() const override { return false; }
-        } translator;
+        MarkingTranslator translator;
         QVERIFY(QCoreApplication::installTranslator(&translator));
         EnvironmentOverride refused("BRIVON_DMESG_REFUSE", QStringLiteral("1"));
         QStringList texts;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include "TemporaryDirEx.h"
 
@@ -13,19 +14,13 @@
 
 namespace {
 
-const QString kPrefix = QStringLiteral(".temp-vesk.zq-");
+using ToolboxTest::entryModeOf;
+using ToolboxTest::kScratchPrefix;
+using ToolboxTest::scratchEntries;
 
 QString dateText(int daysFromToday)
 {
     return QDate::currentDate().addDays(daysFromToday).toString(QStringLiteral("yy-MM-dd"));
-}
-
-int modeOf(const QString &path)
-{
-    struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return static_cast<int>(st.st_mode & 07777);
 }
 
 // Sets the modification time of the entry itself (a link is not followed).
@@ -38,12 +33,6 @@ void setAge(const QString &path, qint64 secondsAgo)
     QCOMPARE(rc, 0);
 }
 
-QStringList scratchEntries()
-{
-    return QDir::home().entryList({ kPrefix + QLatin1Char('*') },
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 } // namespace
 
 class TestTemporaryDirEx : public QObject
@@ -53,7 +42,7 @@ class TestTemporaryDirEx : public QObject
 private Q_SLOTS:
     void cleanup()
     {
-        for (const QString &name : scratchEntries()) {
+        for (const QString &name : scratchEntries(QDir::homePath())) {
             const QString path = QDir::home().absoluteFilePath(name);
             if (QFileInfo(path).isSymLink() || !QFileInfo(path).isDir())
                 QFile::remove(path);
@@ -73,7 +62,7 @@ private Q_SLOTS:
         const QRegularExpression form(QStringLiteral("^\\.temp-vesk\\.zq-%1[A-Za-z0-9]{6}$")
                                           .arg(QRegularExpression::escape(dateText(0))));
         QVERIFY2(form.match(info.fileName()).hasMatch(), qPrintable(info.fileName()));
-        QCOMPARE(modeOf(dir.path()), 0700);
+        QCOMPARE(entryModeOf(dir.path()), 0700);
         QCOMPARE(dir.filePath(QStringLiteral("x.sh")), dir.path() + QStringLiteral("/x.sh"));
     }
 
@@ -95,8 +84,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("secondsIdle");
         QTest::addColumn<bool>("removed");
 
-        const QString yesterday = kPrefix + dateText(-1) + QStringLiteral("aB3dE9");
-        const QString lastYear = kPrefix + dateText(-365) + QStringLiteral("Zz0000");
+        const QString yesterday = kScratchPrefix + dateText(-1) + QStringLiteral("aB3dE9");
+        const QString lastYear = kScratchPrefix + dateText(-365) + QStringLiteral("Zz0000");
         QTest::newRow("yesterday, idle two hours") << yesterday << true << qint64(7200) << true;
         QTest::newRow("last year, idle a day") << lastYear << true << qint64(86400) << true;
         // Made just before midnight and possibly still in use.
@@ -104,7 +93,8 @@ private Q_SLOTS:
             << yesterday << true << qint64(60) << false;
         QTest::newRow("yesterday, idle 59 minutes") << yesterday << true << qint64(3540) << false;
         QTest::newRow("today, idle a day")
-            << kPrefix + dateText(0) + QStringLiteral("qwerty") << true << qint64(86400) << false;
+            << kScratchPrefix + dateText(0) + QStringLiteral("qwerty") << true << qint64(86400)
+            << false;
         QTest::newRow("another prefix")
             << QStringLiteral(".temp-vesk.zz-") + dateText(-1) + QStringLiteral("abcdef") << true
             << qint64(86400) << false;
@@ -145,8 +135,8 @@ private Q_SLOTS:
         const QString target
             = QDir::cleanPath(BrivonTest::homeDir() + QStringLiteral("/../outside-target"));
         QVERIFY(BrivonTest::writeFile(target + QStringLiteral("/keep-me"), "precious"));
-        const QString link
-            = QDir::home().absoluteFilePath(kPrefix + dateText(-2) + QStringLiteral("lnk123"));
+        const QString link = QDir::home().absoluteFilePath(
+            kScratchPrefix + dateText(-2) + QStringLiteral("lnk123"));
         QVERIFY(QFile::link(target, link));
         setAge(link, 86400);
 
@@ -174,7 +164,7 @@ private Q_SLOTS:
         }
         QVERIFY(!path.isEmpty());
         QVERIFY(!QFileInfo::exists(path));
-        QVERIFY(scratchEntries().isEmpty());
+        QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
     }
 
     void unusableHomeGivesInvalidObject()

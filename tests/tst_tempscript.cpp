@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "freshprocess.h"
 #include "testharness.h"
+#include "toolboxtestutil.h"
 
 #include "MyTerminalCommand.h"
 
@@ -11,12 +12,18 @@
 
 namespace {
 
-const QString kScratchPattern = QStringLiteral(".temp-vesk.zq-*");
+using BrivonTest::EnvironmentOverride;
+using ToolboxTest::MessageCapture;
 
-QStringList scratchEntries(const QString &home)
+using ToolboxTest::kScratchPrefix;
+using ToolboxTest::scratchEntries;
+
+// Whether the script was made in a scratch directory straight inside home.
+bool inScratchDirectoryOf(const QString &scriptPath, const QString &home)
 {
-    return QDir(home).entryList(
-        { kScratchPattern }, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfo directory(QFileInfo(QDir::cleanPath(scriptPath)).absolutePath());
+    return directory.absolutePath() == QDir::cleanPath(home)
+        && directory.fileName().startsWith(kScratchPrefix);
 }
 
 QStringList lines(const QByteArray &bytes)
@@ -26,20 +33,6 @@ QStringList lines(const QByteArray &bytes)
         result.removeLast();
     return result;
 }
-
-// Points HOME at another directory for the lifetime of the object.
-class HomeSwitch
-{
-public:
-    explicit HomeSwitch(const QString &home) : m_saved(qgetenv("HOME"))
-    {
-        qputenv("HOME", QFile::encodeName(home));
-    }
-    ~HomeSwitch() { qputenv("HOME", m_saved); }
-
-private:
-    QByteArray m_saved;
-};
 
 } // namespace
 
@@ -62,6 +55,18 @@ private:
         return { QStringLiteral("--hide"), QStringLiteral("/usr/bin/pkexec"),
             QStringLiteral("--hide"), QStringLiteral("/usr/bin/kdesudo"), QStringLiteral("--hide"),
             QStringLiteral("/usr/bin/sudo") };
+    }
+
+    // Neither way of running commands through a script runs them, and no script is
+    // made executable.
+    void verifyNothingRuns(const QString &scriptName) const
+    {
+        BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
+        const QString commands = recordingCommands(QStringLiteral("exit 3"));
+        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile(commands, scriptName));
+        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(commands, scriptName));
+        QVERIFY(!chmod.anyRun());
+        QVERIFY(!QFileInfo::exists(m_marker));
     }
 
     // Commands that leave the script's own path and content behind for the test.
@@ -99,11 +104,7 @@ private Q_SLOTS:
 
         const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
         const QFileInfo script(scriptPath);
-        QCOMPARE(script.absolutePath().section(QLatin1Char('/'), 0, -2), QDir::homePath());
-        QVERIFY2(script.absolutePath()
-                     .section(QLatin1Char('/'), -1)
-                     .startsWith(QStringLiteral(".temp-vesk.zq-")),
-            qPrintable(scriptPath));
+        QVERIFY2(inScratchDirectoryOf(scriptPath, QDir::homePath()), qPrintable(scriptPath));
         const QRegularExpression defaultName(QStringLiteral(
             "^tempCommandScript-\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d{3}\\.sh$"));
         QVERIFY2(defaultName.match(script.fileName()).hasMatch(), qPrintable(script.fileName()));
@@ -129,23 +130,15 @@ private Q_SLOTS:
     {
         QFETCH(QString, scriptName);
         QFETCH(QString, fileName);
-        static QStringList warnings;
-        warnings.clear();
-        const QtMessageHandler previous
-            = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
-                                         const QString &text) { warnings.append(text); });
+        MessageCapture capture;
         const bool result = MyTerminalCommand::doCommandUsingTempScriptFile(
             recordingCommands(QStringLiteral("exit 1")), scriptName);
-        qInstallMessageHandler(previous);
+        const QStringList warnings = capture.finish();
         QVERIFY(result);
         QCOMPARE(warnings, QStringList());
-        const QFileInfo script(QDir::cleanPath(QString::fromUtf8(BrivonTest::readFile(m_marker))));
-        QCOMPARE(script.fileName(), fileName);
-        QCOMPARE(script.absolutePath().section(QLatin1Char('/'), 0, -2), QDir::homePath());
-        QVERIFY2(script.absolutePath()
-                     .section(QLatin1Char('/'), -1)
-                     .startsWith(QStringLiteral(".temp-vesk.zq-")),
-            qPrintable(script.filePath()));
+        const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
+        QCOMPARE(QFileInfo(QDir::cleanPath(scriptPath)).fileName(), fileName);
+        QVERIFY2(inScratchDirectoryOf(scriptPath, QDir::homePath()), qPrintable(scriptPath));
         QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
     }
 
@@ -162,12 +155,11 @@ private Q_SLOTS:
         QFETCH(QString, homeName);
         const QString home = BrivonTest::homeDir() + QLatin1Char('/') + homeName;
         QVERIFY(QDir().mkpath(home));
-        HomeSwitch at(home);
+        EnvironmentOverride at("HOME", home);
         QVERIFY(MyTerminalCommand::doCommandUsingTempScriptFile(
             recordingCommands(QStringLiteral("exit 3"))));
         const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
-        QVERIFY2(scriptPath.startsWith(home + QStringLiteral("/.temp-vesk.zq-")),
-            qPrintable(scriptPath));
+        QVERIFY2(inScratchDirectoryOf(scriptPath, home), qPrintable(scriptPath));
         QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile(QStringLiteral("exit 0")));
         QVERIFY(scratchEntries(home).isEmpty());
     }
@@ -187,13 +179,10 @@ private Q_SLOTS:
         QFETCH(QString, home);
         QFETCH(QString, scriptName);
         const QString usedHome = BrivonTest::homeDir() + home;
-        BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
-        HomeSwitch at(usedHome);
-        const QString commands = recordingCommands(QStringLiteral("exit 3"));
-        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile(commands, scriptName));
-        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(commands, scriptName));
-        QVERIFY(!chmod.anyRun());
-        QVERIFY(!QFileInfo::exists(m_marker));
+        EnvironmentOverride at("HOME", usedHome);
+        verifyNothingRuns(scriptName);
+        if (QTest::currentTestFailed())
+            return;
         if (QFileInfo(usedHome).isDir())
             QVERIFY(scratchEntries(usedHome).isEmpty());
     }
@@ -216,12 +205,7 @@ private Q_SLOTS:
         QFETCH(QString, scriptName);
         const QString bashrc = QDir::homePath() + QStringLiteral("/.bashrc");
         QVERIFY(BrivonTest::writeFile(bashrc, "kept\n"));
-        BrivonTest::FakeToolRecorder chmod(QStringLiteral("chmod"));
-        const QString commands = recordingCommands(QStringLiteral("exit 3"));
-        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile(commands, scriptName));
-        QVERIFY(!MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(commands, scriptName));
-        QVERIFY(!chmod.anyRun());
-        QVERIFY(!QFileInfo::exists(m_marker));
+        verifyNothingRuns(scriptName);
         QCOMPARE(BrivonTest::readFile(bashrc), QByteArray("kept\n"));
         QVERIFY(scratchEntries(QDir::homePath()).isEmpty());
         QVERIFY(QFile::remove(bashrc));
@@ -263,15 +247,14 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(frontEnd).isExecutable());
         const QString home = BrivonTest::homeDir() + homeName;
         QVERIFY(QDir().mkpath(home));
-        HomeSwitch at(home);
+        EnvironmentOverride at("HOME", home);
         const QString log = m_marker + QStringLiteral(".frontend");
         qputenv("BRIVON_FRONTEND_LOG", QFile::encodeName(log));
 
         QCOMPARE(MyTerminalCommand::doCommandUsingTempScriptFile_bySudoer(recordingCommands(tail)),
             expected);
         const QString scriptPath = QString::fromUtf8(BrivonTest::readFile(m_marker));
-        QVERIFY2(scriptPath.startsWith(home + QStringLiteral("/.temp-vesk.zq-")),
-            qPrintable(scriptPath));
+        QVERIFY2(inScratchDirectoryOf(scriptPath, home), qPrintable(scriptPath));
         QCOMPARE(lines(BrivonTest::readFile(log)),
             (QStringList { frontEnd, QStringLiteral("sudo"), scriptPath }));
         QVERIFY(!QFileInfo::exists(scriptPath));

@@ -21,7 +21,6 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 using BehaviorTest::eventName;
@@ -33,29 +32,36 @@ using BehaviorTest::TestEvent;
 
 namespace {
 
-// Waits until the thread of this process named name sleeps in a futex, as a thread
-// waiting on its condition does, and stays there. False after 20 seconds.
+// Waits until the thread of this process named name sleeps and is not woken for
+// 100 ms, as a thread blocked on its condition is. Read from the thread's state and
+// its count of voluntary context switches; its syscall number would do too, but
+// under an emulator /proc shows the host's numbers. False after 20 seconds.
 bool threadReachesItsWait(const QByteArray &name)
 {
     QElapsedTimer timer;
     timer.start();
     int settled = 0;
-    while (timer.elapsed() < 20000 && settled < 5) {
-        bool waiting = false;
+    QByteArray lastSwitches;
+    while (timer.elapsed() < 20000 && settled < 10) {
+        QByteArray state;
+        QByteArray switches;
         QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
         while (tasks.hasNext()) {
             const QString task = tasks.next();
             if (BehaviorTest::readAll(task + QStringLiteral("/comm")).trimmed() != name)
                 continue;
             const QByteArray stat = BehaviorTest::readAll(task + QStringLiteral("/stat"));
-            const QByteArray state = stat.mid(stat.lastIndexOf(')') + 2, 1);
-            const QByteArray call = BehaviorTest::readAll(task + QStringLiteral("/syscall"));
-            waiting = state == "S" && call.split(' ').value(0).toLong() == SYS_futex;
+            state = stat.mid(stat.lastIndexOf(')') + 2, 1);
+            const QByteArray status = BehaviorTest::readAll(task + QStringLiteral("/status"));
+            const int at = status.indexOf("\nvoluntary_ctxt_switches:");
+            switches = at < 0 ? QByteArray() : status.mid(at).split('\n').value(1);
         }
-        settled = waiting ? settled + 1 : 0;
+        const bool asleep = state == "S" && !switches.isEmpty() && switches == lastSwitches;
+        settled = asleep ? settled + 1 : 0;
+        lastSwitches = switches;
         QThread::msleep(10);
     }
-    return settled >= 5;
+    return settled >= 10;
 }
 
 const int g_writeTimeoutMs = 120 * 1000;

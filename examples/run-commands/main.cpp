@@ -33,23 +33,19 @@ int main(int argc, char *argv[])
         out.flush();
         OptCommand runner;
         // The signals come while run() waits, in this thread, as the child writes.
-        QObject::connect(&runner, &OptCommand::signalStdOutput, [&out](const QString &text) {
-            // A read of the error channel signals the (empty) standard output too.
-            if (text.isEmpty())
-                return;
-            out << "out: " << text;
-            if (!text.endsWith(QLatin1Char('\n')))
-                out << '\n';
-            out.flush();
-        });
-        QObject::connect(&runner, &OptCommand::signalStdError, [&out](const QString &text) {
-            if (text.isEmpty())
-                return;
-            out << "err: " << text;
-            if (!text.endsWith(QLatin1Char('\n')))
-                out << '\n';
-            out.flush();
-        });
+        // A read of the error channel signals the (empty) standard output too.
+        const auto printAs = [&out](const char *label) {
+            return [&out, label](const QString &text) {
+                if (text.isEmpty())
+                    return;
+                out << label << text;
+                if (!text.endsWith(QLatin1Char('\n')))
+                    out << '\n';
+                out.flush();
+            };
+        };
+        QObject::connect(&runner, &OptCommand::signalStdOutput, printAs("out: "));
+        QObject::connect(&runner, &OptCommand::signalStdError, printAs("err: "));
         // Type 132 takes the command line and the seconds to wait for it.
         runner.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT, QStringList { command, limit },
             true, OptCommand::COMPARE_NONE, QString());
