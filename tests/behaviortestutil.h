@@ -197,18 +197,6 @@ inline QString eventName(const QString &path)
     return QJsonDocument::fromJson(readAll(path)).object().value(QStringLiteral("name")).toString();
 }
 
-// The shared settings file and the default store of a home, as the library
-// documents them.
-inline QString settingsFileOf(const QString &home)
-{
-    return home + QStringLiteral("/.halvora/tolvane.cfg");
-}
-
-inline QString defaultStoreOf(const QString &home)
-{
-    return home + QStringLiteral("/.halvora/brivon-clUsrBhv");
-}
-
 // The "key value" lines the child program prints, as a map.
 inline QMap<QString, QString> childFacts(const QByteArray &out)
 {

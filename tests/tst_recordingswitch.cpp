@@ -17,19 +17,7 @@ using namespace BrivonPrivate::RecordingSwitch;
 
 Q_DECLARE_METATYPE(BrivonPrivate::RecordingSwitch::Source)
 
-namespace {
-
-QString settingsFile()
-{
-    return BehaviorTest::settingsFileOf(BrivonTest::homeDir());
-}
-
-QString defaultStore()
-{
-    return BehaviorTest::defaultStoreOf(BrivonTest::homeDir());
-}
-
-} // namespace
+namespace { } // namespace
 
 class TestRecordingSwitch : public QObject
 {
@@ -38,8 +26,8 @@ class TestRecordingSwitch : public QObject
 private slots:
     void init()
     {
-        QDir(defaultStore()).removeRecursively();
-        QFile::remove(settingsFile());
+        QDir(BrivonTest::defaultStoreOf()).removeRecursively();
+        QFile::remove(BrivonTest::settingsFileOf());
     }
 
     void parseSetting_data()
@@ -121,7 +109,7 @@ private slots:
 
     void gatherReadsTheUserKeyAndTheEnvironment()
     {
-        QVERIFY(BrivonTest::writeFile(settingsFile(), "[behavior]\nRecording=off\n"));
+        QVERIFY(BrivonTest::writeFile(BrivonTest::settingsFileOf(), "[behavior]\nRecording=off\n"));
         BrivonTest::EnvironmentOverride dnt("DO_NOT_TRACK", "1");
         BrivonTest::EnvironmentOverride own("BRIVON_USR_BEHAVIOR_DISABLE", "yes");
         BrivonCommonSetting setting;
@@ -165,7 +153,8 @@ private slots:
         QFETCH(QStringList, environment);
         QFETCH(bool, records);
         if (!userSection.isEmpty())
-            QVERIFY(BrivonTest::writeFile(settingsFile(), "[behavior]\n" + userSection));
+            QVERIFY(
+                BrivonTest::writeFile(BrivonTest::settingsFileOf(), "[behavior]\n" + userSection));
         // The machine queries of the common-info collection run these tools.
         std::vector<std::unique_ptr<BrivonTest::FakeToolRecorder>> tools;
         for (const char *name : { "uname", "lscpu", "udevadm", "lspci" })
@@ -188,12 +177,12 @@ private slots:
         QCOMPARE(rc, 0);
         const QMap<QString, QString> seen = BehaviorTest::childFacts(out);
         QCOMPARE(seen.value("written"), records ? QStringLiteral("3") : QStringLiteral("0"));
-        QCOMPARE(seen.value("store"), defaultStore());
+        QCOMPARE(seen.value("store"), BrivonTest::defaultStoreOf());
         QCOMPARE(seen.value("next-in-store"), QStringLiteral("1"));
         QCOMPARE(seen.value("dropped-recording-off"),
             records ? QStringLiteral("0") : QStringLiteral("3"));
         QCOMPARE(seen.value("store-exists"), records ? QStringLiteral("1") : QStringLiteral("0"));
-        QCOMPARE(QFileInfo::exists(defaultStore()), records);
+        QCOMPARE(QFileInfo::exists(BrivonTest::defaultStoreOf()), records);
         // The host's common-info keys keep working either way.
         QCOMPARE(seen.value("common"), QStringLiteral("bob"));
         bool anyTool = false;

@@ -44,16 +44,6 @@ Result runHost(const QStringList &args, const QStringList &environment = QString
     return result;
 }
 
-QString store()
-{
-    return BrivonTest::homeDir() + QStringLiteral("/.halvora/brivon-clUsrBhv");
-}
-
-QString settingsFile()
-{
-    return BrivonTest::homeDir() + QStringLiteral("/.halvora/tolvane.cfg");
-}
-
 QString day(int daysAgo)
 {
     return QDate::currentDate().addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd"));
@@ -63,7 +53,7 @@ void makeEvents(int daysAgo, int count, int size)
 {
     for (int i = 0; i < count; ++i)
         QVERIFY(BrivonTest::writeFile(QStringLiteral("%1/%2/event-%2-09-00-%3-000")
-                                          .arg(store(), day(daysAgo))
+                                          .arg(BrivonTest::defaultStoreOf(), day(daysAgo))
                                           .arg(i, 2, 10, QLatin1Char('0')),
             QByteArray(size, 'x')));
 }
@@ -77,16 +67,16 @@ class TestStoreCommands : public QObject
 private slots:
     void init()
     {
-        QDir(store()).removeRecursively();
-        QFile::remove(settingsFile());
+        QDir(BrivonTest::defaultStoreOf()).removeRecursively();
+        QFile::remove(BrivonTest::settingsFileOf());
     }
 
     void statusShowsSwitchStoreAndLimits()
     {
         makeEvents(1, 3, 100);
         makeEvents(0, 2, 50);
-        QVERIFY(
-            BrivonTest::writeFile(settingsFile(), "[behavior]\nMaxStoreMiB=64\nMaxAgeDays=30\n"));
+        QVERIFY(BrivonTest::writeFile(
+            BrivonTest::settingsFileOf(), "[behavior]\nMaxStoreMiB=64\nMaxAgeDays=30\n"));
         const Result r = runHost({ QStringLiteral("status") });
         QCOMPARE(r.status, 0);
         QCOMPARE(r.err, QString());
@@ -100,9 +90,10 @@ private slots:
                            "limit size: 64 MiB (behavior/MaxStoreMiB)\n"
                            "limit age: 30 days (behavior/MaxAgeDays)\n"
                            "limit event: 1024 KiB (behavior/MaxEventKiB)\n")
-                .arg(store()));
+                .arg(BrivonTest::defaultStoreOf()));
         // Looking creates no recorder: the CommonInfo file is not made.
-        QVERIFY(!QFileInfo::exists(QDir(store()).filePath(QStringLiteral("CommonInfo"))));
+        QVERIFY(!QFileInfo::exists(
+            QDir(BrivonTest::defaultStoreOf()).filePath(QStringLiteral("CommonInfo"))));
     }
 
     void disableThenEnable()
@@ -110,18 +101,18 @@ private slots:
         Result r = runHost({ QStringLiteral("disable") });
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, QStringLiteral("recording: off\ndecided by: ~/.halvora/tolvane.cfg\n"));
-        QVERIFY(BrivonTest::readFile(settingsFile()).contains("Recording=off"));
+        QVERIFY(BrivonTest::readFile(BrivonTest::settingsFileOf()).contains("Recording=off"));
         QVERIFY(runHost({ QStringLiteral("status") })
                     .out.startsWith(QStringLiteral("recording: off\n")));
         // Recording off, a recording command writes nothing.
         r = runHost({ QStringLiteral("record"), QStringLiteral("opened") });
-        QVERIFY(!QFileInfo::exists(store()));
+        QVERIFY(!QFileInfo::exists(BrivonTest::defaultStoreOf()));
 
         r = runHost({ QStringLiteral("enable") });
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out, QStringLiteral("recording: on\ndecided by: ~/.halvora/tolvane.cfg\n"));
         QCOMPARE(r.err, QString());
-        QVERIFY(BrivonTest::readFile(settingsFile()).contains("Recording=on"));
+        QVERIFY(BrivonTest::readFile(BrivonTest::settingsFileOf()).contains("Recording=on"));
     }
 
     void enableSaysWhatOverridesIt_data()
@@ -148,7 +139,7 @@ private slots:
         QCOMPARE(r.out, QStringLiteral("recording: off\ndecided by: %1\n").arg(source));
         QCOMPARE(r.err,
             QStringLiteral("brivon-behavior: recording stays off: %1 turns it off\n").arg(source));
-        QVERIFY(BrivonTest::readFile(settingsFile()).contains("Recording=on"));
+        QVERIFY(BrivonTest::readFile(BrivonTest::settingsFileOf()).contains("Recording=on"));
     }
 
     void pruneOlderThan()
@@ -161,23 +152,27 @@ private slots:
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out,
             QStringLiteral("removed %1/%2\nremoved %1/%3\nremoved 4 event files, 400 bytes\n")
-                .arg(store(), day(10), day(4)));
-        QVERIFY(QFileInfo::exists(QDir(store()).filePath(day(0))));
+                .arg(BrivonTest::defaultStoreOf(), day(10), day(4)));
+        QVERIFY(QFileInfo::exists(QDir(BrivonTest::defaultStoreOf()).filePath(day(0))));
     }
 
     void pruneAppliesTheLimits()
     {
-        QVERIFY(BrivonTest::writeFile(settingsFile(), "[behavior]\nMaxStoreMiB=1\nMaxAgeDays=5\n"));
+        QVERIFY(BrivonTest::writeFile(
+            BrivonTest::settingsFileOf(), "[behavior]\nMaxStoreMiB=1\nMaxAgeDays=5\n"));
         makeEvents(9, 1, 10);
         makeEvents(2, 60, 20 * 1024);
         const Result r = runHost({ QStringLiteral("prune") });
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.out.startsWith(QStringLiteral("removed %1/%2\n").arg(store(), day(9))),
+        QVERIFY2(r.out.startsWith(
+                     QStringLiteral("removed %1/%2\n").arg(BrivonTest::defaultStoreOf(), day(9))),
             qPrintable(r.out));
-        QVERIFY(r.out.contains(QStringLiteral("removed %1/%2/event-").arg(store(), day(2))));
+        QVERIFY(r.out.contains(
+            QStringLiteral("removed %1/%2/event-").arg(BrivonTest::defaultStoreOf(), day(2))));
         QVERIFY(r.out.endsWith(QStringLiteral(" bytes\n")));
         qint64 left = 0;
-        for (const QFileInfo &f : QDir(QDir(store()).filePath(day(2))).entryInfoList(QDir::Files))
+        for (const QFileInfo &f :
+            QDir(QDir(BrivonTest::defaultStoreOf()).filePath(day(2))).entryInfoList(QDir::Files))
             left += f.size();
         QVERIFY(left <= (1 << 20) / 10 * 9);
         // Nothing left to do the second time.
@@ -204,7 +199,7 @@ private slots:
         QCOMPARE(r.out, QString());
         QVERIFY2(r.err.startsWith(QStringLiteral("brivon-behavior: ")) && r.err.count('\n') == 1,
             qPrintable(r.err));
-        QVERIFY(!QFileInfo::exists(settingsFile()));
+        QVERIFY(!QFileInfo::exists(BrivonTest::settingsFileOf()));
     }
 
     void help_data()
@@ -221,7 +216,7 @@ private slots:
         QVERIFY(r.out.startsWith(QStringLiteral("Usage: brivon-behavior %1").arg(command)));
         QVERIFY(runHost({ QStringLiteral("--help") })
                     .out.contains(QStringLiteral("\n  %1 ").arg(command)));
-        QVERIFY(!QFileInfo::exists(settingsFile()));
+        QVERIFY(!QFileInfo::exists(BrivonTest::settingsFileOf()));
     }
 };
 

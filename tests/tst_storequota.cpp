@@ -66,13 +66,7 @@ StoreLimits limitsMiB(int storeMiB, int ageDays = 90)
 
 void writeSettings(const QByteArray &behaviorSection)
 {
-    QVERIFY(BrivonTest::writeFile(
-        BehaviorTest::settingsFileOf(BrivonTest::homeDir()), "[behavior]\n" + behaviorSection));
-}
-
-QString defaultStore()
-{
-    return BehaviorTest::defaultStoreOf(BrivonTest::homeDir());
+    QVERIFY(BrivonTest::writeFile(BrivonTest::settingsFileOf(), "[behavior]\n" + behaviorSection));
 }
 
 QMap<QString, QString> recordInChild(int count, int payload)
@@ -93,8 +87,8 @@ class TestStoreQuota : public QObject
 private slots:
     void init()
     {
-        QDir(defaultStore()).removeRecursively();
-        QFile::remove(BehaviorTest::settingsFileOf(BrivonTest::homeDir()));
+        QDir(BrivonTest::defaultStoreOf()).removeRecursively();
+        QFile::remove(BrivonTest::settingsFileOf());
         QVERIFY(m_dir.isValid());
         m_store = m_dir.path() + QStringLiteral("/store");
         QVERIFY(QDir().mkpath(m_store));
@@ -318,19 +312,22 @@ private slots:
     void recorderPrunesWhenItStarts()
     {
         writeSettings("MaxStoreMiB=1\n");
-        makeDay(defaultStore(), 120, 2, 100);
-        makeDay(defaultStore(), 3, 40, 20 * 1024);
-        makeDay(defaultStore(), 2, 40, 20 * 1024);
+        makeDay(BrivonTest::defaultStoreOf(), 120, 2, 100);
+        makeDay(BrivonTest::defaultStoreOf(), 3, 40, 20 * 1024);
+        makeDay(BrivonTest::defaultStoreOf(), 2, 40, 20 * 1024);
         const QMap<QString, QString> facts = recordInChild(1, 100);
-        QCOMPARE(facts.value("written"), QStringLiteral("%1").arg(measure(defaultStore()).files));
-        QVERIFY(!QFileInfo::exists(QDir(defaultStore()).filePath(dayName(120))));
+        QCOMPARE(facts.value("written"),
+            QStringLiteral("%1").arg(measure(BrivonTest::defaultStoreOf()).files));
+        QVERIFY(!QFileInfo::exists(QDir(BrivonTest::defaultStoreOf()).filePath(dayName(120))));
         // The oldest files of the older day went, the newer day stayed whole.
-        const int leftOfOlderDay = filesIn(QDir(defaultStore()).filePath(dayName(3))).size();
+        const int leftOfOlderDay
+            = filesIn(QDir(BrivonTest::defaultStoreOf()).filePath(dayName(3))).size();
         QVERIFY(leftOfOlderDay > 0 && leftOfOlderDay < 40);
-        QCOMPARE(filesIn(QDir(defaultStore()).filePath(dayName(2))).size(), 40);
-        const qint64 total = measure(defaultStore()).bytes;
+        QCOMPARE(filesIn(QDir(BrivonTest::defaultStoreOf()).filePath(dayName(2))).size(), 40);
+        const qint64 total = measure(BrivonTest::defaultStoreOf()).bytes;
         QVERIFY2(total <= (1 << 20) / 10 * 9 + 1024, qPrintable(QString::number(total)));
-        QVERIFY(QFileInfo::exists(QDir(defaultStore()).filePath(QStringLiteral("CommonInfo"))));
+        QVERIFY(QFileInfo::exists(
+            QDir(BrivonTest::defaultStoreOf()).filePath(QStringLiteral("CommonInfo"))));
     }
 
     void tooLargeEventIsDropped_data()
@@ -350,7 +347,7 @@ private slots:
         writeSettings(settings);
         const QMap<QString, QString> facts = recordInChild(1, payload);
         QTEST(facts.value("written").toInt(), "written");
-        QCOMPARE(measure(defaultStore()).files, facts.value("written").toInt());
+        QCOMPARE(measure(BrivonTest::defaultStoreOf()).files, facts.value("written").toInt());
         QCOMPARE(facts.value("dropped-too-large").toInt(), 1 - facts.value("written").toInt());
     }
 
@@ -368,7 +365,7 @@ private slots:
         QVERIFY(b.waitForFinished(120000));
         QCOMPARE(a.exitCode(), 0);
         QCOMPARE(b.exitCode(), 0);
-        const Usage usage = measure(defaultStore());
+        const Usage usage = measure(BrivonTest::defaultStoreOf());
         const qint64 limit = 1 << 20;
         // 140 events of about 20 KiB were written, 2.7 MiB; what is left is within
         // one prune step (10 % of the limit) of it, and the prunes took no more
@@ -378,8 +375,8 @@ private slots:
         QVERIFY2(usage.bytes >= limit / 2, qPrintable(QString::number(usage.bytes)));
         // A restart counts the same total the store holds.
         Tracker tracker(limitsMiB(1));
-        tracker.prepare(defaultStore());
-        QCOMPARE(tracker.total(), measure(defaultStore()).bytes);
+        tracker.prepare(BrivonTest::defaultStoreOf());
+        QCOMPARE(tracker.total(), measure(BrivonTest::defaultStoreOf()).bytes);
         QVERIFY(tracker.total() <= limit);
     }
 

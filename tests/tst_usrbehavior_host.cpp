@@ -47,7 +47,7 @@ class TestUsrBehaviorHost : public QObject
         return r;
     }
 
-    QString store() const { return m_home + QStringLiteral("/.halvora/brivon-clUsrBhv"); }
+    QString store() const { return BrivonTest::defaultStoreOf(m_home); }
 
 private Q_SLOTS:
     void initTestCase() { BRIVON_REQUIRE_NAMESPACE(); }
@@ -113,8 +113,8 @@ private Q_SLOTS:
 
     void infoIsTheCommonInfoRecord()
     {
-        QVERIFY(BrivonTest::writeFile(m_home + QStringLiteral("/.halvora/tolvane.cfg"),
-            "[config]\nBrivonInstallVersion=3.2.1\n"));
+        QVERIFY(BrivonTest::writeFile(
+            BrivonTest::settingsFileOf(m_home), "[config]\nBrivonInstallVersion=3.2.1\n"));
         const Result r = host({ QStringLiteral("info") });
         QCOMPARE(r.status, 0);
         QJsonParseError error;

@@ -28,7 +28,7 @@ class TestUsrBehaviorManager : public QObject
         return home;
     }
 
-    static QString storeOf(const QString &home) { return BehaviorTest::defaultStoreOf(home); }
+    static QString storeOf(const QString &home) { return BrivonTest::defaultStoreOf(home); }
 
     static QStringList child(const QString &home, const QStringList &args, int *status = nullptr,
         const QStringList &env = QStringList())
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QFETCH(QString, userid);
         const QString home = freshHome();
         if (!settings.isNull())
-            QVERIFY(BrivonTest::writeFile(BehaviorTest::settingsFileOf(home), settings));
+            QVERIFY(BrivonTest::writeFile(BrivonTest::settingsFileOf(home), settings));
         const QJsonObject o = info(home);
         QCOMPARE(o.size(), 25);
         QCOMPARE(o.value(QStringLiteral("brivonBigVersion")).toString(), big);

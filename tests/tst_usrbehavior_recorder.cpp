@@ -110,7 +110,7 @@ private Q_SLOTS:
     void defaultStoreDirectory()
     {
         UserBehaviorInterface recorder;
-        const QString store = BehaviorTest::defaultStoreOf(BrivonTest::homeDir());
+        const QString store = BrivonTest::defaultStoreOf();
         QCOMPARE(recorder.getStoreDataDir(), store);
         QVERIFY(QFileInfo(store).isDir());
         QCOMPARE(fileMode(store), 01777);

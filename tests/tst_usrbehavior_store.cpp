@@ -287,7 +287,7 @@ private Q_SLOTS:
     // destroyed unwritten, and pushing after the teardown began destroys at once.
     void teardownDeadline()
     {
-        const QString settings = BehaviorTest::settingsFileOf(BrivonTest::homeDir());
+        const QString settings = BrivonTest::settingsFileOf();
         QVERIFY(BrivonTest::writeFile(settings, "[config]\nRecorderDrainMsecs=300\n"));
         const QString store = freshDir() + QStringLiteral("/store");
         Probe probe;

@@ -53,6 +53,16 @@ QString homeDir()
     return g_root + QStringLiteral("/home");
 }
 
+QString settingsFileOf(const QString &home)
+{
+    return home + QStringLiteral("/.halvora/tolvane.cfg");
+}
+
+QString defaultStoreOf(const QString &home)
+{
+    return home + QStringLiteral("/.halvora/brivon-clUsrBhv");
+}
+
 QString fakeBinDir()
 {
     return g_root + QStringLiteral("/bin");

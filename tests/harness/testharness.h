@@ -24,6 +24,11 @@ void prepareProcess();
 // The temporary HOME of this process.
 QString homeDir();
 
+// The shared settings file and the default event store of a home (this process's
+// own by default), where the library documents them.
+QString settingsFileOf(const QString &home = homeDir());
+QString defaultStoreOf(const QString &home = homeDir());
+
 // The directory put first on PATH; fake tools written here shadow the real ones.
 QString fakeBinDir();
 
