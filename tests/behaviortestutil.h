@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +196,17 @@ inline int fileMode(const QString &path)
 inline QString eventName(const QString &path)
 {
     return QJsonDocument::fromJson(readAll(path)).object().value(QStringLiteral("name")).toString();
+}
+
+// A recorder of this process writing into store, its thread started unless start
+// is false.
+inline std::unique_ptr<UserBehaviorInterface> makeRecorder(const QString &store, bool start = true)
+{
+    std::unique_ptr<UserBehaviorInterface> recorder(new UserBehaviorInterface());
+    recorder->setStoreDirPath(store);
+    if (start)
+        recorder->start();
+    return recorder;
 }
 
 // The "key value" lines the child program prints, as a map.

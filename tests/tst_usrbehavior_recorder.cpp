@@ -23,12 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using BehaviorTest::eventName;
-using BehaviorTest::fileMode;
-using BehaviorTest::Probe;
-using BehaviorTest::pushFromThreads;
-using BehaviorTest::StdoutCapture;
-using BehaviorTest::TestEvent;
+using namespace BehaviorTest;
 
 namespace {
 
@@ -92,15 +87,6 @@ class TestUsrBehaviorRecorder : public QObject
     QString freshStore()
     {
         return BrivonTest::homeDir() + QStringLiteral("/stores/store-%1").arg(++m_storeCount);
-    }
-
-    std::unique_ptr<UserBehaviorInterface> makeRecorder(const QString &store, bool start = true)
-    {
-        std::unique_ptr<UserBehaviorInterface> recorder(new UserBehaviorInterface());
-        recorder->setStoreDirPath(store);
-        if (start)
-            recorder->start();
-        return recorder;
     }
 
 private Q_SLOTS:

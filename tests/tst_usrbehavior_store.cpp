@@ -17,12 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using BehaviorTest::eventName;
-using BehaviorTest::fileMode;
-using BehaviorTest::Probe;
-using BehaviorTest::pushFromThreads;
-using BehaviorTest::StdoutCapture;
-using BehaviorTest::TestEvent;
+using namespace BehaviorTest;
 
 namespace {
 
@@ -108,16 +103,6 @@ class TestUsrBehaviorStore : public QObject
         return ::mount("brivon-test", QFile::encodeName(dir).constData(), "tmpfs", 0,
                    options.constData())
             == 0;
-    }
-
-    static std::unique_ptr<UserBehaviorInterface> makeRecorder(
-        const QString &store, bool start = true)
-    {
-        std::unique_ptr<UserBehaviorInterface> recorder(new UserBehaviorInterface());
-        recorder->setStoreDirPath(store);
-        if (start)
-            recorder->start();
-        return recorder;
     }
 
     static quint64 accounted(const UsrBehv_EventCounters &c)
