@@ -171,12 +171,15 @@ int openStore(const QString &storeDir)
     return BrivonPrivate::openOwnDirectoryAt(AT_FDCWD, QFile::encodeName(storeDir).constData());
 }
 
-qint64 totalOf(const std::vector<Day> &days)
+BrivonPrivate::StoreQuota::Usage usageOf(const std::vector<Day> &days)
 {
-    qint64 total = 0;
-    for (const Day &day : days)
-        total += day.bytes;
-    return total;
+    BrivonPrivate::StoreQuota::Usage usage;
+    for (const Day &day : days) {
+        ++usage.days;
+        usage.files += static_cast<int>(day.files.size());
+        usage.bytes += day.bytes;
+    }
+    return usage;
 }
 
 } // namespace
@@ -208,16 +211,10 @@ void setBeforeOpenDayHook(std::function<void(const QString &)> hook)
 
 Usage measure(const QString &storeDir)
 {
-    Usage usage;
     Fd storeFd(openStore(storeDir));
     if (!storeFd.isOpen())
-        return usage;
-    for (const Day &day : readStore(storeFd.get())) {
-        ++usage.days;
-        usage.files += static_cast<int>(day.files.size());
-        usage.bytes += day.bytes;
-    }
-    return usage;
+        return Usage();
+    return usageOf(readStore(storeFd.get()));
 }
 
 Removed removeOlderThan(const QString &storeDir, int days, const QDate &today)
@@ -245,7 +242,7 @@ Removed enforce(const QString &storeDir, const StoreLimits &limits, const QDate 
     Pruner pruner(storeDir, storeFd.get());
     pruner.removed = removed;
     std::vector<Day> days = readStore(storeFd.get());
-    qint64 total = totalOf(days);
+    qint64 total = usageOf(days).bytes;
     if (total > limits.maxStoreBytes) {
         const qint64 target = limits.maxStoreBytes / 10 * 9;
         for (const Day &day : days) {
@@ -257,14 +254,8 @@ Removed enforce(const QString &storeDir, const StoreLimits &limits, const QDate 
         }
         days = readStore(storeFd.get());
     }
-    if (after) {
-        *after = Usage();
-        for (const Day &day : days) {
-            ++after->days;
-            after->files += static_cast<int>(day.files.size());
-            after->bytes += day.bytes;
-        }
-    }
+    if (after)
+        *after = usageOf(days);
     return pruner.removed;
 }
 
