@@ -166,6 +166,21 @@ private:
     int m_storeFd;
 };
 
+// Removes the days of the list dated before oldestKept; true when there was one,
+// so that the list no longer shows the store.
+bool removeDaysBefore(Pruner *pruner, const std::vector<Day> &days, const QString &oldestKept)
+{
+    bool any = false;
+    qint64 total = 0;
+    for (const Day &day : days) {
+        if (QString::fromLatin1(day.name) < oldestKept) {
+            pruner->removeFromDay(day, &total, -1, true);
+            any = true;
+        }
+    }
+    return any;
+}
+
 int openStore(const QString &storeDir)
 {
     return BrivonPrivate::openOwnDirectoryAt(AT_FDCWD, QFile::encodeName(storeDir).constData());
@@ -223,27 +238,23 @@ Removed removeOlderThan(const QString &storeDir, int days, const QDate &today)
     if (!storeFd.isOpen())
         return Removed();
     Pruner pruner(storeDir, storeFd.get());
-    const QString oldestKept = dayNameOf(today.addDays(-days));
-    qint64 total = 0;
-    for (const Day &day : readStore(storeFd.get())) {
-        if (QString::fromLatin1(day.name) < oldestKept)
-            pruner.removeFromDay(day, &total, -1, true);
-    }
+    removeDaysBefore(&pruner, readStore(storeFd.get()), dayNameOf(today.addDays(-days)));
     return pruner.removed;
 }
 
 Removed enforce(const QString &storeDir, const StoreLimits &limits, const QDate &today,
     const QString &keepDay, Usage *after)
 {
-    Removed removed = removeOlderThan(storeDir, limits.maxAgeDays, today);
     Fd storeFd(openStore(storeDir));
     if (!storeFd.isOpen())
-        return removed;
+        return Removed();
     Pruner pruner(storeDir, storeFd.get());
-    pruner.removed = removed;
     std::vector<Day> days = readStore(storeFd.get());
+    if (removeDaysBefore(&pruner, days, dayNameOf(today.addDays(-limits.maxAgeDays))))
+        days = readStore(storeFd.get());
     qint64 total = usageOf(days).bytes;
-    if (total > limits.maxStoreBytes) {
+    const bool overLimit = total > limits.maxStoreBytes;
+    if (overLimit) {
         const qint64 target = limits.maxStoreBytes / 10 * 9;
         for (const Day &day : days) {
             if (total <= target)
@@ -252,10 +263,9 @@ Removed enforce(const QString &storeDir, const StoreLimits &limits, const QDate 
                 = total - day.bytes >= target && QString::fromLatin1(day.name) != keepDay;
             pruner.removeFromDay(day, &total, whole ? -1 : target, whole);
         }
-        days = readStore(storeFd.get());
     }
     if (after)
-        *after = usageOf(days);
+        *after = usageOf(overLimit ? readStore(storeFd.get()) : days);
     return pruner.removed;
 }
 
