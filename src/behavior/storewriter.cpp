@@ -144,6 +144,15 @@ qint64 sweepStore(int storeFd)
     return newest;
 }
 
+// Writable by everybody as documented; the sticky bit keeps other users from
+// removing or replacing this user's entries. Only on this user's own directory.
+void shareStore(int storeFd)
+{
+    struct stat st;
+    if (::fstat(storeFd, &st) == 0 && (st.st_mode & 07777) != 01777)
+        ::fchmod(storeFd, 01777);
+}
+
 bool syncDirectory(int fd)
 {
     return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
@@ -383,11 +392,7 @@ bool StoreWriter::prepare(const QString &path)
         m_storeRetryAt = monotonicMs() + g_retryMs;
         return false;
     }
-    // Writable by everybody as documented; the sticky bit keeps other users from
-    // removing or replacing this user's entries. Only on this user's own directory.
-    struct stat st;
-    if (::fstat(m_storeFd, &st) == 0 && (st.st_mode & 07777) != 01777)
-        ::fchmod(m_storeFd, 01777);
+    shareStore(m_storeFd);
     const qint64 newest = sweepStore(m_storeFd);
     if (newest > 0)
         raiseNames(newest);
@@ -416,9 +421,7 @@ bool StoreWriter::reopenStore()
     }
     m_storeUnsafe = false;
     if (m_storePath == m_primaryPath) {
-        struct stat st;
-        if (::fstat(m_storeFd, &st) == 0 && (st.st_mode & 07777) != 01777)
-            ::fchmod(m_storeFd, 01777);
+        shareStore(m_storeFd);
         if (created) {
             // Made again after it was removed: the same as a new store.
             replaceStoreFile(m_storePath, "CommonInfo", initialCommonInfo());
