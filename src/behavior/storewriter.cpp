@@ -179,13 +179,7 @@ QByteArray writeTemporary(int dirFd, const QByteArray &bytes, bool *ok)
         dirFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return name;
-    bool written = BrivonPrivate::writeAll(fd, bytes.constData(), bytes.size());
-    struct stat st;
-    if (written && (::fstat(fd, &st) != 0 || st.st_size != bytes.size())) {
-        if (errno == 0)
-            errno = EIO;
-        written = false;
-    }
+    bool written = BrivonPrivate::writeAllChecked(fd, bytes);
     // Readable by the product's other programs, as every text file of the library.
     if (written && ::fchmod(fd, 0666) != 0)
         written = false;

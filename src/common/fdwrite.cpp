@@ -27,6 +27,20 @@ bool writeAll(int fd, const char *data, qint64 size)
     return true;
 }
 
+bool writeAllChecked(int fd, const QByteArray &bytes)
+{
+    if (!writeAll(fd, bytes.constData(), bytes.size()))
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (st.st_size != bytes.size()) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
 bool writeWholeFile(
     const QByteArray &path, const QByteArray &bytes, int flags, mode_t createMode, int mode)
 {
@@ -37,14 +51,7 @@ bool writeWholeFile(
     const int fd = ::open(path.constData(), flags | O_CLOEXEC, createMode);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, bytes.constData(), bytes.size());
-    struct stat st;
-    if (ok && ::fstat(fd, &st) != 0) {
-        ok = false;
-    } else if (ok && st.st_size != bytes.size()) {
-        errno = EIO;
-        ok = false;
-    }
+    const bool ok = writeAllChecked(fd, bytes);
     // The mode is a courtesy to the file's other readers; a file of another user
     // keeps its own, as it always did.
     if (ok && mode >= 0)

@@ -12,6 +12,11 @@ namespace BrivonPrivate {
 // False on the first error (errno tells which).
 bool writeAll(int fd, const char *data, qint64 size);
 
+// Writes all bytes into a file opened empty for them and checks that it then holds
+// exactly that many. False otherwise, with the cause in errno (EIO for a file of
+// another size).
+bool writeAllChecked(int fd, const QByteArray &bytes);
+
 // Opens the path with flags (O_CLOEXEC is added; O_CREAT makes it with createMode
 // less the umask), writes all bytes, checks the resulting size and the close, and
 // sets the mode through the descriptor when mode is not -1 (without failing on
