@@ -17,8 +17,6 @@ using namespace BrivonPrivate::RecordingSwitch;
 
 Q_DECLARE_METATYPE(BrivonPrivate::RecordingSwitch::Source)
 
-namespace { } // namespace
-
 class TestRecordingSwitch : public QObject
 {
     Q_OBJECT
