@@ -18,24 +18,30 @@ const char g_commonInfoName[] = "CommonInfo";
 // Serialises the read-modify-write of the common-info file within the process.
 QMutex g_commonInfoMutex;
 
+// The store the recorder's common-info file lies in.
+QString commonInfoStore(UserBehaviorInterface *recorder)
+{
+    return QFileInfo(recorder->getCommonInfoFileName()).absolutePath();
+}
+
 // The file's bytes. A link or a foreign file planted in the store is not read
 // through. While the recorder does not record, the content is kept in memory instead.
-bool readBytes(const UserBehaviorInterface *recorder, const QString &storeDir, QByteArray *bytes)
+bool readBytes(UserBehaviorInterface *recorder, QByteArray *bytes)
 {
     const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(recorder);
     if (state && !state->recording) {
         *bytes = state->commonInfoBytes;
         return true;
     }
-    return BrivonPrivate::readStoreFile(storeDir, g_commonInfoName, bytes);
+    return BrivonPrivate::readStoreFile(commonInfoStore(recorder), g_commonInfoName, bytes);
 }
 
 // The file's lines, read as the line-list FileUtils::readAllText reads them (the
 // locale's codec).
-bool readLines(const UserBehaviorInterface *recorder, const QString &storeDir, QStringList *lines)
+bool readLines(UserBehaviorInterface *recorder, QStringList *lines)
 {
     QByteArray bytes;
-    if (!readBytes(recorder, storeDir, &bytes))
+    if (!readBytes(recorder, &bytes))
         return false;
     QTextStream in(&bytes, QIODevice::ReadOnly);
     QString line;
@@ -66,7 +72,7 @@ QString UserBehaviorInterface::getCommonInfo(const QString &key)
 {
     QMutexLocker locker(&g_commonInfoMutex);
     QStringList lines;
-    if (!readLines(this, QFileInfo(getCommonInfoFileName()).absolutePath(), &lines))
+    if (!readLines(this, &lines))
         return QString();
     for (const QString &line : qAsConst(lines)) {
         if (BrivonPrivate::commonInfoKey(line) == key)
@@ -80,7 +86,7 @@ void UserBehaviorInterface::setCommonInfo(const QString &key, const QString &val
     QMutexLocker locker(&g_commonInfoMutex);
     // Read as bytes: a line that is not UTF-8 goes back into the file unchanged.
     QByteArray content;
-    readBytes(this, QFileInfo(getCommonInfoFileName()).absolutePath(), &content);
+    readBytes(this, &content);
     writeCommonInfoFile(BrivonPrivate::commonInfoWithValue(content, key, value));
 }
 
@@ -93,6 +99,5 @@ void UserBehaviorInterface::writeCommonInfoFile(const QByteArray &content)
         state->commonInfoBytes = content;
         return;
     }
-    const QString fileName = getCommonInfoFileName();
-    BrivonPrivate::replaceStoreFile(QFileInfo(fileName).absolutePath(), g_commonInfoName, content);
+    BrivonPrivate::replaceStoreFile(commonInfoStore(this), g_commonInfoName, content);
 }
