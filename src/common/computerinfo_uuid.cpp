@@ -8,7 +8,6 @@
 #include "homedir_p.h"
 #include "programrun_p.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QSettings>
