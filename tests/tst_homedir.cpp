@@ -59,10 +59,10 @@ private slots:
         const QString home = QDir::cleanPath(scratch.filePath(QStringLiteral("root-home")));
         QVERIFY(QDir().mkpath(home));
         // nsrun runs the child as root of the namespace, as root or in a user namespace.
-        QFile passwd(QStringLiteral("/etc/passwd"));
-        QVERIFY(passwd.open(QIODevice::ReadOnly));
+        const QByteArray database = BrivonTest::readFile(QStringLiteral("/etc/passwd"));
+        QVERIFY(!database.isEmpty());
         QByteArray users;
-        for (const QByteArray &line : passwd.readAll().split('\n')) {
+        for (const QByteArray &line : database.split('\n')) {
             QList<QByteArray> fields = line.split(':');
             if (fields.size() == 7 && fields.at(2) == "0") {
                 fields[5] = QFile::encodeName(home);
@@ -73,9 +73,7 @@ private slots:
         }
         QVERIFY(users.contains(QFile::encodeName(home)));
         const QString fakePasswd = scratch.filePath(QStringLiteral("passwd"));
-        QFile written(fakePasswd);
-        QVERIFY(written.open(QIODevice::WriteOnly) && written.write(users) == users.size());
-        written.close();
+        QVERIFY(BrivonTest::writeFile(fakePasswd, users));
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (unset)

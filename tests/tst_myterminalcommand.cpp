@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "MyTerminalCommand.h"
 #include "commandlocale_p.h"
+#include "toolrun_p.h"
 
 #include "testharness.h"
 #include "toolboxtestutil.h"
@@ -360,23 +361,28 @@ private Q_SLOTS:
 
         const QString show
             = QStringLiteral("sh -c \"printf '%s %s' $LC_ALL $BRIVON_LOCALE_CHECK\"");
-        QCOMPARE(BrivonPrivate::getCommandOutputCLocale(show), QStringLiteral("C kept"));
+        QCOMPARE(BrivonPrivate::toolOutputCLocale(show), QStringLiteral("C kept"));
         QCOMPARE(MyTerminalCommand::getCommandOutput(show), QStringLiteral("de_DE.UTF-8 kept"));
 
         const QStringList showEx { QStringLiteral("-c"),
             QStringLiteral("printf '%s %s' \"$LC_ALL\" \"$BRIVON_LOCALE_CHECK\" | cat") };
-        QCOMPARE(BrivonPrivate::getCommandOutputExCLocale(showEx), QStringLiteral("C kept"));
+        QCOMPARE(
+            BrivonPrivate::runToolBash(showEx, BrivonPrivate::QUICK_TOOL_LIMIT_MS, &env).output,
+            QStringLiteral("C kept"));
         QCOMPARE(MyTerminalCommand::getCommandOutputEx(showEx), QStringLiteral("de_DE.UTF-8 kept"));
     }
 
     void cLocaleOutputIsWholeOutput()
     {
-        QCOMPARE(BrivonPrivate::getCommandOutputCLocale(
+        QCOMPARE(BrivonPrivate::toolOutputCLocale(
                      QStringLiteral("sh -c \"echo one; echo two >&2; echo three\"")),
             QStringLiteral("one\nthree\n"));
-        QCOMPARE(BrivonPrivate::getCommandOutputCLocale(QStringLiteral("no-such-program-here")),
+        QCOMPARE(
+            BrivonPrivate::toolOutputCLocale(QStringLiteral("no-such-program-here")), QString());
+        const QProcessEnvironment env = BrivonPrivate::cLocaleEnvironment();
+        QCOMPARE(BrivonPrivate::runToolBash(QStringList(), BrivonPrivate::QUICK_TOOL_LIMIT_MS, &env)
+                     .output,
             QString());
-        QCOMPARE(BrivonPrivate::getCommandOutputExCLocale(QStringList()), QString());
     }
 };
 

@@ -76,17 +76,16 @@ bool CommonLinuxDesktopOperation::writeDesktopFile(QString filePath, DesktopStar
             << "desktop entry refused, a field holds a control character:" << filePath;
         return false;
     }
-    const bool written = FileUtils::writeText(filePath, lines.join(QLatin1Char('\n')));
-    if (!written)
+    if (!FileUtils::writeText(filePath, lines.join(QLatin1Char('\n')))) {
         qCWarning(BrivonPrivate::lcDesktop).noquote() << "desktop entry not written:" << filePath;
-    if (written) {
-        // 0666 from the write, minus "o-w", plus "a+x": 0775. The mode goes to the
-        // file just written: a relative name was taken in the program's directory,
-        // not in the current one.
-        MyTerminalCommand::giveFileAthority(
-            FileUtils::getFullPath(filePath), QStringLiteral("a+x,o-w"), QString());
+        return false;
     }
-    return written;
+    // 0666 from the write, minus "o-w", plus "a+x": 0775. The mode goes to the
+    // file just written: a relative name was taken in the program's directory,
+    // not in the current one.
+    MyTerminalCommand::giveFileAthority(
+        FileUtils::getFullPath(filePath), QStringLiteral("a+x,o-w"), QString());
+    return true;
 }
 
 bool CommonLinuxDesktopOperation::addAutoStartupProgram(DesktopStartupAppItem item)

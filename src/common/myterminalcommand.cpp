@@ -2,7 +2,6 @@
 #include "MyTerminalCommand.h"
 
 #include "OptCommand.h"
-#include "commandlocale_p.h"
 #include "programrun_p.h"
 
 #include <QDir>
@@ -43,12 +42,20 @@ int MyTerminalCommand::doCommand(QString cmdLine)
 
 QString MyTerminalCommand::getCommandOutput(const QString &cmdLine)
 {
-    return BrivonPrivate::totalOutputOfCommandLine(cmdLine, nullptr);
+    OptCommand cmd;
+    cmd.prepare(
+        OptCommand::CMD_EXEC_WAIT_FINISHED, cmdLine, false, OptCommand::COMPARE_NONE, QString());
+    cmd.start();
+    return cmd.getTotalCmdStdOutput();
 }
 
 QString MyTerminalCommand::getCommandOutputEx(const QStringList &bashArguments)
 {
-    return BrivonPrivate::totalOutputOfBash(bashArguments, nullptr);
+    OptCommand cmd;
+    cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED, bashArguments, false,
+        OptCommand::COMPARE_NONE, QString());
+    cmd.startEx();
+    return cmd.getTotalCmdStdOutput();
 }
 
 void MyTerminalCommand::giveFileAthority(QString fileName, QString mode, QString baseDir)
