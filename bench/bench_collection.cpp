@@ -124,12 +124,6 @@ int sample(bool large)
     return info.UUID.isEmpty() ? 1 : 0;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 void measure(const QString &self, const QString &mode, int samples, const char *host)
 {
     std::vector<double> sequential, parallel, collection;
@@ -154,10 +148,11 @@ void measure(const QString &self, const QString &mode, int samples, const char *
     }
     const std::string what
         = "common-info collection (" + std::to_string(count) + " commands), " + host;
+    const double library = BrivonBench::median(collection);
     BrivonBench::printRow(
-        what, "posix_spawn one after another", median(sequential), median(collection), 1.3);
+        what, "posix_spawn one after another", BrivonBench::median(sequential), library, 1.3);
     BrivonBench::printRow(
-        what, "posix_spawn all at once", median(parallel), median(collection), 1.3);
+        what, "posix_spawn all at once", BrivonBench::median(parallel), library, 1.3);
 }
 
 } // namespace

@@ -19,6 +19,12 @@
 
 namespace BrivonBench {
 
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 // Collects the real time per iteration of every repetition of every benchmark;
 // ms() gives the median by benchmark name.
 class Collector : public benchmark::BenchmarkReporter
@@ -35,11 +41,7 @@ public:
     double ms(const std::string &name) const
     {
         auto it = m_ms.find(name);
-        if (it == m_ms.end() || it->second.empty())
-            return 0;
-        std::vector<double> values = it->second;
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
+        return it == m_ms.end() ? 0 : median(it->second);
     }
 
 private:

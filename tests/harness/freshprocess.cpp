@@ -64,10 +64,6 @@ FreshProcessOutcome runInFreshProcess(const FreshProcess &how)
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(freshVariable), thisCase);
-    for (const QString &kv : how.environment) {
-        const int eq = kv.indexOf(QLatin1Char('='));
-        env.insert(kv.left(eq), kv.mid(eq + 1));
-    }
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);

@@ -21,8 +21,6 @@ struct FreshProcess
     bool inNamespace = true;
     // A program (and its options) that starts the child, for instance xvfb-run.
     QStringList wrapper;
-    // VAR=value pairs set for the child.
-    QStringList environment;
 };
 
 struct FreshProcessOutcome
