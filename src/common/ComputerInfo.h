@@ -615,7 +615,8 @@ public:
      */
     static QList<GraphicCard> getGraphicCards();
     /**
-     * Runs "lspci | grep -i vga" through bash (not cached; killed after 10 seconds).
+     * Runs "lspci" (no shell; not cached; killed after 10 seconds) and takes its
+     * VGA lines, the ones "lspci | grep -i vga" would print.
      * \return the text after "controller:" of each VGA line, one per line,
      *         trimmed as a whole; empty when lspci is missing.
      */

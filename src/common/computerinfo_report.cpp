@@ -2,7 +2,6 @@
 #include "ComputerInfo.h"
 
 #include "MyTerminalCommand.h"
-#include "OptCommand.h"
 #include "TemporaryDirEx.h"
 #include "common_functions.h"
 #include "programrun_p.h"

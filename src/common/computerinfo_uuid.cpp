@@ -4,10 +4,10 @@
 #include "FileUtils.h"
 #include "commandpath_p.h"
 #include "constants_p.h"
+#include "fdwrite_p.h"
 #include "homedir_p.h"
 #include "programrun_p.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QSettings>
@@ -115,18 +115,8 @@ void writeStoreFile(const QString &base, const QString &uuid)
     if (fd < 0)
         return;
     const QByteArray content = uuid.toUtf8();
-    if (::ftruncate(fd, 0) == 0) {
-        qint64 done = 0;
-        while (done < content.size()) {
-            const ssize_t n
-                = ::write(fd, content.constData() + done, size_t(content.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-    }
+    if (::ftruncate(fd, 0) == 0)
+        (void)BrivonPrivate::writeAll(fd, content.constData(), content.size());
     // Shared by every user of the machine, like the library's other text files; the mode
     // goes to the file just opened, never to whatever a name leads to.
     if (st.st_uid == ::geteuid())

@@ -153,7 +153,7 @@ int runPrune(const Cli::CommandLine &commandLine)
         BrivonCommonSetting setting;
         removed = BrivonPrivate::StoreQuota::enforce(storeDir(),
             BrivonPrivate::StoreLimitsSetting::read(setting), today,
-            today.toString(QStringLiteral("yyyy-MM-dd")));
+            BrivonPrivate::StoreQuota::dayNameOf(today));
     }
     for (const QString &path : qAsConst(removed.paths))
         Cli::out() << "removed " << path << '\n';
