@@ -81,6 +81,19 @@ class TestComputerInfoUuid : public QObject
         return "program=" + program.toUtf8() + "\nargc=1\narg=" + commandLine.toUtf8() + "\n";
     }
 
+    static QString systemStoreCommand(const QString &uuid)
+    {
+        return QStringLiteral("umask 022 && printf %s %1 >%2").arg(uuid, systemStore());
+    }
+
+    static int modeOf(const QString &path)
+    {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return -1;
+        return int(st.st_mode & 07777);
+    }
+
     static QString settingsValue(const QString &home)
     {
         return QSettings(home + QStringLiteral("/.halvora/tolvane.cfg"), QSettings::IniFormat)
@@ -104,33 +117,35 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("user");
         QTest::addColumn<QString>("expected"); // "<new>": a freshly made one
         QTest::addColumn<bool>("systemCreated"); // the runner was asked to create the system store
-        QTest::addColumn<bool>("userCreated"); // ... and the user store
 
         const QByteArray none;
         QTest::newRow("lower case in the settings: upper case everywhere")
             << QByteArray("[config]\nMachineEnvUuid={0f8fad5b-d9cb-469f-a165-70867728950e}\n")
-            << none << none << "{0F8FAD5B-D9CB-469F-A165-70867728950E}" << true << true;
+            << none << none << "{0F8FAD5B-D9CB-469F-A165-70867728950E}" << true;
         QTest::newRow("system store only: copied to the settings and the user store")
             << none << QByteArray("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}") << none
-            << "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}" << false << true;
-        QTest::newRow("trailing newline kept")
-            << none << QByteArray("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}\n") << none
-            << "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}\n"
-            << false << true;
+            << "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}" << false;
+        QTest::newRow("a trailing newline is not the UUID's form: a new one")
+            << none << QByteArray("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}\n") << none << "<new>"
+            << false;
         QTest::newRow("user store only")
             << QByteArray("[config]\nuserId=42\n") << none
             << QByteArray("{a8098c1a-f86e-11da-bd1a-00112444be1e}")
-            << "{A8098C1A-F86E-11DA-BD1A-00112444BE1E}" << true << false;
+            << "{A8098C1A-F86E-11DA-BD1A-00112444BE1E}" << true;
         QTest::newRow("settings before system before user")
             << QByteArray("[config]\nMachineEnvUuid={11111111-1111-4111-8111-111111111111}\n")
             << QByteArray("{22222222-2222-4222-8222-222222222222}")
             << QByteArray("{33333333-3333-4333-8333-333333333333}")
-            << "{11111111-1111-4111-8111-111111111111}" << false << false;
-        QTest::newRow("fresh machine: a new one")
-            << none << none << none << "<new>" << true << true;
+            << "{11111111-1111-4111-8111-111111111111}" << false;
+        QTest::newRow("a malformed settings value gives way to the system store")
+            << QByteArray("[config]\nMachineEnvUuid={11111111-1111-4111-8111-11111111111}\n")
+            << QByteArray("{22222222-2222-4222-8222-222222222222}")
+            << QByteArray("{33333333-3333-4333-8333-333333333333}")
+            << "{22222222-2222-4222-8222-222222222222}" << false;
+        QTest::newRow("fresh machine: a new one") << none << none << none << "<new>" << true;
         QTest::newRow("empty stores count as missing")
             << QByteArray("[config]\nMachineEnvUuid=\n") << QByteArray("") << QByteArray("")
-            << "<new>" << false << false;
+            << "<new>" << false;
     }
     void initialise()
     {
@@ -139,7 +154,6 @@ private Q_SLOTS:
         QFETCH(QByteArray, user);
         QFETCH(QString, expected);
         QFETCH(bool, systemCreated);
-        QFETCH(bool, userCreated);
         const Machine m = machine(settings, system, user);
         const ProbeClient::Result r = ProbeClient::runInNamespace(
             m.ns, { QStringLiteral("initUuid"), QStringLiteral("file:") + systemStore() }, m.env);
@@ -155,16 +169,12 @@ private Q_SLOTS:
                      BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config"))),
             uuid);
 
-        // Each privileged command gets the whole command line as its single argument.
-        const QString userStore = m.home + QStringLiteral("/.brivon/.uuid_config");
-        QByteArray calls;
-        if (systemCreated)
-            calls += frontEndCall(hoistrun(), QStringLiteral("touch ") + systemStore())
-                + frontEndCall(hoistrun(), QStringLiteral("chmod 666 ") + systemStore());
-        if (userCreated)
-            calls += frontEndCall(hoistrun(), QStringLiteral("touch ") + userStore)
-                + frontEndCall(hoistrun(), QStringLiteral("chmod 666 ") + userStore);
-        QCOMPARE(BrivonTest::readFile(m.log), calls);
+        // The privileged command gets the whole command line as its single argument,
+        // and only for the system store; the user's own is the user's to write.
+        QCOMPARE(BrivonTest::readFile(m.log),
+            systemCreated ? frontEndCall(hoistrun(), systemStoreCommand(uuid)) : QByteArray());
+        QCOMPARE(modeOf(m.home + QStringLiteral("/.brivon/.uuid_config")), 0644);
+        QCOMPARE(modeOf(m.home + QStringLiteral("/.brivon")), 0755);
     }
 
     // A root host running with a user's HOME (sudo -E) meets whatever the user put at
@@ -242,9 +252,7 @@ private Q_SLOTS:
             = ProbeClient::runInNamespace(m.ns, { QStringLiteral("initUuid") }, m.env);
         PROBE_REQUIRE(r);
         QVERIFY(isUpperUuid(r.text(0)));
-        QCOMPARE(BrivonTest::readFile(m.log),
-            frontEndCall(hoistrun(), QStringLiteral("touch ") + systemStore())
-                + frontEndCall(hoistrun(), QStringLiteral("chmod 666 ") + systemStore()));
+        QCOMPARE(BrivonTest::readFile(m.log), frontEndCall(hoistrun(), systemStoreCommand(r.text(0))));
         QCOMPARE(QString::fromUtf8(
                      BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config"))),
             r.text(0));
@@ -273,17 +281,18 @@ private Q_SLOTS:
     {
         const Machine m = machine(
             QByteArray("[config]\nMachineEnvUuid={0F8FAD5B-D9CB-469F-A165-70867728950E}\n"),
-            QByteArray("{SYSTEM}"), QByteArray("{USER}"));
+            QByteArray("{22222222-2222-4222-8222-222222222222}"),
+            QByteArray("{33333333-3333-4333-8333-333333333333}"));
         const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns,
             { QStringLiteral("setUuid:"), QStringLiteral("storedUuid"),
                 QStringLiteral("file:") + systemStore() },
             m.env);
         PROBE_REQUIRE(r);
         QCOMPARE(settingsValue(m.home), QString());
-        QCOMPARE(r.text(1), QStringLiteral("{SYSTEM}"));
-        QCOMPARE(r.text(2), QStringLiteral("{SYSTEM}"));
+        QCOMPARE(r.text(1), QStringLiteral("{22222222-2222-4222-8222-222222222222}"));
+        QCOMPARE(r.text(2), QStringLiteral("{22222222-2222-4222-8222-222222222222}"));
         QCOMPARE(BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config")),
-            QByteArray("{USER}"));
+            QByteArray("{33333333-3333-4333-8333-333333333333}"));
         QCOMPARE(BrivonTest::readFile(m.log), QByteArray());
     }
 

@@ -90,9 +90,12 @@ private slots:
         QTest::newRow("system off named before the environment")
             << "off"
             << "" << QByteArray("1") << QByteArray("1") << false << Source::SystemFile;
-        QTest::newRow("unreadable words say nothing")
-            << "perhaps"
+        QTest::newRow("unreadable words of the user and the environment say nothing")
+            << ""
             << "sometimes" << QByteArray("x") << QByteArray() << true << Source::Default;
+        QTest::newRow("an unknown word in the system file turns recording off")
+            << "perhaps"
+            << "on" << QByteArray() << QByteArray() << false << Source::SystemFile;
     }
     void precedence()
     {
@@ -100,7 +103,10 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QByteArray, doNotTrack);
         QFETCH(QByteArray, library);
-        const Decision decision = decide({ system, user, doNotTrack, library });
+        const SystemSwitch systemSwitch = system.isEmpty()
+            ? SystemSwitch()
+            : parseSystemFile("[behavior]\nRecording=" + system.toUtf8() + "\n");
+        const Decision decision = decide({ systemSwitch, user, doNotTrack, library });
         QTEST(decision.enabled, "enabled");
         QTEST(decision.source, "source");
     }
