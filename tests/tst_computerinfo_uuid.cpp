@@ -4,6 +4,9 @@
 #include "probeclient.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -79,6 +82,19 @@ class TestComputerInfoUuid : public QObject
     static QByteArray frontEndCall(const QString &program, const QString &commandLine)
     {
         return "program=" + program.toUtf8() + "\nargc=1\narg=" + commandLine.toUtf8() + "\n";
+    }
+
+    // The machine's home, log and the test's files opened to the second account, and
+    // the wrapper that runs the probe as it.
+    QStringList asNobody(const Machine &m)
+    {
+        const QString base = m_files.filePath(QString::number(m_serial));
+        ::chmod(QFile::encodeName(m_files.path()).constData(), 0755);
+        ::chmod(QFile::encodeName(base).constData(), 0755);
+        QProcess::execute(QStringLiteral("chown"),
+            { QStringLiteral("-R"), QStringLiteral("65534:65534"), m.home });
+        return { QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+            QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups") };
     }
 
     static QString systemStoreCommand(const QString &uuid)
@@ -294,6 +310,149 @@ private Q_SLOTS:
         QCOMPARE(BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config")),
             QByteArray("{33333333-3333-4333-8333-333333333333}"));
         QCOMPARE(BrivonTest::readFile(m.log), QByteArray());
+    }
+
+    // Another local user (nobody) may write the shared store while it is 0666 as older
+    // versions made it: blown up to a sparse gigabyte, filled with text, or replaced by
+    // a FIFO or a link. The victim's recorder creation stays small and quick, and
+    // nothing of it reaches the victim's own stores.
+    void hostileSystemStore_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("1 GiB sparse") << "sparse";
+        QTest::newRow("50 MB of text") << "text";
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a link to a root-only file") << "link";
+        QTest::newRow("39 characters") << "long";
+    }
+    void hostileSystemStore()
+    {
+        QFETCH(QString, kind);
+        const Machine m = machine(QByteArray(), QByteArray(), QByteArray());
+        const QString base = m_files.filePath(QString::number(m_serial));
+        const QString planted = base + QStringLiteral("/planted");
+        const QByteArray path = QFile::encodeName(planted);
+        if (kind == QLatin1String("sparse")) {
+            QVERIFY(BrivonTest::writeFile(planted, QByteArray()));
+            QVERIFY(::truncate(path.constData(), qint64(1) << 30) == 0);
+        } else if (kind == QLatin1String("text")) {
+            QVERIFY(BrivonTest::writeFile(planted, QByteArray(50 * 1000 * 1000, 'A')));
+        } else if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(path.constData(), 0666) == 0);
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(BrivonTest::writeFile(base + QStringLiteral("/secret"),
+                "{44444444-4444-4444-8444-444444444444}"));
+            QVERIFY(::chmod(QFile::encodeName(base + QStringLiteral("/secret")).constData(), 0600)
+                == 0);
+            QVERIFY(QFile::link(base + QStringLiteral("/secret"), planted));
+        } else {
+            QVERIFY(BrivonTest::writeFile(planted, "{44444444-4444-4444-8444-4444444444444}"));
+        }
+        if (kind != QLatin1String("link"))
+            QVERIFY(::chmod(path.constData(), 0666) == 0);
+        QStringList ns = m.ns;
+        ns << QStringLiteral("--put") << systemStore() << planted;
+        QStringList env = m.env;
+        env << QStringLiteral("BRIVON_HOISTRUN_LOG=") + m.home + QStringLiteral("/front-end.log");
+        const QStringList victim = asNobody(m);
+
+        QElapsedTimer timer;
+        timer.start();
+        const ProbeClient::Result r = ProbeClient::runInNamespace(ns,
+            { QStringLiteral("initUuid"), QStringLiteral("maxRssKiB"),
+                QStringLiteral("file:") + m.home + QStringLiteral("/.brivon/.uuid_config") },
+            env, victim);
+        PROBE_REQUIRE(r);
+        const QString uuid = r.text(0);
+        QVERIFY2(isUpperUuid(uuid), qPrintable(uuid.left(80)));
+        QVERIFY(uuid != QLatin1String("{44444444-4444-4444-8444-444444444444}"));
+        QCOMPARE(settingsValue(m.home), uuid);
+        QCOMPARE(r.text(2), uuid);
+        // Bounded reads: far below the planted sizes.
+        QVERIFY2(r.at(1).toDouble() < 64 * 1024, qPrintable(QString::number(r.at(1).toDouble())));
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        // No privileged prompt for a store that is there, whatever it is.
+        QVERIFY(!BrivonTest::readFile(m.home + QStringLiteral("/front-end.log"))
+                     .contains("uuid_config"));
+    }
+
+    // The settings file is a FIFO, and another process keeps writing nothing into it:
+    // the UUID is read and stored without waiting for it, and the FIFO stays.
+    void settingsFifoDoesNotHang()
+    {
+        const Machine m = machine(
+            QByteArray(), QByteArray("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}"), QByteArray());
+        const QString settings = m.home + QStringLiteral("/.halvora/tolvane.cfg");
+        QVERIFY(QDir().mkpath(m.home + QStringLiteral("/.halvora")));
+        QVERIFY(::mkfifo(QFile::encodeName(settings).constData(), 0644) == 0);
+        const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns,
+            { QStringLiteral("initUuid"), QStringLiteral("storedUuid") }, m.env);
+        PROBE_REQUIRE(r);
+        QCOMPARE(r.text(0), QStringLiteral("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}"));
+        QCOMPARE(r.text(1), r.text(0));
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(settings).constData(), &st) == 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    }
+
+    // A host running with umask 000: every file and directory the stores need is
+    // made writable by its owner only, the shared one through the runner too.
+    void modesUnderUmaskZero()
+    {
+        Machine m = machine(QByteArray(), QByteArray(), QByteArray());
+        m.env << QStringLiteral("BRIVON_HOISTRUN_EXEC=1");
+        const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns,
+            { QStringLiteral("initUuid"), QStringLiteral("stat:") + systemStore(),
+                QStringLiteral("stat:/opt/brivon/.brivon") },
+            m.env, { QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("umask 000; exec \"$@\""), QStringLiteral("sh") });
+        PROBE_REQUIRE(r);
+        QVERIFY(isUpperUuid(r.text(0)));
+        QCOMPARE(r.text(1), QStringLiteral("0644 0 38"));
+        QVERIFY2(r.text(2).startsWith(QLatin1String("0755 0 ")), qPrintable(r.text(2)));
+        QCOMPARE(BrivonTest::readFile(m.log), frontEndCall(hoistrun(), systemStoreCommand(r.text(0))));
+        QCOMPARE(modeOf(m.home + QStringLiteral("/.halvora")), 0755);
+        QCOMPARE(modeOf(m.home + QStringLiteral("/.halvora/tolvane.cfg")), 0644);
+        QCOMPARE(modeOf(m.home + QStringLiteral("/.brivon")), 0755);
+        QCOMPARE(modeOf(m.home + QStringLiteral("/.brivon/.uuid_config")), 0644);
+    }
+
+    // A normal user meets the shared store as root made it (0644): the UUID is taken
+    // from it and copied into the user's own stores, which the user writes alone,
+    // without the privileged runner and without waiting for the disk.
+    void normalUserWithSharedStore()
+    {
+        const QByteArray shared = "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}";
+        const Machine m = machine(QByteArray("[config]\nuserId=42\n"), shared, QByteArray());
+        const QString base = m_files.filePath(QString::number(m_serial));
+        QVERIFY(::chmod(QFile::encodeName(base + QStringLiteral("/system-store")).constData(), 0644)
+            == 0);
+        QStringList env = m.env;
+        env << QStringLiteral("BRIVON_HOISTRUN_LOG=") + m.home + QStringLiteral("/front-end.log");
+        const QString trace = m.home + QStringLiteral("/syncs");
+        const QStringList victim = asNobody(m)
+            + QStringList { QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+                  QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync,syncfs,sync"),
+                  QStringLiteral("-o"), trace };
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            BRIVON_SKIP_FOR_WANT_OF(QStringLiteral("strace (scripts/setup installs it)"));
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            m.ns, { QStringLiteral("initUuid"), QStringLiteral("stat:") + systemStore() }, env, victim);
+        PROBE_REQUIRE(r);
+        QCOMPARE(r.text(0), QString::fromLatin1(shared));
+        QCOMPARE(r.text(1), QStringLiteral("0644 0 38"));
+        QCOMPARE(settingsValue(m.home), r.text(0));
+        QCOMPARE(QSettings(m.home + QStringLiteral("/.halvora/tolvane.cfg"), QSettings::IniFormat)
+                     .value(QStringLiteral("config/userId"))
+                     .toString(),
+            QStringLiteral("42"));
+        QCOMPARE(BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config")), shared);
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(m.home + QStringLiteral("/.brivon/.uuid_config")).constData(), &st) == 0);
+        QCOMPARE(st.st_uid, uid_t(65534));
+        QCOMPARE(int(st.st_mode & 07777), 0644);
+        QCOMPARE(BrivonTest::readFile(m.home + QStringLiteral("/front-end.log")), QByteArray());
+        const QByteArray syncs = BrivonTest::readFile(trace);
+        QVERIFY2(!syncs.contains("sync("), syncs.constData());
     }
 
     void makeIsLowerCaseAndRandom()
