@@ -50,10 +50,7 @@ class TestCheckedRead : public QObject
     int m_serial = 0;
 
 private slots:
-    void init()
-    {
-        QDir(BrivonTest::homeDir() + QStringLiteral("/.halvora")).removeRecursively();
-    }
+    void init() { QDir(BrivonTest::homeDir() + QStringLiteral("/.halvora")).removeRecursively(); }
 
     void read_data()
     {
@@ -67,7 +64,8 @@ private slots:
             << "missing-directory" << CheckedRead::Status::Missing << QByteArray();
         QTest::newRow("link") << "link" << CheckedRead::Status::Link << QByteArray();
         QTest::newRow("FIFO") << "fifo" << CheckedRead::Status::NotRegular << QByteArray();
-        QTest::newRow("directory") << "directory" << CheckedRead::Status::NotRegular << QByteArray();
+        QTest::newRow("directory")
+            << "directory" << CheckedRead::Status::NotRegular << QByteArray();
         QTest::newRow("hard link") << "hardlink" << CheckedRead::Status::ExtraLinks << QByteArray();
         QTest::newRow("another user's")
             << "foreign" << CheckedRead::Status::ForeignOwner << QByteArray();
@@ -115,8 +113,7 @@ private slots:
         }
         QElapsedTimer timer;
         timer.start();
-        const CheckedRead::Result r
-            = CheckedRead::read(path, CheckedRead::Owners::ThisUser, 4096);
+        const CheckedRead::Result r = CheckedRead::read(path, CheckedRead::Owners::ThisUser, 4096);
         QTEST(r.status, "status");
         QTEST(r.data, "data");
         QCOMPARE(CheckedRead::check(path, CheckedRead::Owners::ThisUser, 4096), r.status);
@@ -131,26 +128,26 @@ private slots:
         QTest::addColumn<bool>("edited");
         QTest::newRow("empty") << QByteArray() << true;
         QTest::newRow("other key") << QByteArray("[config]\nuserId=42\n") << true;
-        QTest::newRow("replaced")
-            << QByteArray("[config]\nMachineEnvUuid={0F8FAD5B-D9CB-469F-A165-70867728950E}\nuserId=42\n")
-            << true;
+        QTest::newRow("replaced") << QByteArray(
+            "[config]\nMachineEnvUuid={0F8FAD5B-D9CB-469F-A165-70867728950E}\nuserId=42\n")
+                                  << true;
         QTest::newRow("twice in the section")
             << QByteArray("[config]\nMachineEnvUuid=a\nuserId=42\nMachineEnvUuid=b\n") << true;
         QTest::newRow("other sections")
             << QByteArray("[General]\nx=1\n\n[config]\nBrivonInstallVersion=3.2.1\n\n[behavior]\n"
                           "Recording=off\nMaxStoreMiB=12\n")
             << true;
-        QTest::newRow("no section of its own")
-            << QByteArray("[behavior]\nRecording=off\n") << true;
+        QTest::newRow("no section of its own") << QByteArray("[behavior]\nRecording=off\n") << true;
         QTest::newRow("no final newline") << QByteArray("[config]\nuserId=42") << true;
-        QTest::newRow("CRLF") << QByteArray("[config]\r\nuserId=42\r\n[behavior]\r\nRecording=on\r\n")
+        QTest::newRow("CRLF") << QByteArray(
+            "[config]\r\nuserId=42\r\n[behavior]\r\nRecording=on\r\n")
                               << true;
         QTest::newRow("blanks around the key")
             << QByteArray("[config]\n  MachineEnvUuid = x\nuserId=1\n") << true;
         QTest::newRow("a continued line") << QByteArray("[config]\nuserId=4\\\n2\n") << false;
-        QTest::newRow("the section twice")
-            << QByteArray("[config]\nuserId=1\n[behavior]\nRecording=on\n[config]\nMachineEnvUuid=x\n")
-            << false;
+        QTest::newRow("the section twice") << QByteArray(
+            "[config]\nuserId=1\n[behavior]\nRecording=on\n[config]\nMachineEnvUuid=x\n")
+                                           << false;
         QTest::newRow("spelled in [General]")
             << QByteArray("[General]\nconfig\\\\MachineEnvUuid=x\n") << false;
         const QString scratch = m_dir.filePath(QStringLiteral("written-by-qsettings.ini"));
@@ -217,7 +214,8 @@ private slots:
         QVERIFY(gone.waitForFinished());
         const qint64 pid = gone.processId();
         QVERIFY(BrivonTest::writeFile(file + QStringLiteral(".lock"),
-            QByteArray::number(pid > 0 ? pid : 999999) + "\ntrue\n" + QSysInfo::machineHostName().toUtf8() + "\n"));
+            QByteArray::number(pid > 0 ? pid : 999999) + "\ntrue\n"
+                + QSysInfo::machineHostName().toUtf8() + "\n"));
         QVERIFY(SettingsFile::setValue(QStringLiteral("config"), QStringLiteral("MachineEnvUuid"),
             QStringLiteral("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}")));
         QCOMPARE(settingsOf(file).value(QStringLiteral("config/userId")).toString(),
@@ -243,8 +241,9 @@ private slots:
             QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(before)) == 0);
         }
         const mode_t old = ::umask(0);
-        const bool set = SettingsFile::setValue(QStringLiteral("config"),
-            QStringLiteral("MachineEnvUuid"), QStringLiteral("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}"));
+        const bool set
+            = SettingsFile::setValue(QStringLiteral("config"), QStringLiteral("MachineEnvUuid"),
+                QStringLiteral("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}"));
         ::umask(old);
         QVERIFY(set);
         QTEST(modeOf(file), "after");

@@ -49,9 +49,10 @@ private slots:
             &rc, { QStringLiteral("HOME=") + home });
         QCOMPARE(rc, 0);
         const QJsonObject info = QJsonDocument::fromJson(out).object();
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$"))
-                     .match(info.value(QStringLiteral("UUID")).toString())
-                     .hasMatch(),
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}$"))
+                .match(info.value(QStringLiteral("UUID")).toString())
+                .hasMatch(),
             out.constData());
         // Read from /proc/cpuinfo (or, lacking a vendor there, the UUID): never empty.
         QVERIFY(!info.value(QStringLiteral("cpu")).toString().isEmpty());

@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -144,10 +144,9 @@ private Q_SLOTS:
         QTest::newRow("a trailing newline is not the UUID's form: a new one")
             << none << QByteArray("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}\n") << none << "<new>"
             << false;
-        QTest::newRow("user store only")
-            << QByteArray("[config]\nuserId=42\n") << none
-            << QByteArray("{a8098c1a-f86e-11da-bd1a-00112444be1e}")
-            << "{A8098C1A-F86E-11DA-BD1A-00112444BE1E}" << true;
+        QTest::newRow("user store only") << QByteArray("[config]\nuserId=42\n") << none
+                                         << QByteArray("{a8098c1a-f86e-11da-bd1a-00112444be1e}")
+                                         << "{A8098C1A-F86E-11DA-BD1A-00112444BE1E}" << true;
         QTest::newRow("settings before system before user")
             << QByteArray("[config]\nMachineEnvUuid={11111111-1111-4111-8111-111111111111}\n")
             << QByteArray("{22222222-2222-4222-8222-222222222222}")
@@ -268,7 +267,8 @@ private Q_SLOTS:
             = ProbeClient::runInNamespace(m.ns, { QStringLiteral("initUuid") }, m.env);
         PROBE_REQUIRE(r);
         QVERIFY(isUpperUuid(r.text(0)));
-        QCOMPARE(BrivonTest::readFile(m.log), frontEndCall(hoistrun(), systemStoreCommand(r.text(0))));
+        QCOMPARE(
+            BrivonTest::readFile(m.log), frontEndCall(hoistrun(), systemStoreCommand(r.text(0))));
         QCOMPARE(QString::fromUtf8(
                      BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config"))),
             r.text(0));
@@ -340,8 +340,8 @@ private Q_SLOTS:
         } else if (kind == QLatin1String("fifo")) {
             QVERIFY(::mkfifo(path.constData(), 0666) == 0);
         } else if (kind == QLatin1String("link")) {
-            QVERIFY(BrivonTest::writeFile(base + QStringLiteral("/secret"),
-                "{44444444-4444-4444-8444-444444444444}"));
+            QVERIFY(BrivonTest::writeFile(
+                base + QStringLiteral("/secret"), "{44444444-4444-4444-8444-444444444444}"));
             QVERIFY(::chmod(QFile::encodeName(base + QStringLiteral("/secret")).constData(), 0600)
                 == 0);
             QVERIFY(QFile::link(base + QStringLiteral("/secret"), planted));
@@ -350,7 +350,16 @@ private Q_SLOTS:
         }
         if (kind != QLatin1String("link"))
             QVERIFY(::chmod(path.constData(), 0666) == 0);
-        QStringList ns = m.ns;
+        // The planted file takes the place of any system store this machine has.
+        QStringList ns;
+        for (int i = 0; i < m.ns.size(); ++i) {
+            if (m.ns.at(i) == QLatin1String("--hide")
+                && m.ns.value(i + 1) == QLatin1String("/opt/brivon/.brivon")) {
+                ++i;
+                continue;
+            }
+            ns << m.ns.at(i);
+        }
         ns << QStringLiteral("--put") << systemStore() << planted;
         QStringList env = m.env;
         env << QStringLiteral("BRIVON_HOISTRUN_LOG=") + m.home + QStringLiteral("/front-end.log");
@@ -385,8 +394,8 @@ private Q_SLOTS:
         const QString settings = m.home + QStringLiteral("/.halvora/tolvane.cfg");
         QVERIFY(QDir().mkpath(m.home + QStringLiteral("/.halvora")));
         QVERIFY(::mkfifo(QFile::encodeName(settings).constData(), 0644) == 0);
-        const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns,
-            { QStringLiteral("initUuid"), QStringLiteral("storedUuid") }, m.env);
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            m.ns, { QStringLiteral("initUuid"), QStringLiteral("storedUuid") }, m.env);
         PROBE_REQUIRE(r);
         QCOMPARE(r.text(0), QStringLiteral("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}"));
         QCOMPARE(r.text(1), r.text(0));
@@ -404,12 +413,15 @@ private Q_SLOTS:
         const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns,
             { QStringLiteral("initUuid"), QStringLiteral("stat:") + systemStore(),
                 QStringLiteral("stat:/opt/brivon/.brivon") },
-            m.env, { QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("umask 000; exec \"$@\""), QStringLiteral("sh") });
+            m.env,
+            { QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("umask 000; exec \"$@\""),
+                QStringLiteral("sh") });
         PROBE_REQUIRE(r);
         QVERIFY(isUpperUuid(r.text(0)));
         QCOMPARE(r.text(1), QStringLiteral("0644 0 38"));
         QVERIFY2(r.text(2).startsWith(QLatin1String("0755 0 ")), qPrintable(r.text(2)));
-        QCOMPARE(BrivonTest::readFile(m.log), frontEndCall(hoistrun(), systemStoreCommand(r.text(0))));
+        QCOMPARE(
+            BrivonTest::readFile(m.log), frontEndCall(hoistrun(), systemStoreCommand(r.text(0))));
         QCOMPARE(modeOf(m.home + QStringLiteral("/.halvora")), 0755);
         QCOMPARE(modeOf(m.home + QStringLiteral("/.halvora/tolvane.cfg")), 0644);
         QCOMPARE(modeOf(m.home + QStringLiteral("/.brivon")), 0755);
@@ -435,8 +447,8 @@ private Q_SLOTS:
                   QStringLiteral("-o"), trace };
         if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
             BRIVON_SKIP_FOR_WANT_OF(QStringLiteral("strace (scripts/setup installs it)"));
-        const ProbeClient::Result r = ProbeClient::runInNamespace(
-            m.ns, { QStringLiteral("initUuid"), QStringLiteral("stat:") + systemStore() }, env, victim);
+        const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns,
+            { QStringLiteral("initUuid"), QStringLiteral("stat:") + systemStore() }, env, victim);
         PROBE_REQUIRE(r);
         QCOMPARE(r.text(0), QString::fromLatin1(shared));
         QCOMPARE(r.text(1), QStringLiteral("0644 0 38"));
@@ -447,7 +459,10 @@ private Q_SLOTS:
             QStringLiteral("42"));
         QCOMPARE(BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config")), shared);
         struct stat st;
-        QVERIFY(::lstat(QFile::encodeName(m.home + QStringLiteral("/.brivon/.uuid_config")).constData(), &st) == 0);
+        QVERIFY(
+            ::lstat(QFile::encodeName(m.home + QStringLiteral("/.brivon/.uuid_config")).constData(),
+                &st)
+            == 0);
         QCOMPARE(st.st_uid, uid_t(65534));
         QCOMPARE(int(st.st_mode & 07777), 0644);
         QCOMPARE(BrivonTest::readFile(m.home + QStringLiteral("/front-end.log")), QByteArray());

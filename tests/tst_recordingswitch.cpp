@@ -130,15 +130,14 @@ private slots:
         QTest::newRow("on") << QByteArray("[behavior]\nRecording=on\n") << on << "";
         QTest::newRow("TRUE, blanks, CRLF")
             << QByteArray("\xEF\xBB\xBF [behavior] \r\n Recording = TRUE \r\n") << on << "";
-        QTest::newRow("yes and 1") << QByteArray("[behavior]\nRecording=yes\nRecording=1\n") << on
-                                   << "";
+        QTest::newRow("yes and 1")
+            << QByteArray("[behavior]\nRecording=yes\nRecording=1\n") << on << "";
         QTest::newRow("off") << QByteArray("[behavior]\nRecording=off\n") << off << "";
         QTest::newRow("No") << QByteArray("[behavior]\nRecording=No\n") << off << "";
-        QTest::newRow("on, then 0") << QByteArray("[behavior]\nRecording=on\nRecording=0\n") << off
-                                    << "";
-        QTest::newRow("section in another case")
-            << QByteArray("[Behavior]\nRecording=off\n") << off
-            << "line 1: section [Behavior] is not [behavior]";
+        QTest::newRow("on, then 0")
+            << QByteArray("[behavior]\nRecording=on\nRecording=0\n") << off << "";
+        QTest::newRow("section in another case") << QByteArray("[Behavior]\nRecording=off\n") << off
+                                                 << "line 1: section [Behavior] is not [behavior]";
         QTest::newRow("key in another case") << QByteArray("[behavior]\nrecording=on\n") << off
                                              << "line 2: key recording is not Recording";
         QTest::newRow("key outside any section")
@@ -148,9 +147,9 @@ private slots:
             << "line 2: \"off # ticket 4711\" is not one of on, true, yes, 1";
         QTest::newRow("disable") << QByteArray("[behavior]\nRecording=disable\n") << off
                                  << "line 2: \"disable\" is not one of on, true, yes, 1";
-        QTest::newRow("never after on") << QByteArray("[behavior]\nRecording=on\nRecording=never\n")
-                                        << off
-                                        << "line 3: \"never\" is not one of on, true, yes, 1";
+        QTest::newRow("never after on")
+            << QByteArray("[behavior]\nRecording=on\nRecording=never\n") << off
+            << "line 3: \"never\" is not one of on, true, yes, 1";
         QTest::newRow("enabled is not documented")
             << QByteArray("[behavior]\nRecording=enabled\n") << off
             << "line 2: \"enabled\" is not one of on, true, yes, 1";
@@ -179,27 +178,26 @@ private slots:
         QTest::addColumn<QString>("kind"); // file, fifo, link, sparse, closed-directory
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("expected");
-        const QString off = QStringLiteral(
-            "recording: off\ndecided by: /etc/brivon/usr-behavior.conf (%1)\n");
+        const QString off
+            = QStringLiteral("recording: off\ndecided by: /etc/brivon/usr-behavior.conf (%1)\n");
         const QByteArray on("[behavior]\nRecording=on\n");
         QTest::newRow("readable, on")
-            << on << "file" << 0644
-            << "recording: on\ndecided by: /etc/brivon/usr-behavior.conf\n";
+            << on << "file" << 0644 << "recording: on\ndecided by: /etc/brivon/usr-behavior.conf\n";
         QTest::newRow("readable, off")
             << QByteArray("[behavior]\nRecording=off\n") << "file" << 0644
             << "recording: off\ndecided by: /etc/brivon/usr-behavior.conf\n";
         QTest::newRow("mode 0600") << on << "file" << 0600 << off.arg("cannot be read");
         QTest::newRow("/etc/brivon 0700")
             << on << "closed-directory" << 0644 << off.arg("cannot be read");
-        QTest::newRow("a FIFO") << QByteArray() << "fifo" << 0644 << off.arg("is not a regular file");
+        QTest::newRow("a FIFO") << QByteArray() << "fifo" << 0644
+                                << off.arg("is not a regular file");
         QTest::newRow("a link") << QByteArray() << "link" << 0644 << off.arg("is a symbolic link");
-        QTest::newRow("1 GiB sparse") << QByteArray() << "sparse" << 0644 << off.arg("is too large");
-        QTest::newRow("[Behavior]")
-            << QByteArray("[Behavior]\nRecording=off\n") << "file" << 0644
-            << off.arg("line 1: section [Behavior] is not [behavior]");
-        QTest::newRow("recording=off")
-            << QByteArray("[behavior]\nrecording=off\n") << "file" << 0644
-            << off.arg("line 2: key recording is not Recording");
+        QTest::newRow("1 GiB sparse")
+            << QByteArray() << "sparse" << 0644 << off.arg("is too large");
+        QTest::newRow("[Behavior]") << QByteArray("[Behavior]\nRecording=off\n") << "file" << 0644
+                                    << off.arg("line 1: section [Behavior] is not [behavior]");
+        QTest::newRow("recording=off") << QByteArray("[behavior]\nrecording=off\n") << "file"
+                                       << 0644 << off.arg("line 2: key recording is not Recording");
         QTest::newRow("no section") << QByteArray("Recording=off\n") << "file" << 0644
                                     << off.arg("line 1: Recording is outside [behavior]");
         QTest::newRow("comment after the value")
@@ -223,7 +221,8 @@ private slots:
         if (kind == QLatin1String("fifo")) {
             QVERIFY(::mkfifo(path.constData(), 0644) == 0);
         } else if (kind == QLatin1String("link")) {
-            QVERIFY(BrivonTest::writeFile(dir.filePath(QStringLiteral("target")), "[behavior]\nRecording=on\n"));
+            QVERIFY(BrivonTest::writeFile(
+                dir.filePath(QStringLiteral("target")), "[behavior]\nRecording=on\n"));
             QVERIFY(QFile::link(dir.filePath(QStringLiteral("target")), file));
         } else if (kind == QLatin1String("sparse")) {
             QVERIFY(BrivonTest::writeFile(file, "[behavior]\nRecording=on\n"));
@@ -242,10 +241,10 @@ private slots:
         int rc = -1;
         const QByteArray out = BrivonTest::runChild(QStringLiteral("timeout"),
             { QStringLiteral("60"), BrivonTest::nsrunPath(), QStringLiteral("--put"),
-                QStringLiteral("/etc/brivon"), etc, QStringLiteral("--"),
-                QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
-                QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                QStringLiteral(BRIVON_HOST_PATH), QStringLiteral("status") },
+                QStringLiteral("/etc/brivon"), etc, QStringLiteral("--"), QStringLiteral("setpriv"),
+                QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                QStringLiteral("--clear-groups"), QStringLiteral(BRIVON_HOST_PATH),
+                QStringLiteral("status") },
             &rc, { QStringLiteral("HOME=") + home });
         QCOMPARE(rc, 0);
         const QList<QByteArray> lines = out.split('\n');

@@ -7,7 +7,8 @@
 
 // A settings file that is not the user's own regular file (a FIFO would hang the
 // read) reads as empty, so every key takes its default.
-BrivonCommonSetting::BrivonCommonSetting() : m_pSettings(BrivonPrivate::SettingsFile::openForReading())
+BrivonCommonSetting::BrivonCommonSetting()
+    : m_pSettings(BrivonPrivate::SettingsFile::openForReading())
 { }
 
 BrivonCommonSetting::~BrivonCommonSetting()

@@ -15,27 +15,27 @@ const char *const libraryVariable = "BRIVON_USR_BEHAVIOR_DISABLE";
 
 namespace {
 
-const QLatin1String s_section("[behavior]");
-const QLatin1String s_key("Recording");
+    const QLatin1String s_section("[behavior]");
+    const QLatin1String s_key("Recording");
 
-bool isOnWord(const QString &value)
-{
-    const QString word = value.toLower();
-    return word == QLatin1String("on") || word == QLatin1String("true")
-        || word == QLatin1String("yes") || word == QLatin1String("1");
-}
+    bool isOnWord(const QString &value)
+    {
+        const QString word = value.toLower();
+        return word == QLatin1String("on") || word == QLatin1String("true")
+            || word == QLatin1String("yes") || word == QLatin1String("1");
+    }
 
-bool isOffWord(const QString &value)
-{
-    const QString word = value.toLower();
-    return word == QLatin1String("off") || word == QLatin1String("false")
-        || word == QLatin1String("no") || word == QLatin1String("0");
-}
+    bool isOffWord(const QString &value)
+    {
+        const QString word = value.toLower();
+        return word == QLatin1String("off") || word == QLatin1String("false")
+            || word == QLatin1String("no") || word == QLatin1String("0");
+    }
 
-SystemSwitch offAt(int line, const QString &why)
-{
-    return { Setting::Off, QStringLiteral("line %1: %2").arg(line).arg(why) };
-}
+    SystemSwitch offAt(int line, const QString &why)
+    {
+        return { Setting::Off, QStringLiteral("line %1: %2").arg(line).arg(why) };
+    }
 
 } // namespace
 
@@ -68,7 +68,8 @@ SystemSwitch parseSystemFile(const QByteArray &text)
     for (int i = 0; i < lines.size(); ++i) {
         const int number = i + 1;
         const QString line = QString::fromUtf8(lines.at(i)).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';'))
+            || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
             if (line != s_section)
@@ -155,8 +156,7 @@ QString sourceName(Source source)
 QString describe(const Decision &decision)
 {
     const QString name = sourceName(decision.source);
-    return decision.reason.isEmpty() ? name
-                                     : QStringLiteral("%1 (%2)").arg(name, decision.reason);
+    return decision.reason.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, decision.reason);
 }
 
 } // namespace BrivonPrivate::RecordingSwitch

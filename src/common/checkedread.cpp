@@ -11,38 +11,39 @@ namespace BrivonPrivate::CheckedRead {
 
 namespace {
 
-Status statusOfOpenError(int error)
-{
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return Status::Missing;
-    case ELOOP:
-        return Status::Link;
-    default:
-        return Status::CannotRead;
+    Status statusOfOpenError(int error)
+    {
+        switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return Status::Missing;
+        case ELOOP:
+            return Status::Link;
+        default:
+            return Status::CannotRead;
+        }
     }
-}
 
-Status statusOf(const struct stat &st, Owners owners, qint64 maxBytes)
-{
-    if (!S_ISREG(st.st_mode))
-        return Status::NotRegular;
-    if (st.st_nlink != 1)
-        return Status::ExtraLinks;
-    if (st.st_uid != ::geteuid() && !(owners == Owners::ThisUserOrRoot && st.st_uid == 0))
-        return Status::ForeignOwner;
-    if (st.st_size > maxBytes)
-        return Status::TooLarge;
-    return Status::Ok;
-}
+    Status statusOf(const struct stat &st, Owners owners, qint64 maxBytes)
+    {
+        if (!S_ISREG(st.st_mode))
+            return Status::NotRegular;
+        if (st.st_nlink != 1)
+            return Status::ExtraLinks;
+        if (st.st_uid != ::geteuid() && !(owners == Owners::ThisUserOrRoot && st.st_uid == 0))
+            return Status::ForeignOwner;
+        if (st.st_size > maxBytes)
+            return Status::TooLarge;
+        return Status::Ok;
+    }
 
 } // namespace
 
-int openChecked(int dirFd, const QByteArray &name, Owners owners, qint64 maxBytes,
-    Status *status, struct stat *st)
+int openChecked(int dirFd, const QByteArray &name, Owners owners, qint64 maxBytes, Status *status,
+    struct stat *st)
 {
-    const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd
+        = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *status = statusOfOpenError(errno);
         return -1;

@@ -42,8 +42,8 @@ constexpr qint64 kUuidStoreBytes = 64 << 10;
 
 // Opens the entry name of the directory dirFd (AT_FDCWD for a path) for reading;
 // the descriptor, or -1 with *status telling why. The descriptor is blocking again.
-int openChecked(int dirFd, const QByteArray &name, Owners owners, qint64 maxBytes,
-    Status *status, struct stat *st);
+int openChecked(int dirFd, const QByteArray &name, Owners owners, qint64 maxBytes, Status *status,
+    struct stat *st);
 
 // Reads the whole file through openChecked; data is empty unless the status is Ok.
 Result readAt(int dirFd, const QByteArray &name, Owners owners, qint64 maxBytes);

@@ -37,8 +37,8 @@ QString cpuinfoText()
             qint64 got;
             while (bytes.size() < BrivonPrivate::MAX_CHILD_OUTPUT_BYTES
                 && (got = file.read(step,
-                        qMin<qint64>(sizeof step,
-                            BrivonPrivate::MAX_CHILD_OUTPUT_BYTES - bytes.size())))
+                        qMin<qint64>(
+                            sizeof step, BrivonPrivate::MAX_CHILD_OUTPUT_BYTES - bytes.size())))
                     > 0)
                 bytes.append(step, int(got));
             text = QString::fromUtf8(bytes);

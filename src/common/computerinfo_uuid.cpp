@@ -166,9 +166,8 @@ void writeUserStore(const QString &uuid)
     const int directoryFd = openStoreDirectory(directory, &st);
     if (directoryFd < 0)
         return;
-    if (::fstatat(directoryFd, s_storeFileName, &st, AT_SYMLINK_NOFOLLOW) == 0
-        ? !isTrustedFile(st)
-        : errno != ENOENT) {
+    if (::fstatat(directoryFd, s_storeFileName, &st, AT_SYMLINK_NOFOLLOW) == 0 ? !isTrustedFile(st)
+                                                                               : errno != ENOENT) {
         ::close(directoryFd);
         return;
     }
