@@ -140,18 +140,25 @@ void writeSystemStore(const QString &uuid)
     }
     const int fd = ::openat(directoryFd, s_storeFileName,
         O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-    ::close(directoryFd);
-    if (fd < 0)
+    if (fd < 0) {
+        ::close(directoryFd);
         return;
+    }
     if (::fstat(fd, &st) == 0 && isTrustedFile(st)) {
         const QByteArray content = uuid.toUtf8();
-        if (::ftruncate(fd, 0) == 0)
+        // Rewritten only when it differs, so that other users' processes reading it
+        // meanwhile never meet it emptied.
+        const bool same
+            = readAt(directoryFd, s_storeFileName, Owners::ThisUserOrRoot, kUuidStoreBytes).data
+            == content;
+        if (!same && ::ftruncate(fd, 0) == 0)
             (void)BrivonPrivate::writeAll(fd, content.constData(), content.size());
         // The mode goes to the file just opened, never to whatever a name leads to.
         if (st.st_uid == ::geteuid())
             ::fchmod(fd, 0644);
     }
     ::close(fd);
+    ::close(directoryFd);
 }
 
 // The user's own store is the user's business: made with the user's own rights,
@@ -168,6 +175,12 @@ void writeUserStore(const QString &uuid)
         return;
     if (::fstatat(directoryFd, s_storeFileName, &st, AT_SYMLINK_NOFOLLOW) == 0 ? !isTrustedFile(st)
                                                                                : errno != ENOENT) {
+        ::close(directoryFd);
+        return;
+    }
+    // Already so: nothing to replace.
+    if (readAt(directoryFd, s_storeFileName, Owners::ThisUser, kUuidStoreBytes).data
+        == uuid.toUtf8()) {
         ::close(directoryFd);
         return;
     }
