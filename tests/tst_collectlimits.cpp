@@ -17,6 +17,14 @@ class TestCollectLimits : public QObject
 {
     Q_OBJECT
 
+    // The leak check at exit of a sanitizer build needs a thread of its own, which
+    // the process limit denies: the build's leak runs cover this code elsewhere.
+    static QString leakCheckOff()
+    {
+        return QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS")
+            + QStringLiteral(":detect_leaks=0");
+    }
+
 private slots:
     void collectionUnderLimits_data()
     {
@@ -46,7 +54,7 @@ private slots:
                 QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
                 QStringLiteral("prlimit"), limit, QStringLiteral(BRIVON_HOST_PATH),
                 QStringLiteral("info") },
-            &rc, { QStringLiteral("HOME=") + home });
+            &rc, { QStringLiteral("HOME=") + home, leakCheckOff() });
         QCOMPARE(rc, 0);
         const QJsonObject info = QJsonDocument::fromJson(out).object();
         QVERIFY2(

@@ -440,6 +440,10 @@ private Q_SLOTS:
             == 0);
         QStringList env = m.env;
         env << QStringLiteral("BRIVON_HOISTRUN_LOG=") + m.home + QStringLiteral("/front-end.log");
+        // The sanitizer build's leak check cannot run under ptrace; the other runs of
+        // this code keep it.
+        env << QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS")
+                + QStringLiteral(":detect_leaks=0");
         const QString trace = m.home + QStringLiteral("/syncs");
         const QStringList victim = asNobody(m)
             + QStringList { QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
