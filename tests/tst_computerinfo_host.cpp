@@ -201,9 +201,10 @@ private Q_SLOTS:
         QCOMPARE(lscpu.callArguments(), QList<QStringList> { QStringList() });
         const QStringList privileged = QString::fromUtf8(BrivonTest::readFile(privilegedLog))
                                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(privileged.filter(QRegularExpression(QStringLiteral("^program="))).size(), 4);
+        // One privileged line, for the system store; the user's own store needs none.
+        QCOMPARE(privileged.filter(QRegularExpression(QStringLiteral("^program="))).size(), 1);
         QCOMPARE(privileged.filter(QRegularExpression(QStringLiteral("^argc="))),
-            (QStringList { "argc=1", "argc=1", "argc=1", "argc=1" }));
+            (QStringList { "argc=1" }));
     }
 };
 

@@ -4,8 +4,11 @@
 #include "probeclient.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -81,6 +84,32 @@ class TestComputerInfoUuid : public QObject
         return "program=" + program.toUtf8() + "\nargc=1\narg=" + commandLine.toUtf8() + "\n";
     }
 
+    // The machine's home, log and the test's files opened to the second account, and
+    // the wrapper that runs the probe as it.
+    QStringList asNobody(const Machine &m)
+    {
+        const QString base = m_files.filePath(QString::number(m_serial));
+        ::chmod(QFile::encodeName(m_files.path()).constData(), 0755);
+        ::chmod(QFile::encodeName(base).constData(), 0755);
+        QProcess::execute(QStringLiteral("chown"),
+            { QStringLiteral("-R"), QStringLiteral("65534:65534"), m.home });
+        return { QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+            QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups") };
+    }
+
+    static QString systemStoreCommand(const QString &uuid)
+    {
+        return QStringLiteral("umask 022 && printf %s %1 >%2").arg(uuid, systemStore());
+    }
+
+    static int modeOf(const QString &path)
+    {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            return -1;
+        return int(st.st_mode & 07777);
+    }
+
     static QString settingsValue(const QString &home)
     {
         return QSettings(home + QStringLiteral("/.halvora/tolvane.cfg"), QSettings::IniFormat)
@@ -104,33 +133,34 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("user");
         QTest::addColumn<QString>("expected"); // "<new>": a freshly made one
         QTest::addColumn<bool>("systemCreated"); // the runner was asked to create the system store
-        QTest::addColumn<bool>("userCreated"); // ... and the user store
 
         const QByteArray none;
         QTest::newRow("lower case in the settings: upper case everywhere")
             << QByteArray("[config]\nMachineEnvUuid={0f8fad5b-d9cb-469f-a165-70867728950e}\n")
-            << none << none << "{0F8FAD5B-D9CB-469F-A165-70867728950E}" << true << true;
+            << none << none << "{0F8FAD5B-D9CB-469F-A165-70867728950E}" << true;
         QTest::newRow("system store only: copied to the settings and the user store")
             << none << QByteArray("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}") << none
-            << "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}" << false << true;
-        QTest::newRow("trailing newline kept")
-            << none << QByteArray("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}\n") << none
-            << "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}\n"
-            << false << true;
-        QTest::newRow("user store only")
-            << QByteArray("[config]\nuserId=42\n") << none
-            << QByteArray("{a8098c1a-f86e-11da-bd1a-00112444be1e}")
-            << "{A8098C1A-F86E-11DA-BD1A-00112444BE1E}" << true << false;
+            << "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}" << false;
+        QTest::newRow("a trailing newline is not the UUID's form: a new one")
+            << none << QByteArray("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}\n") << none << "<new>"
+            << false;
+        QTest::newRow("user store only") << QByteArray("[config]\nuserId=42\n") << none
+                                         << QByteArray("{a8098c1a-f86e-11da-bd1a-00112444be1e}")
+                                         << "{A8098C1A-F86E-11DA-BD1A-00112444BE1E}" << true;
         QTest::newRow("settings before system before user")
             << QByteArray("[config]\nMachineEnvUuid={11111111-1111-4111-8111-111111111111}\n")
             << QByteArray("{22222222-2222-4222-8222-222222222222}")
             << QByteArray("{33333333-3333-4333-8333-333333333333}")
-            << "{11111111-1111-4111-8111-111111111111}" << false << false;
-        QTest::newRow("fresh machine: a new one")
-            << none << none << none << "<new>" << true << true;
+            << "{11111111-1111-4111-8111-111111111111}" << false;
+        QTest::newRow("a malformed settings value gives way to the system store")
+            << QByteArray("[config]\nMachineEnvUuid={11111111-1111-4111-8111-11111111111}\n")
+            << QByteArray("{22222222-2222-4222-8222-222222222222}")
+            << QByteArray("{33333333-3333-4333-8333-333333333333}")
+            << "{22222222-2222-4222-8222-222222222222}" << false;
+        QTest::newRow("fresh machine: a new one") << none << none << none << "<new>" << true;
         QTest::newRow("empty stores count as missing")
             << QByteArray("[config]\nMachineEnvUuid=\n") << QByteArray("") << QByteArray("")
-            << "<new>" << false << false;
+            << "<new>" << false;
     }
     void initialise()
     {
@@ -139,7 +169,6 @@ private Q_SLOTS:
         QFETCH(QByteArray, user);
         QFETCH(QString, expected);
         QFETCH(bool, systemCreated);
-        QFETCH(bool, userCreated);
         const Machine m = machine(settings, system, user);
         const ProbeClient::Result r = ProbeClient::runInNamespace(
             m.ns, { QStringLiteral("initUuid"), QStringLiteral("file:") + systemStore() }, m.env);
@@ -155,16 +184,12 @@ private Q_SLOTS:
                      BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config"))),
             uuid);
 
-        // Each privileged command gets the whole command line as its single argument.
-        const QString userStore = m.home + QStringLiteral("/.brivon/.uuid_config");
-        QByteArray calls;
-        if (systemCreated)
-            calls += frontEndCall(hoistrun(), QStringLiteral("touch ") + systemStore())
-                + frontEndCall(hoistrun(), QStringLiteral("chmod 666 ") + systemStore());
-        if (userCreated)
-            calls += frontEndCall(hoistrun(), QStringLiteral("touch ") + userStore)
-                + frontEndCall(hoistrun(), QStringLiteral("chmod 666 ") + userStore);
-        QCOMPARE(BrivonTest::readFile(m.log), calls);
+        // The privileged command gets the whole command line as its single argument,
+        // and only for the system store; the user's own is the user's to write.
+        QCOMPARE(BrivonTest::readFile(m.log),
+            systemCreated ? frontEndCall(hoistrun(), systemStoreCommand(uuid)) : QByteArray());
+        QCOMPARE(modeOf(m.home + QStringLiteral("/.brivon/.uuid_config")), 0644);
+        QCOMPARE(modeOf(m.home + QStringLiteral("/.brivon")), 0755);
     }
 
     // A root host running with a user's HOME (sudo -E) meets whatever the user put at
@@ -242,9 +267,8 @@ private Q_SLOTS:
             = ProbeClient::runInNamespace(m.ns, { QStringLiteral("initUuid") }, m.env);
         PROBE_REQUIRE(r);
         QVERIFY(isUpperUuid(r.text(0)));
-        QCOMPARE(BrivonTest::readFile(m.log),
-            frontEndCall(hoistrun(), QStringLiteral("touch ") + systemStore())
-                + frontEndCall(hoistrun(), QStringLiteral("chmod 666 ") + systemStore()));
+        QCOMPARE(
+            BrivonTest::readFile(m.log), frontEndCall(hoistrun(), systemStoreCommand(r.text(0))));
         QCOMPARE(QString::fromUtf8(
                      BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config"))),
             r.text(0));
@@ -273,18 +297,181 @@ private Q_SLOTS:
     {
         const Machine m = machine(
             QByteArray("[config]\nMachineEnvUuid={0F8FAD5B-D9CB-469F-A165-70867728950E}\n"),
-            QByteArray("{SYSTEM}"), QByteArray("{USER}"));
+            QByteArray("{22222222-2222-4222-8222-222222222222}"),
+            QByteArray("{33333333-3333-4333-8333-333333333333}"));
         const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns,
             { QStringLiteral("setUuid:"), QStringLiteral("storedUuid"),
                 QStringLiteral("file:") + systemStore() },
             m.env);
         PROBE_REQUIRE(r);
         QCOMPARE(settingsValue(m.home), QString());
-        QCOMPARE(r.text(1), QStringLiteral("{SYSTEM}"));
-        QCOMPARE(r.text(2), QStringLiteral("{SYSTEM}"));
+        QCOMPARE(r.text(1), QStringLiteral("{22222222-2222-4222-8222-222222222222}"));
+        QCOMPARE(r.text(2), QStringLiteral("{22222222-2222-4222-8222-222222222222}"));
         QCOMPARE(BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config")),
-            QByteArray("{USER}"));
+            QByteArray("{33333333-3333-4333-8333-333333333333}"));
         QCOMPARE(BrivonTest::readFile(m.log), QByteArray());
+    }
+
+    // Another local user (nobody) may write the shared store while it is 0666 as older
+    // versions made it: blown up to a sparse gigabyte, filled with text, or replaced by
+    // a FIFO or a link. The victim's recorder creation stays small and quick, and
+    // nothing of it reaches the victim's own stores.
+    void hostileSystemStore_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("1 GiB sparse") << "sparse";
+        QTest::newRow("50 MB of text") << "text";
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a link to a root-only file") << "link";
+        QTest::newRow("39 characters") << "long";
+    }
+    void hostileSystemStore()
+    {
+        QFETCH(QString, kind);
+        const Machine m = machine(QByteArray(), QByteArray(), QByteArray());
+        const QString base = m_files.filePath(QString::number(m_serial));
+        const QString planted = base + QStringLiteral("/planted");
+        const QByteArray path = QFile::encodeName(planted);
+        if (kind == QLatin1String("sparse")) {
+            QVERIFY(BrivonTest::writeFile(planted, QByteArray()));
+            QVERIFY(::truncate(path.constData(), qint64(1) << 30) == 0);
+        } else if (kind == QLatin1String("text")) {
+            QVERIFY(BrivonTest::writeFile(planted, QByteArray(50 * 1000 * 1000, 'A')));
+        } else if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(path.constData(), 0666) == 0);
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(BrivonTest::writeFile(
+                base + QStringLiteral("/secret"), "{44444444-4444-4444-8444-444444444444}"));
+            QVERIFY(::chmod(QFile::encodeName(base + QStringLiteral("/secret")).constData(), 0600)
+                == 0);
+            QVERIFY(QFile::link(base + QStringLiteral("/secret"), planted));
+        } else {
+            QVERIFY(BrivonTest::writeFile(planted, "{44444444-4444-4444-8444-4444444444444}"));
+        }
+        if (kind != QLatin1String("link"))
+            QVERIFY(::chmod(path.constData(), 0666) == 0);
+        // The planted file takes the place of any system store this machine has.
+        QStringList ns;
+        for (int i = 0; i < m.ns.size(); ++i) {
+            if (m.ns.at(i) == QLatin1String("--hide")
+                && m.ns.value(i + 1) == QLatin1String("/opt/brivon/.brivon")) {
+                ++i;
+                continue;
+            }
+            ns << m.ns.at(i);
+        }
+        ns << QStringLiteral("--put") << systemStore() << planted;
+        QStringList env = m.env;
+        env << QStringLiteral("BRIVON_HOISTRUN_LOG=") + m.home + QStringLiteral("/front-end.log");
+        const QStringList victim = asNobody(m);
+
+        QElapsedTimer timer;
+        timer.start();
+        const ProbeClient::Result r = ProbeClient::runInNamespace(ns,
+            { QStringLiteral("initUuid"), QStringLiteral("maxRssKiB"),
+                QStringLiteral("file:") + m.home + QStringLiteral("/.brivon/.uuid_config") },
+            env, victim);
+        PROBE_REQUIRE(r);
+        const QString uuid = r.text(0);
+        QVERIFY2(isUpperUuid(uuid), qPrintable(uuid.left(80)));
+        QVERIFY(uuid != QLatin1String("{44444444-4444-4444-8444-444444444444}"));
+        QCOMPARE(settingsValue(m.home), uuid);
+        QCOMPARE(r.text(2), uuid);
+        // Bounded reads: far below the planted sizes.
+        QVERIFY2(r.at(1).toDouble() < 64 * 1024, qPrintable(QString::number(r.at(1).toDouble())));
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        // No privileged prompt for a store that is there, whatever it is.
+        QVERIFY(!BrivonTest::readFile(m.home + QStringLiteral("/front-end.log"))
+                     .contains("uuid_config"));
+    }
+
+    // The settings file is a FIFO, and another process keeps writing nothing into it:
+    // the UUID is read and stored without waiting for it, and the FIFO stays.
+    void settingsFifoDoesNotHang()
+    {
+        const Machine m = machine(
+            QByteArray(), QByteArray("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}"), QByteArray());
+        const QString settings = m.home + QStringLiteral("/.halvora/tolvane.cfg");
+        QVERIFY(QDir().mkpath(m.home + QStringLiteral("/.halvora")));
+        QVERIFY(::mkfifo(QFile::encodeName(settings).constData(), 0644) == 0);
+        const ProbeClient::Result r = ProbeClient::runInNamespace(
+            m.ns, { QStringLiteral("initUuid"), QStringLiteral("storedUuid") }, m.env);
+        PROBE_REQUIRE(r);
+        QCOMPARE(r.text(0), QStringLiteral("{7C9E6679-7425-40DE-944B-E07FC1F90AE7}"));
+        QCOMPARE(r.text(1), r.text(0));
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(settings).constData(), &st) == 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+    }
+
+    // A host running with umask 000: every file and directory the stores need is
+    // made writable by its owner only, the shared one through the runner too.
+    void modesUnderUmaskZero()
+    {
+        Machine m = machine(QByteArray(), QByteArray(), QByteArray());
+        m.env << QStringLiteral("BRIVON_HOISTRUN_EXEC=1");
+        const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns,
+            { QStringLiteral("initUuid"), QStringLiteral("stat:") + systemStore(),
+                QStringLiteral("stat:/opt/brivon/.brivon") },
+            m.env,
+            { QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("umask 000; exec \"$@\""),
+                QStringLiteral("sh") });
+        PROBE_REQUIRE(r);
+        QVERIFY(isUpperUuid(r.text(0)));
+        QCOMPARE(r.text(1), QStringLiteral("0644 0 38"));
+        QVERIFY2(r.text(2).startsWith(QLatin1String("0755 0 ")), qPrintable(r.text(2)));
+        QCOMPARE(
+            BrivonTest::readFile(m.log), frontEndCall(hoistrun(), systemStoreCommand(r.text(0))));
+        QCOMPARE(modeOf(m.home + QStringLiteral("/.halvora")), 0755);
+        QCOMPARE(modeOf(m.home + QStringLiteral("/.halvora/tolvane.cfg")), 0644);
+        QCOMPARE(modeOf(m.home + QStringLiteral("/.brivon")), 0755);
+        QCOMPARE(modeOf(m.home + QStringLiteral("/.brivon/.uuid_config")), 0644);
+    }
+
+    // A normal user meets the shared store as root made it (0644): the UUID is taken
+    // from it and copied into the user's own stores, which the user writes alone,
+    // without the privileged runner and without waiting for the disk.
+    void normalUserWithSharedStore()
+    {
+        const QByteArray shared = "{7C9E6679-7425-40DE-944B-E07FC1F90AE7}";
+        const Machine m = machine(QByteArray("[config]\nuserId=42\n"), shared, QByteArray());
+        const QString base = m_files.filePath(QString::number(m_serial));
+        QVERIFY(::chmod(QFile::encodeName(base + QStringLiteral("/system-store")).constData(), 0644)
+            == 0);
+        QStringList env = m.env;
+        env << QStringLiteral("BRIVON_HOISTRUN_LOG=") + m.home + QStringLiteral("/front-end.log");
+        // The sanitizer build's leak check cannot run under ptrace; the other runs of
+        // this code keep it.
+        env << QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS")
+                + QStringLiteral(":detect_leaks=0");
+        const QString trace = m.home + QStringLiteral("/syncs");
+        const QStringList victim = asNobody(m)
+            + QStringList { QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+                  QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync,syncfs,sync"),
+                  QStringLiteral("-o"), trace };
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            BRIVON_SKIP_FOR_WANT_OF(QStringLiteral("strace (scripts/setup installs it)"));
+        const ProbeClient::Result r = ProbeClient::runInNamespace(m.ns,
+            { QStringLiteral("initUuid"), QStringLiteral("stat:") + systemStore() }, env, victim);
+        PROBE_REQUIRE(r);
+        QCOMPARE(r.text(0), QString::fromLatin1(shared));
+        QCOMPARE(r.text(1), QStringLiteral("0644 0 38"));
+        QCOMPARE(settingsValue(m.home), r.text(0));
+        QCOMPARE(QSettings(m.home + QStringLiteral("/.halvora/tolvane.cfg"), QSettings::IniFormat)
+                     .value(QStringLiteral("config/userId"))
+                     .toString(),
+            QStringLiteral("42"));
+        QCOMPARE(BrivonTest::readFile(m.home + QStringLiteral("/.brivon/.uuid_config")), shared);
+        struct stat st;
+        QVERIFY(
+            ::lstat(QFile::encodeName(m.home + QStringLiteral("/.brivon/.uuid_config")).constData(),
+                &st)
+            == 0);
+        QCOMPARE(st.st_uid, uid_t(65534));
+        QCOMPARE(int(st.st_mode & 07777), 0644);
+        QCOMPARE(BrivonTest::readFile(m.home + QStringLiteral("/front-end.log")), QByteArray());
+        const QByteArray syncs = BrivonTest::readFile(trace);
+        QVERIFY2(!syncs.contains("sync("), syncs.constData());
     }
 
     void makeIsLowerCaseAndRandom()

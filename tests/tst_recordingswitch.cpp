@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <vector>
 
@@ -90,9 +93,12 @@ private slots:
         QTest::newRow("system off named before the environment")
             << "off"
             << "" << QByteArray("1") << QByteArray("1") << false << Source::SystemFile;
-        QTest::newRow("unreadable words say nothing")
-            << "perhaps"
+        QTest::newRow("unreadable words of the user and the environment say nothing")
+            << ""
             << "sometimes" << QByteArray("x") << QByteArray() << true << Source::Default;
+        QTest::newRow("an unknown word in the system file turns recording off")
+            << "perhaps"
+            << "on" << QByteArray() << QByteArray() << false << Source::SystemFile;
     }
     void precedence()
     {
@@ -100,9 +106,164 @@ private slots:
         QFETCH(QString, user);
         QFETCH(QByteArray, doNotTrack);
         QFETCH(QByteArray, library);
-        const Decision decision = decide({ system, user, doNotTrack, library });
+        const SystemSwitch systemSwitch = system.isEmpty()
+            ? SystemSwitch()
+            : parseSystemFile("[behavior]\nRecording=" + system.toUtf8() + "\n");
+        const Decision decision = decide({ systemSwitch, user, doNotTrack, library });
         QTEST(decision.enabled, "enabled");
         QTEST(decision.source, "source");
+    }
+
+    // The administrators' file as text: every line either understood or the switch is
+    // off, and the reason names the line.
+    void systemFileText_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<QString>("reason");
+        const int on = int(Setting::On);
+        const int off = int(Setting::Off);
+        const int unset = int(Setting::Unset);
+        QTest::newRow("empty") << QByteArray() << unset << "";
+        QTest::newRow("comments only") << QByteArray("; nothing\n# here\n\n") << unset << "";
+        QTest::newRow("section without key") << QByteArray("[behavior]\n") << unset << "";
+        QTest::newRow("on") << QByteArray("[behavior]\nRecording=on\n") << on << "";
+        QTest::newRow("TRUE, blanks, CRLF")
+            << QByteArray("\xEF\xBB\xBF [behavior] \r\n Recording = TRUE \r\n") << on << "";
+        QTest::newRow("yes and 1")
+            << QByteArray("[behavior]\nRecording=yes\nRecording=1\n") << on << "";
+        QTest::newRow("off") << QByteArray("[behavior]\nRecording=off\n") << off << "";
+        QTest::newRow("No") << QByteArray("[behavior]\nRecording=No\n") << off << "";
+        QTest::newRow("on, then 0")
+            << QByteArray("[behavior]\nRecording=on\nRecording=0\n") << off << "";
+        QTest::newRow("section in another case") << QByteArray("[Behavior]\nRecording=off\n") << off
+                                                 << "line 1: section [Behavior] is not [behavior]";
+        QTest::newRow("key in another case") << QByteArray("[behavior]\nrecording=on\n") << off
+                                             << "line 2: key recording is not Recording";
+        QTest::newRow("key outside any section")
+            << QByteArray("Recording=on\n") << off << "line 1: Recording is outside [behavior]";
+        QTest::newRow("value with a comment")
+            << QByteArray("[behavior]\nRecording=off # ticket 4711\n") << off
+            << "line 2: \"off # ticket 4711\" is not one of on, true, yes, 1";
+        QTest::newRow("disable") << QByteArray("[behavior]\nRecording=disable\n") << off
+                                 << "line 2: \"disable\" is not one of on, true, yes, 1";
+        QTest::newRow("never after on")
+            << QByteArray("[behavior]\nRecording=on\nRecording=never\n") << off
+            << "line 3: \"never\" is not one of on, true, yes, 1";
+        QTest::newRow("enabled is not documented")
+            << QByteArray("[behavior]\nRecording=enabled\n") << off
+            << "line 2: \"enabled\" is not one of on, true, yes, 1";
+        QTest::newRow("quoted") << QByteArray("[behavior]\nRecording=\"on\"\n") << off
+                                << "line 2: \"\"on\"\" is not one of on, true, yes, 1";
+        QTest::newRow("empty value") << QByteArray("[behavior]\nRecording=\n") << off
+                                     << "line 2: \"\" is not one of on, true, yes, 1";
+        QTest::newRow("another section") << QByteArray("[behavior]\nRecording=on\n[other]\n") << off
+                                         << "line 3: section [other] is not [behavior]";
+        QTest::newRow("a line without =") << QByteArray("[behavior]\nRecording off\n") << off
+                                          << "line 2: \"Recording off\" is not KEY=VALUE";
+    }
+    void systemFileText()
+    {
+        QFETCH(QByteArray, text);
+        const SystemSwitch parsed = BrivonPrivate::RecordingSwitch::parseSystemFile(text);
+        QTEST(int(parsed.setting), "setting");
+        QTEST(parsed.reason, "reason");
+    }
+
+    // The tool's status, run by a normal user (nobody) as the administrators left the
+    // file: what it says for each, and that it says it at once.
+    void statusOfSystemFile_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: the row plants something else
+        QTest::addColumn<QString>("kind"); // file, fifo, link, sparse, closed-directory
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("expected");
+        const QString off
+            = QStringLiteral("recording: off\ndecided by: /etc/brivon/usr-behavior.conf (%1)\n");
+        const QByteArray on("[behavior]\nRecording=on\n");
+        QTest::newRow("readable, on")
+            << on << "file" << 0644 << "recording: on\ndecided by: /etc/brivon/usr-behavior.conf\n";
+        QTest::newRow("readable, off")
+            << QByteArray("[behavior]\nRecording=off\n") << "file" << 0644
+            << "recording: off\ndecided by: /etc/brivon/usr-behavior.conf\n";
+        QTest::newRow("mode 0600") << on << "file" << 0600 << off.arg("cannot be read");
+        QTest::newRow("/etc/brivon 0700")
+            << on << "closed-directory" << 0644 << off.arg("cannot be read");
+        QTest::newRow("a FIFO") << QByteArray() << "fifo" << 0644
+                                << off.arg("is not a regular file");
+        QTest::newRow("a link") << QByteArray() << "link" << 0644 << off.arg("is a symbolic link");
+        QTest::newRow("1 GiB sparse")
+            << QByteArray() << "sparse" << 0644 << off.arg("is too large");
+        QTest::newRow("[Behavior]") << QByteArray("[Behavior]\nRecording=off\n") << "file" << 0644
+                                    << off.arg("line 1: section [Behavior] is not [behavior]");
+        QTest::newRow("recording=off") << QByteArray("[behavior]\nrecording=off\n") << "file"
+                                       << 0644 << off.arg("line 2: key recording is not Recording");
+        QTest::newRow("no section") << QByteArray("Recording=off\n") << "file" << 0644
+                                    << off.arg("line 1: Recording is outside [behavior]");
+        QTest::newRow("comment after the value")
+            << QByteArray("[behavior]\nRecording=off # ticket 4711\n") << "file" << 0644
+            << off.arg("line 2: \"off # ticket 4711\" is not one of on, true, yes, 1");
+        QTest::newRow("never") << QByteArray("[behavior]\nRecording=never\n") << "file" << 0644
+                               << off.arg("line 2: \"never\" is not one of on, true, yes, 1");
+    }
+    void statusOfSystemFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, kind);
+        QFETCH(int, mode);
+        BRIVON_REQUIRE_NAMESPACE();
+        QTemporaryDir dir;
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        const QString etc = dir.filePath(QStringLiteral("brivon"));
+        QVERIFY(QDir().mkpath(etc));
+        const QString file = etc + QStringLiteral("/usr-behavior.conf");
+        const QByteArray path = QFile::encodeName(file);
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(path.constData(), 0644) == 0);
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(BrivonTest::writeFile(
+                dir.filePath(QStringLiteral("target")), "[behavior]\nRecording=on\n"));
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("target")), file));
+        } else if (kind == QLatin1String("sparse")) {
+            QVERIFY(BrivonTest::writeFile(file, "[behavior]\nRecording=on\n"));
+            QVERIFY(::truncate(path.constData(), qint64(1) << 30) == 0);
+        } else {
+            QVERIFY(BrivonTest::writeFile(file, content));
+        }
+        if (kind != QLatin1String("link"))
+            QVERIFY(::chmod(path.constData(), mode_t(mode)) == 0);
+        if (kind == QLatin1String("closed-directory"))
+            QVERIFY(::chmod(QFile::encodeName(etc).constData(), 0700) == 0);
+        const QString home = dir.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(::chown(QFile::encodeName(home).constData(), 65534, 65534) == 0);
+
+        int rc = -1;
+        const QByteArray out = BrivonTest::runChild(QStringLiteral("timeout"),
+            { QStringLiteral("60"), BrivonTest::nsrunPath(), QStringLiteral("--put"),
+                QStringLiteral("/etc/brivon"), etc, QStringLiteral("--"), QStringLiteral("setpriv"),
+                QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                QStringLiteral("--clear-groups"), QStringLiteral(BRIVON_HOST_PATH),
+                QStringLiteral("status") },
+            &rc, { QStringLiteral("HOME=") + home });
+        QCOMPARE(rc, 0);
+        const QList<QByteArray> lines = out.split('\n');
+        QVERIFY2(lines.size() > 2, out.constData());
+        QTEST(QString::fromUtf8(lines.at(0) + '\n' + lines.at(1) + '\n'), "expected");
+    }
+
+    // A FIFO in place of the user's settings file: status answers, with the defaults.
+    void statusWithSettingsFifo()
+    {
+        QVERIFY(QDir().mkpath(BrivonTest::homeDir() + QStringLiteral("/.halvora")));
+        QVERIFY(::mkfifo(QFile::encodeName(BrivonTest::settingsFileOf()).constData(), 0644) == 0);
+        int rc = -1;
+        const QByteArray out = BrivonTest::runChild(QStringLiteral("timeout"),
+            { QStringLiteral("60"), QStringLiteral(BRIVON_HOST_PATH), QStringLiteral("status") },
+            &rc);
+        QFile::remove(BrivonTest::settingsFileOf());
+        QCOMPARE(rc, 0);
+        QVERIFY2(out.startsWith("recording: on\ndecided by: default\n"), out.constData());
     }
 
     void gatherReadsTheUserKeyAndTheEnvironment()
@@ -143,6 +304,12 @@ private slots:
             << QStringList() << false;
         QTest::newRow("system on")
             << QByteArray("[behavior]\nRecording=on\n") << QByteArray() << QStringList() << true;
+        QTest::newRow("system [Behavior], user on")
+            << QByteArray("[Behavior]\nRecording=on\n") << QByteArray("Recording=on\n")
+            << QStringList() << false;
+        QTest::newRow("system off with a comment")
+            << QByteArray("[behavior]\nRecording=off # ticket 4711\n") << QByteArray()
+            << QStringList() << false;
     }
     void hostUnderSwitches()
     {

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "BrivonCommonSetting.h"
 
-#include "homedir_p.h"
+#include "settingsfile_p.h"
 
 #include <QSettings>
 
+// A settings file that is not the user's own regular file (a FIFO would hang the
+// read) reads as empty, so every key takes its default.
 BrivonCommonSetting::BrivonCommonSetting()
-    : m_pSettings(new QSettings(BrivonPrivate::settingsFilePath(), QSettings::IniFormat))
+    : m_pSettings(BrivonPrivate::SettingsFile::openForReading())
 { }
 
 BrivonCommonSetting::~BrivonCommonSetting()

@@ -30,7 +30,18 @@ QString cpuinfoText()
         QFile file(QStringLiteral("/proc/cpuinfo"));
         // An empty text is read again next time, as an empty output was run again.
         if (file.open(QIODevice::ReadOnly)) {
-            text = QString::fromUtf8(file.read(BrivonPrivate::MAX_CHILD_OUTPUT_BYTES));
+            // In steps: the file is small, and a buffer of the whole bound at once
+            // would fail under an address-space limit that the text fits in.
+            QByteArray bytes;
+            char step[16384];
+            qint64 got;
+            while (bytes.size() < BrivonPrivate::MAX_CHILD_OUTPUT_BYTES
+                && (got = file.read(step,
+                        qMin<qint64>(
+                            sizeof step, BrivonPrivate::MAX_CHILD_OUTPUT_BYTES - bytes.size())))
+                    > 0)
+                bytes.append(step, int(got));
+            text = QString::fromUtf8(bytes);
             read = !text.isEmpty();
         }
     }

@@ -2,24 +2,29 @@
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
+#include "checkedread_p.h"
 #include "commandpath_p.h"
 #include "constants_p.h"
 #include "fdwrite_p.h"
 #include "homedir_p.h"
 #include "programrun_p.h"
+#include "settingsfile_p.h"
 
 #include <QFile>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSettings>
-#include <QTextStream>
 #include <QUuid>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+using namespace BrivonPrivate::CheckedRead;
 
 QBasicMutex s_uuidMutex;
 
@@ -35,6 +40,27 @@ QString storeFile(const QString &directory)
     return QStringLiteral("%1/%2").arg(directory, QLatin1String(s_storeFileName));
 }
 
+// The one form a stored UUID may have, "{8-4-4-4-12}" in hexadecimal digits of
+// either case. Anything else in a store (a stray newline, a 50 MB text, a
+// forgery's payload) counts as no UUID, so it is never copied into the other stores.
+bool isUuidForm(const QString &text)
+{
+    if (text.size() != 38 || text.at(0) != QLatin1Char('{') || text.at(37) != QLatin1Char('}'))
+        return false;
+    for (int i = 1; i < 37; ++i) {
+        const QChar c = text.at(i);
+        if (i == 9 || i == 14 || i == 19 || i == 24) {
+            if (c != QLatin1Char('-'))
+                return false;
+        } else if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                       || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+                       || (c >= QLatin1Char('A') && c <= QLatin1Char('F')))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The stores may be reached by a root host running with a user's HOME: only an entry
 // of this user or of root is used, a link is never followed, and a file with a
 // second name (a hard link to a file elsewhere) is left alone.
@@ -48,25 +74,30 @@ bool isTrustedFile(const struct stat &st)
     return S_ISREG(st.st_mode) && st.st_nlink == 1 && isTrustedOwner(st);
 }
 
-int openStoreDirectory(const QString &directory)
+// Makes the missing directories of path with the caller's rights, each 0755
+// whatever the umask.
+void makeDirectories(const QString &path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString sofar;
+    for (const QString &part : parts) {
+        sofar += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(sofar);
+        if (::mkdir(name.constData(), 0755) != 0)
+            continue;
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fchmod(fd, 0755);
+            ::close(fd);
+        }
+    }
+}
+
+int openStoreDirectory(const QString &directory, struct stat *st)
 {
     const int fd = ::open(
         QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !isTrustedOwner(st))) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// The store file of the directory, opened with flags (O_NONBLOCK: a FIFO planted
-// there does not hang the open); -1 unless it is a trusted file.
-int openStoreFile(int directoryFd, int flags, struct stat *st)
-{
-    const int fd
-        = ::openat(directoryFd, s_storeFileName, flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd >= 0 && (::fstat(fd, st) != 0 || !isTrustedFile(*st))) {
+    if (fd >= 0 && (::fstat(fd, st) != 0 || !isTrustedOwner(*st))) {
         ::close(fd);
         return -1;
     }
@@ -75,53 +106,102 @@ int openStoreFile(int directoryFd, int flags, struct stat *st)
 
 QString readStoreFile(const QString &directory)
 {
-    const int directoryFd = openStoreDirectory(directory);
+    struct stat st;
+    const int directoryFd = openStoreDirectory(directory, &st);
     if (directoryFd < 0)
         return QString();
-    struct stat st;
-    const int fd = openStoreFile(directoryFd, O_RDONLY, &st);
+    const Result file
+        = readAt(directoryFd, s_storeFileName, Owners::ThisUserOrRoot, kUuidStoreBytes);
     ::close(directoryFd);
-    QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
-        return QString();
-    }
-    QTextStream in(&file);
-    in.setCodec("UTF-8");
-    return in.readAll();
+    const QString text = QString::fromUtf8(file.data);
+    return isUuidForm(text) ? text : QString();
 }
 
-void writeStoreFile(const QString &base, const QString &uuid)
+// The system store lies in a directory that every user's processes share. Where it
+// is missing and the directory is root's alone, root makes it through the
+// privileged runner, already holding the UUID and readable by all but writable by
+// root only; the runner executes the line, so it gets only a plain path and a UUID
+// of the one form. Otherwise a process that may write there does so itself.
+void writeSystemStore(const QString &uuid)
 {
-    const QString directory = storeDirectory(base);
+    const QString directory = storeDirectory(BrivonPrivate::kInstallPrefix);
     struct stat st;
     if (::lstat(QFile::encodeName(directory).constData(), &st) != 0)
-        FileUtils::makePath(directory);
-    const int directoryFd = openStoreDirectory(directory);
+        makeDirectories(directory);
+    const int directoryFd = openStoreDirectory(directory, &st);
     if (directoryFd < 0)
         return;
+    const bool rootsAlone = st.st_uid == 0 && (st.st_mode & 022) == 0;
     const QString file = storeFile(directory);
-    // The privileged runner executes the command line, so only a path that cannot
-    // change what the line does is handed to it, and only where nothing, not even a
-    // link, has the name yet, in a directory that no one but this user and root controls.
     if (::fstatat(directoryFd, s_storeFileName, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT
-        && BrivonPrivate::isPlainCommandPath(file)) {
-        ComputerInfo::execCmdByRoot(QStringLiteral("touch %1").arg(file));
-        ComputerInfo::execCmdByRoot(QStringLiteral("chmod 666 %1").arg(file));
+        && rootsAlone && BrivonPrivate::isPlainCommandPath(file)) {
+        ComputerInfo::execCmdByRoot(
+            QStringLiteral("umask 022 && printf %s %1 >%2").arg(uuid, file));
     }
-    const int fd = openStoreFile(directoryFd, O_WRONLY | O_CREAT, &st);
-    ::close(directoryFd);
-    if (fd < 0)
+    const int fd = ::openat(directoryFd, s_storeFileName,
+        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        ::close(directoryFd);
         return;
-    const QByteArray content = uuid.toUtf8();
-    if (::ftruncate(fd, 0) == 0)
-        (void)BrivonPrivate::writeAll(fd, content.constData(), content.size());
-    // Shared by every user of the machine, like the library's other text files; the mode
-    // goes to the file just opened, never to whatever a name leads to.
-    if (st.st_uid == ::geteuid())
-        ::fchmod(fd, 0666);
+    }
+    if (::fstat(fd, &st) == 0 && isTrustedFile(st)) {
+        const QByteArray content = uuid.toUtf8();
+        // Rewritten only when it differs, so that other users' processes reading it
+        // meanwhile never meet it emptied.
+        const bool same
+            = readAt(directoryFd, s_storeFileName, Owners::ThisUserOrRoot, kUuidStoreBytes).data
+            == content;
+        if (!same && ::ftruncate(fd, 0) == 0)
+            (void)BrivonPrivate::writeAll(fd, content.constData(), content.size());
+        // The mode goes to the file just opened, never to whatever a name leads to.
+        if (st.st_uid == ::geteuid())
+            ::fchmod(fd, 0644);
+    }
     ::close(fd);
+    ::close(directoryFd);
+}
+
+// The user's own store is the user's business: made with the user's own rights,
+// under a fresh name renamed into place, so nothing at the name is written through.
+// A link, a hard link or another user's file found there is left as it is.
+void writeUserStore(const QString &uuid)
+{
+    const QString directory = storeDirectory(BrivonPrivate::homePath());
+    struct stat st;
+    if (::lstat(QFile::encodeName(directory).constData(), &st) != 0)
+        makeDirectories(directory);
+    const int directoryFd = openStoreDirectory(directory, &st);
+    if (directoryFd < 0)
+        return;
+    if (::fstatat(directoryFd, s_storeFileName, &st, AT_SYMLINK_NOFOLLOW) == 0 ? !isTrustedFile(st)
+                                                                               : errno != ENOENT) {
+        ::close(directoryFd);
+        return;
+    }
+    // Already so: nothing to replace.
+    if (readAt(directoryFd, s_storeFileName, Owners::ThisUser, kUuidStoreBytes).data
+        == uuid.toUtf8()) {
+        ::close(directoryFd);
+        return;
+    }
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = QByteArray(".uuid_config.")
+            + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        fd = ::openat(directoryFd, temporary.constData(),
+            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd >= 0) {
+        bool ok = ::fchmod(fd, 0644) == 0 && BrivonPrivate::writeAllChecked(fd, uuid.toUtf8());
+        ok = ::close(fd) == 0 && ok;
+        if (!ok
+            || ::renameat(directoryFd, temporary.constData(), directoryFd, s_storeFileName) != 0)
+            ::unlinkat(directoryFd, temporary.constData(), 0);
+    }
+    ::close(directoryFd);
 }
 
 } // namespace
@@ -133,10 +213,9 @@ QString ComputerInfo::makeMachineBrivonEnvUuid()
 
 QString ComputerInfo::getMachineBrivonEnvUuid()
 {
-    QString uuid = QSettings(BrivonPrivate::settingsFilePath(), QSettings::IniFormat)
-                       .value(BrivonPrivate::kMachineUuidKey)
-                       .toString();
-    if (uuid.isEmpty())
+    const std::unique_ptr<QSettings> settings(BrivonPrivate::SettingsFile::openForReading());
+    QString uuid = settings->value(BrivonPrivate::kMachineUuidKey).toString();
+    if (!isUuidForm(uuid))
         uuid = readStoreFile(storeDirectory(BrivonPrivate::kInstallPrefix));
     if (uuid.isEmpty())
         uuid = readStoreFile(storeDirectory(BrivonPrivate::homePath()));
@@ -145,15 +224,13 @@ QString ComputerInfo::getMachineBrivonEnvUuid()
 
 void ComputerInfo::setMachineBrivonEnvUuid(QString uuid)
 {
-    {
-        QSettings settings(BrivonPrivate::settingsFilePath(), QSettings::IniFormat);
-        settings.setValue(BrivonPrivate::kMachineUuidKey, uuid);
-        settings.sync();
-    }
-    if (uuid.isEmpty())
+    const QString key = BrivonPrivate::kMachineUuidKey;
+    const int slash = key.indexOf(QLatin1Char('/'));
+    BrivonPrivate::SettingsFile::setValue(key.left(slash), key.mid(slash + 1), uuid);
+    if (!isUuidForm(uuid))
         return;
-    writeStoreFile(BrivonPrivate::kInstallPrefix, uuid);
-    writeStoreFile(BrivonPrivate::homePath(), uuid);
+    writeSystemStore(uuid);
+    writeUserStore(uuid);
 }
 
 bool ComputerInfo::execCmdByRoot(QString commandLine)

@@ -29,6 +29,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -398,6 +400,20 @@ QJsonValue answer(const QString &query)
         return ComputerInfo::getNetInfo_ip(arg.toInt());
     if (name == QLatin1String("mac"))
         return ComputerInfo::getNetInfo_macAddress(arg.toInt());
+    if (name == QLatin1String("stat")) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(arg).constData(), &st) != 0)
+            return QJsonValue();
+        return QStringLiteral("%1 %2 %3")
+            .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'))
+            .arg(st.st_uid)
+            .arg(qint64(st.st_size));
+    }
+    if (name == QLatin1String("maxRssKiB")) {
+        struct rusage usage;
+        ::getrusage(RUSAGE_SELF, &usage);
+        return qint64(usage.ru_maxrss);
+    }
     if (name == QLatin1String("file")) {
         QFile f(arg);
         if (!f.open(QIODevice::ReadOnly))

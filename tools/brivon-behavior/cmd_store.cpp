@@ -63,7 +63,7 @@ QString decisionLines(const BrivonPrivate::RecordingSwitch::Decision &decision)
 {
     return QStringLiteral("recording: %1\ndecided by: %2\n")
         .arg(decision.enabled ? QStringLiteral("on") : QStringLiteral("off"),
-            BrivonPrivate::RecordingSwitch::sourceName(decision.source));
+            BrivonPrivate::RecordingSwitch::describe(decision));
 }
 
 int setUserSwitch(const Cli::CommandLine &commandLine, const char *help, bool on)

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#ifndef BRIVON_SETTINGSFILE_P_H
+#define BRIVON_SETTINGSFILE_P_H
+
+#include <QByteArray>
+#include <QString>
+
+class QSettings;
+
+// The settings file the product's programs share, ~/.halvora/tolvane.cfg.
+//
+// QSettings reads by path, so the file is checked first and a file that is not this
+// user's own regular file of sensible size (a FIFO would hang the read, a link could
+// show another file) reads as empty. Writes from a host's thread must not wait for
+// the disk, which QSettings does twice (its lock file and its save file): the one
+// entry the library keeps there is written by an edit of the text, under a lock that
+// QSettings' own lock file honours, and put in place by a rename.
+namespace BrivonPrivate::SettingsFile {
+
+// A QSettings reading the shared settings file, or reading nothing when the file is
+// there but not one to read; the caller owns it.
+QSettings *openForReading();
+
+// Sets "section/entry" to value in the shared settings file, replacing the file
+// atomically without flushing it, with mode 0644 (or its old mode, never writable
+// by group or others). Values that QSettings would escape, and files whose entry
+// the edit does not recognise, go through QSettings instead. False when nothing
+// was written.
+bool setValue(const QString &section, const QString &entry, const QString &value);
+
+// The INI text with "entry=value" as the only entry of that name in [section]: in
+// place of the first one there, or after the section's last line, or in a new section
+// at the end. Null when the text spells the entry in a way this edit does not follow
+// (a continued line, a line elsewhere that mentions it).
+QByteArray withEntry(const QByteArray &ini, const QByteArray &section, const QByteArray &entry,
+    const QByteArray &value);
+
+} // namespace BrivonPrivate::SettingsFile
+
+#endif
