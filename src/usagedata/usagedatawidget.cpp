@@ -87,6 +87,8 @@ QString sizeText(qint64 bytes)
 
 UsageDataWidget::UsageDataWidget(QWidget *parent) : QWidget(parent), d(new Private(this))
 {
+    // Shown only when the page is a window of its own.
+    setWindowTitle(tr("Usage data"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     d->tabs = new QTabWidget;

@@ -51,7 +51,6 @@ int runSettings(const Cli::CommandLine &commandLine)
     }
     loadTranslation();
     UsageDataWidget window;
-    window.setWindowTitle(UsageDataWidget::tr("Usage data"));
     window.resize(window.sizeHint().expandedTo(QSize(720, 560)));
     window.show();
     return QApplication::exec();
