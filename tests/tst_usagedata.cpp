@@ -516,7 +516,6 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QFETCH(QByteArray, scale);
         BrivonTest::EnvironmentOverride scaled("QT_SCALE_FACTOR", scale);
-        BrivonTest::EnvironmentOverride off("BRIVON_USR_BEHAVIOR_DISABLE", "1");
         BRIVON_RUN_IN_OWN_PROCESS();
         QTranslator translator;
         if (language != QLatin1String("en")) {
@@ -537,6 +536,13 @@ private Q_SLOTS:
         for (int tab = 0; tab < tabs->count(); ++tab) {
             clickTab(page.get(), tab);
             QTRY_VERIFY(!part<QLabel>(page.get(), "storeEvents")->text().endsWith(QLatin1String("...")));
+            if (tab == 1) {
+                auto *table = part<QTableWidget>(page.get(), "commonInfoTable");
+                const QList<QTableWidgetItem *> keys
+                    = table->findItems(QStringLiteral("architecture"), Qt::MatchExactly);
+                QCOMPARE(keys.size(), 1);
+                QTRY_VERIFY_WITH_TIMEOUT(!table->item(keys.first()->row(), 1)->text().isEmpty(), 60000);
+            }
             if (tab == g_eventsTab) {
                 auto *days = part<QListWidget>(page.get(), "dayList");
                 QTRY_COMPARE(days->count(), 2);
