@@ -188,8 +188,8 @@ int main(int argc, char *argv[])
     if (!events || !dayList || !eventView || !tabs)
         return 1;
     if (!spinUntil([&] { return events->text() == expected && dayList->count() == days; })) {
-        std::fprintf(stderr, "bench_usagedata: the store was not read (%s)\n",
-            qPrintable(events->text()));
+        std::fprintf(
+            stderr, "bench_usagedata: the store was not read (%s)\n", qPrintable(events->text()));
         return 1;
     }
     const qint64 openMs = opened.elapsed();
@@ -228,7 +228,11 @@ int main(int argc, char *argv[])
         pressKey(dayList, Qt::Key_Down);
         if (!spinUntil([&] {
                 return dayList->currentRow() == d && eventView->model()->rowCount() == perDay
-                    && eventView->model()->index(0, 0).data(Qt::ToolTipRole).toString().contains(day);
+                    && eventView->model()
+                           ->index(0, 0)
+                           .data(Qt::ToolTipRole)
+                           .toString()
+                           .contains(day);
             }))
             return 1;
     }

@@ -2,8 +2,8 @@
 // The usage-data page driven as a person would: clicks and keys on a real X server.
 #include "UsageDataWidget.h"
 
-#include "BrivonUserBehavior.h"
 #include "BrivonCommonSetting.h"
+#include "BrivonUserBehavior.h"
 #include "commoninfocollect_p.h"
 #include "freshprocess.h"
 #include "helpers/modalanswer.h"
@@ -14,8 +14,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QGroupBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -116,8 +116,8 @@ void clickDay(QListWidget *days, const QString &day)
 {
     for (int i = 0; i < days->count(); ++i) {
         if (days->item(i)->data(Qt::UserRole).toString() == day) {
-            QTest::mouseClick(days->viewport(), Qt::LeftButton, {},
-                days->visualItemRect(days->item(i)).center());
+            QTest::mouseClick(
+                days->viewport(), Qt::LeftButton, {}, days->visualItemRect(days->item(i)).center());
             return;
         }
     }
@@ -243,12 +243,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("machine");
         QTest::addColumn<QByteArray>("variable");
         QTest::addColumn<QString>("named");
-        QTest::newRow("system file")
-            << QStringList { QStringLiteral("--put"), QStringLiteral("/etc/brivon/usr-behavior.conf"),
-                   BrivonTest::fixturePath(QStringLiteral("usagedata/usr-behavior-off.conf")) }
-            << QByteArray() << QStringLiteral("/etc/brivon/usr-behavior.conf");
-        QTest::newRow("DO_NOT_TRACK") << QStringList() << QByteArray("DO_NOT_TRACK")
-                                      << QStringLiteral("DO_NOT_TRACK");
+        QTest::newRow("system file") << QStringList {
+            QStringLiteral("--put"), QStringLiteral("/etc/brivon/usr-behavior.conf"),
+            BrivonTest::fixturePath(QStringLiteral("usagedata/usr-behavior-off.conf"))
+        } << QByteArray() << QStringLiteral("/etc/brivon/usr-behavior.conf");
+        QTest::newRow("DO_NOT_TRACK")
+            << QStringList() << QByteArray("DO_NOT_TRACK") << QStringLiteral("DO_NOT_TRACK");
         QTest::newRow("library variable")
             << QStringList() << QByteArray("BRIVON_USR_BEHAVIOR_DISABLE")
             << QStringLiteral("BRIVON_USR_BEHAVIOR_DISABLE");
@@ -263,7 +263,8 @@ private Q_SLOTS:
             BRIVON_RUN_ON_MACHINE(machine);
         std::unique_ptr<BrivonTest::EnvironmentOverride> environment;
         if (!variable.isEmpty())
-            environment = std::make_unique<BrivonTest::EnvironmentOverride>(variable.constData(), "1");
+            environment
+                = std::make_unique<BrivonTest::EnvironmentOverride>(variable.constData(), "1");
         // The user's own "on" loses against either.
         QSettings(BrivonTest::settingsFileOf(), QSettings::IniFormat)
             .setValue(QStringLiteral("behavior/Recording"), QStringLiteral("on"));
@@ -284,18 +285,24 @@ private Q_SLOTS:
     {
         BRIVON_REQUIRE_DISPLAY();
         // Written out of order: the list follows the times in the names.
-        writeEvent(QStringLiteral("2026-12-30"), QStringLiteral("09-00-00-000"), QStringLiteral("other day"));
-        writeEvent(QStringLiteral("2026-12-31"), QStringLiteral("23-59-59-999"), QStringLiteral("last"));
-        writeEvent(QStringLiteral("2026-12-31"), QStringLiteral("08-00-00-001"), QStringLiteral("first"));
-        writeEvent(QStringLiteral("2026-12-31"), QStringLiteral("12-30-00-500"), QStringLiteral("middle"));
-        writeEvent(QStringLiteral("2027-01-01"), QStringLiteral("00-00-00-000"), QStringLiteral("new year"));
+        writeEvent(QStringLiteral("2026-12-30"), QStringLiteral("09-00-00-000"),
+            QStringLiteral("other day"));
+        writeEvent(
+            QStringLiteral("2026-12-31"), QStringLiteral("23-59-59-999"), QStringLiteral("last"));
+        writeEvent(
+            QStringLiteral("2026-12-31"), QStringLiteral("08-00-00-001"), QStringLiteral("first"));
+        writeEvent(
+            QStringLiteral("2026-12-31"), QStringLiteral("12-30-00-500"), QStringLiteral("middle"));
+        writeEvent(QStringLiteral("2027-01-01"), QStringLiteral("00-00-00-000"),
+            QStringLiteral("new year"));
         const QString day = store() + QStringLiteral("/2026-12-31/");
         // What the list must not show: a link, a FIFO, a directory named like an
         // event, a file that is no event, and a directory that is no day.
         const QString outside = BrivonTest::homeDir() + QStringLiteral("/secret.json");
         BrivonTest::writeFile(outside, "{\"name\": \"secret\"}");
         QVERIFY(QFile::link(outside, day + QStringLiteral("event-2026-12-31-10-00-00-000")));
-        QCOMPARE(::mkfifo(qPrintable(day + QStringLiteral("event-2026-12-31-11-00-00-000")), 0600), 0);
+        QCOMPARE(
+            ::mkfifo(qPrintable(day + QStringLiteral("event-2026-12-31-11-00-00-000")), 0600), 0);
         QVERIFY(QDir().mkpath(day + QStringLiteral("event-2026-12-31-13-00-00-000")));
         BrivonTest::writeFile(day + QStringLiteral("notes.txt"), "not an event");
         QVERIFY(QDir().mkpath(store() + QStringLiteral("/notaday")));
@@ -308,7 +315,8 @@ private Q_SLOTS:
                 QStringLiteral("2026-12-30") }));
         auto *events = part<QTreeView>(page.get(), "eventView");
         clickDay(days, QStringLiteral("2026-12-31"));
-        const QStringList names { QStringLiteral("first"), QStringLiteral("middle"), QStringLiteral("last") };
+        const QStringList names { QStringLiteral("first"), QStringLiteral("middle"),
+            QStringLiteral("last") };
         QTRY_COMPARE(eventRows(events, 1), names);
         QCOMPARE(eventRows(events, 0),
             QStringList({ QStringLiteral("08:00:00.001"), QStringLiteral("12:30:00.500"),
@@ -327,13 +335,16 @@ private Q_SLOTS:
     void jsonViewShowsTheFile()
     {
         BRIVON_REQUIRE_DISPLAY();
-        const QJsonObject more { { QStringLiteral("fields"),
-                                     QJsonObject { { QStringLiteral("clicks"), 3 },
-                                         { QStringLiteral("text"), QStringLiteral("你好, \"quoted\"") } } },
-            { QStringLiteral("list"), QJsonArray { 1, 2, 3 } } };
-        writeEvent(QStringLiteral("2026-12-31"), QStringLiteral("08-00-00-000"), QStringLiteral("a"));
-        const QString path = writeEvent(
-            QStringLiteral("2026-12-31"), QStringLiteral("09-00-00-000"), QStringLiteral("b"), more);
+        const QJsonObject more {
+            { QStringLiteral("fields"),
+                QJsonObject { { QStringLiteral("clicks"), 3 },
+                    { QStringLiteral("text"), QStringLiteral("你好, \"quoted\"") } } },
+            { QStringLiteral("list"), QJsonArray { 1, 2, 3 } }
+        };
+        writeEvent(
+            QStringLiteral("2026-12-31"), QStringLiteral("08-00-00-000"), QStringLiteral("a"));
+        const QString path = writeEvent(QStringLiteral("2026-12-31"),
+            QStringLiteral("09-00-00-000"), QStringLiteral("b"), more);
         // A file written compactly is shown indented.
         QFile compact(path);
         QVERIFY(compact.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -385,9 +396,12 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, tickCommonInfo);
         const uid_t other = 65534;
-        const QStringList ours { writeEvent(QStringLiteral("2026-12-30"), QStringLiteral("09-00-00-000"), QStringLiteral("a")),
-            writeEvent(QStringLiteral("2026-12-31"), QStringLiteral("10-00-00-000"), QStringLiteral("b")),
-            writeEvent(QStringLiteral("2027-01-01"), QStringLiteral("11-00-00-000"), QStringLiteral("c")) };
+        const QStringList ours { writeEvent(QStringLiteral("2026-12-30"),
+                                     QStringLiteral("09-00-00-000"), QStringLiteral("a")),
+            writeEvent(
+                QStringLiteral("2026-12-31"), QStringLiteral("10-00-00-000"), QStringLiteral("b")),
+            writeEvent(QStringLiteral("2027-01-01"), QStringLiteral("11-00-00-000"),
+                QStringLiteral("c")) };
         const QString partial = store() + QStringLiteral("/2026-12-30/.partial-killed");
         BrivonTest::writeFile(partial, "{");
         const QString commonInfo = store() + QStringLiteral("/CommonInfo");
@@ -395,10 +409,12 @@ private Q_SLOTS:
         // Another user's day directory with an event, and another user's event
         // file in one of ours.
         const QString foreignDay = store() + QStringLiteral("/2026-12-29");
-        const QString foreignEvent = writeEvent(QStringLiteral("2026-12-29"), QStringLiteral("08-00-00-000"), QStringLiteral("theirs"));
+        const QString foreignEvent = writeEvent(
+            QStringLiteral("2026-12-29"), QStringLiteral("08-00-00-000"), QStringLiteral("theirs"));
         QCOMPARE(::chown(qPrintable(foreignEvent), other, other), 0);
         QCOMPARE(::chown(qPrintable(foreignDay), other, other), 0);
-        const QString foreignInOurs = writeEvent(QStringLiteral("2027-01-01"), QStringLiteral("12-00-00-000"), QStringLiteral("theirs too"));
+        const QString foreignInOurs = writeEvent(QStringLiteral("2027-01-01"),
+            QStringLiteral("12-00-00-000"), QStringLiteral("theirs too"));
         QCOMPARE(::chown(qPrintable(foreignInOurs), other, other), 0);
         // A day directory that is a link to a directory elsewhere.
         const QString elsewhere = BrivonTest::homeDir() + QStringLiteral("/elsewhere");
@@ -438,10 +454,13 @@ private Q_SLOTS:
             return;
         }
         QTRY_VERIFY(report->isVisible() && report->text().startsWith(QLatin1String("Deleted")));
-        QVERIFY2(report->text().contains(QLatin1String("Deleted 4 event files")), qPrintable(report->text()));
-        QVERIFY2(report->text().contains(QLatin1String("and 2 day folders")), qPrintable(report->text()));
+        QVERIFY2(report->text().contains(QLatin1String("Deleted 4 event files")),
+            qPrintable(report->text()));
+        QVERIFY2(report->text().contains(QLatin1String("and 2 day folders")),
+            qPrintable(report->text()));
         // The other user's day and event, and the link.
-        QVERIFY2(report->text().contains(QLatin1String("Left 3 entries")), qPrintable(report->text()));
+        QVERIFY2(
+            report->text().contains(QLatin1String("Left 3 entries")), qPrintable(report->text()));
         for (const QString &path : ours)
             QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
         QVERIFY(!QFileInfo::exists(partial));
@@ -468,9 +487,8 @@ private Q_SLOTS:
         QCOMPARE(table->columnCount(), 2);
         QCOMPARE(table->rowCount(), 25);
         // The record is gathered on a thread of its own: the page answers meanwhile.
-        QTRY_VERIFY_WITH_TIMEOUT(!table->item(0, 1)->text().isEmpty()
-                || !table->item(1, 1)->text().isEmpty(),
-            60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !table->item(0, 1)->text().isEmpty() || !table->item(1, 1)->text().isEmpty(), 60000);
         BrivonCommonSetting setting;
         const QMap<QString, QString> record = collectCommonInfo(setting).toMap();
         QCOMPARE(record.size(), 25);
@@ -507,7 +525,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("scale");
         for (const char *language : { "en", "zh_CN" }) {
             for (const char *scale : { "1", "2" })
-                QTest::addRow("%s at %sx", language, scale) << QString::fromLatin1(language) << QByteArray(scale);
+                QTest::addRow("%s at %sx", language, scale)
+                    << QString::fromLatin1(language) << QByteArray(scale);
         }
     }
     void screenshotsWithoutClipping()
@@ -523,10 +542,14 @@ private Q_SLOTS:
                 QStringLiteral(BRIVON_TRANSLATIONS_BUILD_DIR)));
             QCoreApplication::installTranslator(&translator);
         }
-        writeEvent(QStringLiteral("2026-12-31"), QStringLiteral("08-00-00-000"), QStringLiteral("opened"),
-            QJsonObject { { QStringLiteral("fields"), QJsonObject { { QStringLiteral("window"), QStringLiteral("main") } } } });
-        writeEvent(QStringLiteral("2026-12-31"), QStringLiteral("08-05-12-345"), QStringLiteral("clicked"));
-        writeEvent(QStringLiteral("2027-01-01"), QStringLiteral("09-00-00-000"), QStringLiteral("closed"));
+        writeEvent(QStringLiteral("2026-12-31"), QStringLiteral("08-00-00-000"),
+            QStringLiteral("opened"),
+            QJsonObject { { QStringLiteral("fields"),
+                QJsonObject { { QStringLiteral("window"), QStringLiteral("main") } } } });
+        writeEvent(QStringLiteral("2026-12-31"), QStringLiteral("08-05-12-345"),
+            QStringLiteral("clicked"));
+        writeEvent(
+            QStringLiteral("2027-01-01"), QStringLiteral("09-00-00-000"), QStringLiteral("closed"));
 
         auto page = shownPage();
         const QString dir = QStringLiteral(BRIVON_TEST_BINARY_DIR "/usagedata-screenshots");
@@ -535,13 +558,15 @@ private Q_SLOTS:
         const char *const names[] = { "recording", "machine", "events" };
         for (int tab = 0; tab < tabs->count(); ++tab) {
             clickTab(page.get(), tab);
-            QTRY_VERIFY(!part<QLabel>(page.get(), "storeEvents")->text().endsWith(QLatin1String("...")));
+            QTRY_VERIFY(
+                !part<QLabel>(page.get(), "storeEvents")->text().endsWith(QLatin1String("...")));
             if (tab == 1) {
                 auto *table = part<QTableWidget>(page.get(), "commonInfoTable");
                 const QList<QTableWidgetItem *> keys
                     = table->findItems(QStringLiteral("architecture"), Qt::MatchExactly);
                 QCOMPARE(keys.size(), 1);
-                QTRY_VERIFY_WITH_TIMEOUT(!table->item(keys.first()->row(), 1)->text().isEmpty(), 60000);
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    !table->item(keys.first()->row(), 1)->text().isEmpty(), 60000);
             }
             if (tab == g_eventsTab) {
                 auto *days = part<QListWidget>(page.get(), "dayList");
@@ -559,9 +584,9 @@ private Q_SLOTS:
                 shown = scroll->widget();
             const QStringList clipped = clippedParts(page.get());
             QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
-            const QString file = QStringLiteral("%1/usagedata-%2-%3x-%4.png")
-                                     .arg(dir, language, QString::fromLatin1(scale),
-                                         QLatin1String(names[tab]));
+            const QString file
+                = QStringLiteral("%1/usagedata-%2-%3x-%4.png")
+                      .arg(dir, language, QString::fromLatin1(scale), QLatin1String(names[tab]));
             const QPixmap whole = tab == g_recordingTab ? shown->grab() : page->grab();
             QVERIFY(whole.save(file));
             QCOMPARE(whole.devicePixelRatio(), scale.toDouble());

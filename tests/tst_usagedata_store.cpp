@@ -7,9 +7,9 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QProcess>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +20,8 @@ using UsageDataTest::writeEvent;
 
 namespace {
 
-QByteArray runTool(const QStringList &arguments, int *status, const QByteArray &input = QByteArray(),
-    QByteArray *errors = nullptr)
+QByteArray runTool(const QStringList &arguments, int *status,
+    const QByteArray &input = QByteArray(), QByteArray *errors = nullptr)
 {
     QProcess tool;
     tool.start(QStringLiteral(BRIVON_HOST_PATH), arguments);
@@ -60,9 +60,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("time");
         QTest::newRow("event") << QByteArray("event-2026-12-31-23-59-58-007") << "23:59:58.007";
-        QTest::newRow("short") << QByteArray("event-2026-12-31-23-59-58") << "event-2026-12-31-23-59-58";
-        QTest::newRow("letters") << QByteArray("event-2026-12-31-2x-59-58-007") << "event-2026-12-31-2x-59-58-007";
-        QTest::newRow("longer") << QByteArray("event-2026-12-31-23-59-58-0071") << "event-2026-12-31-23-59-58-0071";
+        QTest::newRow("short") << QByteArray("event-2026-12-31-23-59-58")
+                               << "event-2026-12-31-23-59-58";
+        QTest::newRow("letters") << QByteArray("event-2026-12-31-2x-59-58-007")
+                                 << "event-2026-12-31-2x-59-58-007";
+        QTest::newRow("longer") << QByteArray("event-2026-12-31-23-59-58-0071")
+                                << "event-2026-12-31-23-59-58-0071";
     }
     void eventTime()
     {
@@ -77,10 +80,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pretty");
         QTest::newRow("compact") << QByteArray("{\"name\":\"x\",\"n\":[1]}") << "x"
                                  << "{\n    \"n\": [\n        1\n    ],\n    \"name\": \"x\"\n}\n";
-        QTest::newRow("no name") << QByteArray("{\"n\":1}") << "" << "{\n    \"n\": 1\n}\n";
-        QTest::newRow("name not text") << QByteArray("{\"name\":5}") << "" << "{\n    \"name\": 5\n}\n";
-        QTest::newRow("not JSON") << QByteArray("{\"name\":") << "" << "{\"name\":";
-        QTest::newRow("array") << QByteArray("[1]") << "" << "[\n    1\n]\n";
+        QTest::newRow("no name") << QByteArray("{\"n\":1}") << ""
+                                 << "{\n    \"n\": 1\n}\n";
+        QTest::newRow("name not text") << QByteArray("{\"name\":5}") << ""
+                                       << "{\n    \"name\": 5\n}\n";
+        QTest::newRow("not JSON") << QByteArray("{\"name\":") << ""
+                                  << "{\"name\":";
+        QTest::newRow("array") << QByteArray("[1]") << ""
+                               << "[\n    1\n]\n";
     }
     void jsonText()
     {
@@ -91,14 +98,19 @@ private Q_SLOTS:
 
     void summaryCountsOnlyOwnEventFiles()
     {
-        writeEvent(QStringLiteral("2026-12-30"), QStringLiteral("09-00-00-000"), QStringLiteral("a"));
-        writeEvent(QStringLiteral("2026-12-31"), QStringLiteral("09-00-00-000"), QStringLiteral("b"));
-        writeEvent(QStringLiteral("2026-12-31"), QStringLiteral("10-00-00-000"), QStringLiteral("c"));
+        writeEvent(
+            QStringLiteral("2026-12-30"), QStringLiteral("09-00-00-000"), QStringLiteral("a"));
+        writeEvent(
+            QStringLiteral("2026-12-31"), QStringLiteral("09-00-00-000"), QStringLiteral("b"));
+        writeEvent(
+            QStringLiteral("2026-12-31"), QStringLiteral("10-00-00-000"), QStringLiteral("c"));
         const QString day = store() + QStringLiteral("/2026-12-31/");
-        QCOMPARE(::mkfifo(qPrintable(day + QStringLiteral("event-2026-12-31-11-00-00-000")), 0600), 0);
+        QCOMPARE(
+            ::mkfifo(qPrintable(day + QStringLiteral("event-2026-12-31-11-00-00-000")), 0600), 0);
         QVERIFY(QFile::link(day + QStringLiteral("event-2026-12-31-09-00-00-000"),
             day + QStringLiteral("event-2026-12-31-12-00-00-000")));
-        BrivonTest::writeFile(store() + QStringLiteral("/2026-13-01/event-2026-13-01-00-00-00-000"), "{}");
+        BrivonTest::writeFile(
+            store() + QStringLiteral("/2026-13-01/event-2026-13-01-00-00-00-000"), "{}");
         // A sparse file counts with its size, without being read.
         const QString sparse = day + QStringLiteral("event-2026-12-31-13-00-00-000");
         BrivonTest::writeFile(sparse, "");
@@ -124,10 +136,17 @@ private Q_SLOTS:
         QCOMPARE(events.at(0).name, QStringLiteral("b"));
         QCOMPARE(events.at(1).name, QStringLiteral("c"));
         QCOMPARE(events.at(2).name, QString());
-        QVERIFY(!readEvent(store(), QStringLiteral("2026-12-31"), "event-2026-12-31-11-00-00-000", 100).ok);
-        QVERIFY(!readEvent(store(), QStringLiteral("2026-12-31"), "event-2026-12-31-12-00-00-000", 100).ok);
-        QVERIFY(!readEvent(store(), QStringLiteral("2026-12-31"), "../2026-12-30/event-2026-12-30-09-00-00-000", 100).ok);
-        const EventText cut = readEvent(store(), QStringLiteral("2026-12-31"), "event-2026-12-31-13-00-00-000", 100);
+        QVERIFY(
+            !readEvent(store(), QStringLiteral("2026-12-31"), "event-2026-12-31-11-00-00-000", 100)
+                 .ok);
+        QVERIFY(
+            !readEvent(store(), QStringLiteral("2026-12-31"), "event-2026-12-31-12-00-00-000", 100)
+                 .ok);
+        QVERIFY(!readEvent(store(), QStringLiteral("2026-12-31"),
+            "../2026-12-30/event-2026-12-30-09-00-00-000", 100)
+                     .ok);
+        const EventText cut = readEvent(
+            store(), QStringLiteral("2026-12-31"), "event-2026-12-31-13-00-00-000", 100);
         QVERIFY(cut.ok && cut.truncated);
         QCOMPARE(cut.bytes.size(), 100);
     }
@@ -135,13 +154,15 @@ private Q_SLOTS:
     void storeThatIsALinkIsNotRead()
     {
         const QString real = BrivonTest::homeDir() + QStringLiteral("/real-store");
-        BrivonTest::writeFile(real + QStringLiteral("/2026-12-31/event-2026-12-31-09-00-00-000"), "{}");
+        BrivonTest::writeFile(
+            real + QStringLiteral("/2026-12-31/event-2026-12-31-09-00-00-000"), "{}");
         QVERIFY(QDir().mkpath(QFileInfo(store()).path()));
         QVERIFY(QFile::link(real, store()));
         QVERIFY(!summarize(store()).readable);
         const ForgetReport report = forgetAll(store(), true);
         QCOMPARE(report.files, 0);
-        QVERIFY(QFileInfo::exists(real + QStringLiteral("/2026-12-31/event-2026-12-31-09-00-00-000")));
+        QVERIFY(
+            QFileInfo::exists(real + QStringLiteral("/2026-12-31/event-2026-12-31-09-00-00-000")));
         QFile::remove(store());
     }
 
@@ -153,17 +174,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("removed");
         QTest::addColumn<bool>("commonInfoRemoved");
-        QTest::newRow("--yes") << QStringList { QStringLiteral("forget"), QStringLiteral("--yes") } << false
-                               << QByteArray() << 0 << true << false;
-        QTest::newRow("--yes --common-info")
-            << QStringList { QStringLiteral("forget"), QStringLiteral("--yes"), QStringLiteral("--common-info") }
-            << false << QByteArray() << 0 << true << true;
-        QTest::newRow("no terminal") << QStringList { QStringLiteral("forget") } << false << QByteArray("y\n")
-                                     << 2 << false << false;
-        QTest::newRow("terminal, yes") << QStringList { QStringLiteral("forget") } << true << QByteArray("y\n")
-                                       << 0 << true << false;
-        QTest::newRow("terminal, no") << QStringList { QStringLiteral("forget") } << true << QByteArray("n\n")
-                                      << 1 << false << false;
+        QTest::newRow("--yes") << QStringList { QStringLiteral("forget"), QStringLiteral("--yes") }
+                               << false << QByteArray() << 0 << true << false;
+        QTest::newRow("--yes --common-info") << QStringList { QStringLiteral("forget"),
+            QStringLiteral("--yes"), QStringLiteral("--common-info") }
+                                             << false << QByteArray() << 0 << true << true;
+        QTest::newRow("no terminal") << QStringList { QStringLiteral("forget") } << false
+                                     << QByteArray("y\n") << 2 << false << false;
+        QTest::newRow("terminal, yes") << QStringList { QStringLiteral("forget") } << true
+                                       << QByteArray("y\n") << 0 << true << false;
+        QTest::newRow("terminal, no") << QStringList { QStringLiteral("forget") } << true
+                                      << QByteArray("n\n") << 1 << false << false;
     }
     void forgetCommand()
     {
@@ -172,8 +193,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, input);
         QFETCH(bool, removed);
         QFETCH(bool, commonInfoRemoved);
-        const QString a = writeEvent(QStringLiteral("2026-12-31"), QStringLiteral("09-00-00-000"), QStringLiteral("a"));
-        const QString b = writeEvent(QStringLiteral("2027-01-01"), QStringLiteral("09-00-00-000"), QStringLiteral("b"));
+        const QString a = writeEvent(
+            QStringLiteral("2026-12-31"), QStringLiteral("09-00-00-000"), QStringLiteral("a"));
+        const QString b = writeEvent(
+            QStringLiteral("2027-01-01"), QStringLiteral("09-00-00-000"), QStringLiteral("b"));
         BrivonTest::writeFile(store() + QStringLiteral("/CommonInfo"), "userName=\n");
         BrivonTest::writeFile(store() + QStringLiteral("/2027-01-01/keep.txt"), "kept");
         int status = -1;
@@ -184,7 +207,8 @@ private Q_SLOTS:
             for (const QString &argument : arguments)
                 line += QLatin1Char(' ') + argument;
             QProcess script;
-            script.start(QStringLiteral("script"), { QStringLiteral("-qec"), line, QStringLiteral("/dev/null") });
+            script.start(QStringLiteral("script"),
+                { QStringLiteral("-qec"), line, QStringLiteral("/dev/null") });
             QVERIFY(script.waitForStarted());
             QTest::qWait(500);
             script.write(input);
@@ -202,9 +226,12 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(store() + QStringLiteral("/2027-01-01/keep.txt")));
         if (removed) {
             QVERIFY2(out.contains("removed 2 event files, 1 day directories"), out.constData());
-            QVERIFY2(out.contains("kept " + QFile::encodeName(store()) + "/2027-01-01/keep.txt"), out.constData());
-            QCOMPARE(storeTree(), QStringList({ QStringLiteral("2027-01-01"), QStringLiteral("2027-01-01/keep.txt") })
-                    + (commonInfoRemoved ? QStringList() : QStringList { QStringLiteral("CommonInfo") }));
+            QVERIFY2(out.contains("kept " + QFile::encodeName(store()) + "/2027-01-01/keep.txt"),
+                out.constData());
+            QCOMPARE(storeTree(),
+                QStringList({ QStringLiteral("2027-01-01"), QStringLiteral("2027-01-01/keep.txt") })
+                    + (commonInfoRemoved ? QStringList()
+                                         : QStringList { QStringLiteral("CommonInfo") }));
         }
     }
 };

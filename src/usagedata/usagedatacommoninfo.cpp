@@ -13,7 +13,7 @@ namespace BrivonPrivate::UsageData {
 
 namespace {
 
-QPointer<CommonInfoGatherer> g_gatherer;
+    QPointer<CommonInfoGatherer> g_gatherer;
 
 } // namespace
 

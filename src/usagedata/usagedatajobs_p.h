@@ -44,8 +44,8 @@ public:
         const int generation = ++m_generations[key & 7];
         auto result = std::make_shared<Result>();
         QThread *thread = QThread::create([work, result] { *result = work(); });
-        QObject::connect(thread, &QThread::finished, m_context,
-            [this, key, generation, result, done] {
+        QObject::connect(
+            thread, &QThread::finished, m_context, [this, key, generation, result, done] {
                 if (generation == m_generations[key & 7])
                     done(*result);
             });

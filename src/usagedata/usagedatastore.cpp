@@ -21,93 +21,93 @@ namespace BrivonPrivate::UsageData {
 
 namespace {
 
-const char g_commonInfoName[] = "CommonInfo";
-const char g_eventPrefix[] = "event-";
+    const char g_commonInfoName[] = "CommonInfo";
+    const char g_eventPrefix[] = "event-";
 
-bool cancelled(const std::atomic_bool *cancel)
-{
-    return cancel && cancel->load(std::memory_order_relaxed);
-}
-
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) { }
-    ~Fd()
+    bool cancelled(const std::atomic_bool *cancel)
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        return cancel && cancel->load(std::memory_order_relaxed);
     }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
 
-private:
-    int m_fd;
-};
-
-int openStore(const QString &storeDir)
-{
-    return openOwnDirectoryAt(AT_FDCWD, QFile::encodeName(storeDir).constData());
-}
-
-// The entry's status without following a link; false when it cannot be read.
-bool statEntry(int dirFd, const QByteArray &name, struct stat *st)
-{
-    return ::fstatat(dirFd, name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-bool isOwnRegular(const struct stat &st)
-{
-    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-}
-
-// Opens a regular file of this user's without following a link and without
-// waiting on a FIFO; -1 for anything else.
-int openOwnRegularAt(int dirFd, const QByteArray &name)
-{
-    const int fd = ::openat(
-        dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !isOwnRegular(st)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-QByteArray readAtMost(int fd, qint64 maxBytes, bool *truncated)
-{
-    QByteArray bytes;
-    char buffer[65536];
-    *truncated = false;
-    for (;;) {
-        const qint64 room = maxBytes - bytes.size();
-        const ssize_t n = ::read(fd, buffer, size_t(qMin<qint64>(room + 1, sizeof buffer)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        if (n > room) {
-            bytes.append(buffer, int(room));
-            *truncated = true;
-            break;
+    class Fd
+    {
+    public:
+        explicit Fd(int fd = -1) : m_fd(fd) { }
+        ~Fd()
+        {
+            if (m_fd >= 0)
+                ::close(m_fd);
         }
-        bytes.append(buffer, int(n));
-    }
-    return bytes;
-}
+        Fd(const Fd &) = delete;
+        Fd &operator=(const Fd &) = delete;
+        int get() const { return m_fd; }
+        bool valid() const { return m_fd >= 0; }
 
-QString entryPath(const QString &storeDir, const QString &day, const QByteArray &name)
-{
-    QString path = storeDir + QLatin1Char('/') + day;
-    if (!name.isEmpty())
-        path += QLatin1Char('/') + QFile::decodeName(name);
-    return path;
-}
+    private:
+        int m_fd;
+    };
+
+    int openStore(const QString &storeDir)
+    {
+        return openOwnDirectoryAt(AT_FDCWD, QFile::encodeName(storeDir).constData());
+    }
+
+    // The entry's status without following a link; false when it cannot be read.
+    bool statEntry(int dirFd, const QByteArray &name, struct stat *st)
+    {
+        return ::fstatat(dirFd, name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    bool isOwnRegular(const struct stat &st)
+    {
+        return S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    }
+
+    // Opens a regular file of this user's without following a link and without
+    // waiting on a FIFO; -1 for anything else.
+    int openOwnRegularAt(int dirFd, const QByteArray &name)
+    {
+        const int fd = ::openat(
+            dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !isOwnRegular(st)) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    QByteArray readAtMost(int fd, qint64 maxBytes, bool *truncated)
+    {
+        QByteArray bytes;
+        char buffer[65536];
+        *truncated = false;
+        for (;;) {
+            const qint64 room = maxBytes - bytes.size();
+            const ssize_t n = ::read(fd, buffer, size_t(qMin<qint64>(room + 1, sizeof buffer)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            if (n > room) {
+                bytes.append(buffer, int(room));
+                *truncated = true;
+                break;
+            }
+            bytes.append(buffer, int(n));
+        }
+        return bytes;
+    }
+
+    QString entryPath(const QString &storeDir, const QString &day, const QByteArray &name)
+    {
+        QString path = storeDir + QLatin1Char('/') + day;
+        if (!name.isEmpty())
+            path += QLatin1Char('/') + QFile::decodeName(name);
+        return path;
+    }
 
 } // namespace
 
@@ -260,8 +260,7 @@ ForgetReport forgetAll(const QString &storeDir, bool commonInfoToo)
             else if (::unlinkat(store.get(), g_commonInfoName, 0) == 0)
                 report.commonInfo = true;
             else
-                report.failed.append(
-                    storeDir + QLatin1Char('/') + QLatin1String(g_commonInfoName));
+                report.failed.append(storeDir + QLatin1Char('/') + QLatin1String(g_commonInfoName));
         }
     }
     return report;

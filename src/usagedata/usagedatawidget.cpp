@@ -115,8 +115,7 @@ void UsageDataWidget::refresh()
 
 UsageDataWidget::Private::Private(UsageDataWidget *widget)
     : q(widget), storeDir(UsageData::storeDirectory()), jobs(widget)
-{
-}
+{ }
 
 QWidget *UsageDataWidget::Private::buildRecordingTab()
 {
@@ -125,7 +124,8 @@ QWidget *UsageDataWidget::Private::buildRecordingTab()
 
     recordingSwitch = new QCheckBox(UsageDataWidget::tr("Record how I use the programs"));
     recordingSwitch->setObjectName(QStringLiteral("recordingSwitch"));
-    QObject::connect(recordingSwitch, &QCheckBox::clicked, q, [this](bool on) { setRecording(on); });
+    QObject::connect(
+        recordingSwitch, &QCheckBox::clicked, q, [this](bool on) { setRecording(on); });
     layout->addWidget(recordingSwitch);
     switchReason = wrappedLabel();
     switchReason->setObjectName(QStringLiteral("recordingReason"));

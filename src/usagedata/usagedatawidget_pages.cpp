@@ -66,8 +66,10 @@ void UsageDataWidget::Private::gatherCommonInfo()
             "a program fills in when recording is on."));
         return;
     }
-    commonInfoNote->setText(UsageDataWidget::tr("Gathering the information about this computer..."));
-    QObject::connect(gatherer, &UsageData::CommonInfoGatherer::done, q, [this] { showCommonInfo(); },
+    commonInfoNote->setText(
+        UsageDataWidget::tr("Gathering the information about this computer..."));
+    QObject::connect(
+        gatherer, &UsageData::CommonInfoGatherer::done, q, [this] { showCommonInfo(); },
         Qt::UniqueConnection);
     gatherer->start();
 }
@@ -133,7 +135,8 @@ void UsageDataWidget::Private::showDays(const UsageData::StoreSummary &summary)
         // Newest first: the day a person most likely looks for.
         for (int i = summary.days.size() - 1; i >= 0; --i) {
             const UsageData::DayInfo &day = summary.days.at(i);
-            auto *item = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(day.name).arg(day.events));
+            auto *item
+                = new QListWidgetItem(QStringLiteral("%1 (%2)").arg(day.name).arg(day.events));
             item->setData(Qt::UserRole, day.name);
             dayList->addItem(item);
         }
@@ -194,9 +197,10 @@ void UsageDataWidget::Private::showEvent(const QModelIndex &index)
         jsonView->setPlainText(UsageDataWidget::tr("This event file cannot be read."));
         return;
     }
-    QString shown = text.truncated ? QString::fromUtf8(text.bytes) : UsageData::prettyJson(text.bytes);
+    QString shown
+        = text.truncated ? QString::fromUtf8(text.bytes) : UsageData::prettyJson(text.bytes);
     if (text.truncated)
-        shown += QLatin1Char('\n') + UsageDataWidget::tr("(cut: the file is larger than %1 bytes)")
-                                         .arg(g_shownEventBytes);
+        shown += QLatin1Char('\n')
+            + UsageDataWidget::tr("(cut: the file is larger than %1 bytes)").arg(g_shownEventBytes);
     jsonView->setPlainText(shown);
 }

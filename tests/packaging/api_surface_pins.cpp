@@ -661,8 +661,8 @@ void pinUsageDataWidget()
     static_assert(sizeof(UsageDataWidget) == sizeof(QWidget) + sizeof(void *), "");
     static_assert(std::is_constructible<UsageDataWidget, QWidget *>::value, "");
     static_assert(std::is_default_constructible<UsageDataWidget>::value, "");
-    static_assert(!std::is_convertible<QWidget *, UsageDataWidget>::value,
-        "the constructor is explicit");
+    static_assert(
+        !std::is_convertible<QWidget *, UsageDataWidget>::value, "the constructor is explicit");
     PIN(&UsageDataWidget::refresh, void(UsageDataWidget::*)());
     PIN(&UsageDataWidget::staticMetaObject, const QMetaObject *);
     PIN(&UsageDataWidget::metaObject, const QMetaObject *(UsageDataWidget::*)() const);

@@ -67,8 +67,8 @@ QString mainHelp()
         "  --help     show this help (also after each command)\n"
         "  --version  show the version\n"
         "\n"
-        "Every command but status, disable, enable, prune, settings and forget\ncreates the recorder"
-        " (help and --version do not), which resets the CommonInfo file to\n"
+        "Every command but status, disable, enable, prune, settings and forget creates\n"
+        "the recorder (help and --version do not), which resets the CommonInfo file to\n"
         "\"userName=\" and gathers the common-info record.\n"
         "Results go to standard output, messages to standard error; a refused\n"
         "command line exits with status 2.\n");
