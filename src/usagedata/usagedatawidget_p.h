@@ -51,6 +51,7 @@ public:
     QString storeDir;
     QString currentDay;
     bool recordingOn = true;
+    bool waitingForCommonInfo = false;
 
     QTabWidget *tabs = nullptr;
     QCheckBox *recordingSwitch = nullptr;

@@ -68,9 +68,11 @@ void UsageDataWidget::Private::gatherCommonInfo()
     }
     commonInfoNote->setText(
         UsageDataWidget::tr("Gathering the information about this computer..."));
-    QObject::connect(
-        gatherer, &UsageData::CommonInfoGatherer::done, q, [this] { showCommonInfo(); },
-        Qt::UniqueConnection);
+    if (!waitingForCommonInfo) {
+        waitingForCommonInfo = true;
+        QObject::connect(
+            gatherer, &UsageData::CommonInfoGatherer::done, q, [this] { showCommonInfo(); });
+    }
     gatherer->start();
 }
 
