@@ -74,6 +74,9 @@ void UsageDataWidget::Private::gatherCommonInfo()
             gatherer, &UsageData::CommonInfoGatherer::done, q, [this] { showCommonInfo(); });
     }
     gatherer->start();
+    // Another page's gathering may have ended before the connection was made.
+    if (gatherer->isDone())
+        showCommonInfo();
 }
 
 void UsageDataWidget::Private::showCommonInfo()
