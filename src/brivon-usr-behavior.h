@@ -22,4 +22,6 @@
 #include "TemporaryDirEx.h"
 #include "common_functions.h"
 
+#include "UsageDataWidget.h"
+
 #endif

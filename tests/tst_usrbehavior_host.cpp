@@ -355,7 +355,7 @@ private Q_SLOTS:
     {
         const Result r = host({ QStringLiteral("--version") });
         QCOMPARE(r.status, 0);
-        QCOMPARE(r.out, QByteArray("brivon-behavior 1.0.0\n"));
+        QCOMPARE(r.out, QByteArray("brivon-behavior 1.1.0\n"));
     }
 
     // With a plain file where ~/.halvora should be, the library warns on standard

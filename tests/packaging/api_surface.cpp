@@ -242,6 +242,20 @@ void checkMetaObjects()
     check(cmd.propertyCount() == cmd.propertyOffset()
             && cmd.enumeratorCount() == cmd.enumeratorOffset(),
         "OptCommand has no properties or enums");
+
+    const QMetaObject &page = UsageDataWidget::staticMetaObject;
+    check(std::strcmp(page.className(), "UsageDataWidget") == 0, "UsageDataWidget class name");
+    check(page.superClass() == &QWidget::staticMetaObject, "UsageDataWidget derives from QWidget");
+    check(page.methodCount() - page.methodOffset() == 1, "UsageDataWidget has one method");
+    if (page.methodCount() > page.methodOffset()) {
+        const QMetaMethod refresh = page.method(page.methodOffset());
+        check(refresh.methodSignature() == "refresh()", "UsageDataWidget::refresh signature");
+        check(refresh.methodType() == QMetaMethod::Slot && refresh.access() == QMetaMethod::Public,
+            "UsageDataWidget::refresh is a public slot");
+    }
+    check(page.propertyCount() == page.propertyOffset()
+            && page.enumeratorCount() == page.enumeratorOffset(),
+        "UsageDataWidget has no properties or enums");
 }
 
 // Defaults of the records whose defaults live in the headers.
@@ -286,6 +300,7 @@ int main(int argc, char *argv[])
     pinTemporaryDirEx();
     pinCommonFunctions();
     pinDesktopOperation();
+    pinUsageDataWidget();
     if (argc > 1 && std::strcmp(argv[1], "--construct") == 0)
         constructEverything();
 

@@ -64,5 +64,6 @@ void pinMyTerminalCommand();
 void pinTemporaryDirEx();
 void pinCommonFunctions();
 void pinDesktopOperation();
+void pinUsageDataWidget();
 
 #endif

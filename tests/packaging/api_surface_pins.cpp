@@ -646,3 +646,25 @@ void pinDesktopOperation()
     PIN(&DesktopOperation::moveWidgetByX11, void (*)(QWidget *, const QPoint &));
 }
 #endif
+
+#if defined(API_SURFACE_USAGEDATAWIDGET)
+#include <UsageDataWidget.h>
+
+// ---- Usage-data page (1.1) -------------------------------------------------------
+
+void pinUsageDataWidget()
+{
+    static_assert(std::is_base_of<QWidget, UsageDataWidget>::value, "");
+    static_assert(std::has_virtual_destructor<UsageDataWidget>::value, "");
+    static_assert(!std::is_copy_constructible<UsageDataWidget>::value, "");
+    // One private pointer beside the QWidget base: later releases grow behind it.
+    static_assert(sizeof(UsageDataWidget) == sizeof(QWidget) + sizeof(void *), "");
+    static_assert(std::is_constructible<UsageDataWidget, QWidget *>::value, "");
+    static_assert(std::is_default_constructible<UsageDataWidget>::value, "");
+    static_assert(
+        !std::is_convertible<QWidget *, UsageDataWidget>::value, "the constructor is explicit");
+    PIN(&UsageDataWidget::refresh, void(UsageDataWidget::*)());
+    PIN(&UsageDataWidget::staticMetaObject, const QMetaObject *);
+    PIN(&UsageDataWidget::metaObject, const QMetaObject *(UsageDataWidget::*)() const);
+}
+#endif

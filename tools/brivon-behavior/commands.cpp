@@ -21,6 +21,10 @@ const QList<Command> &commands()
         { "enable", "", "turn recording on for this user", noOptions, runEnable },
         { "prune", "[--older-than DAYS]", "apply the store's limits now, or remove old days",
             pruneOptions, runPrune },
+        { "settings", "", "open the usage-data page in a window (needs a display)", noOptions,
+            runSettings },
+        { "forget", "[--yes] [--common-info]", "delete all recorded events of this user",
+            forgetOptions, runForget },
     };
     return table;
 }
@@ -63,8 +67,8 @@ QString mainHelp()
         "  --help     show this help (also after each command)\n"
         "  --version  show the version\n"
         "\n"
-        "Every command but status, disable, enable and prune creates the recorder\n"
-        "(help and --version do not), which resets the CommonInfo file to\n"
+        "Every command but status, disable, enable, prune, settings and forget creates\n"
+        "the recorder (help and --version do not), which resets the CommonInfo file to\n"
         "\"userName=\" and gathers the common-info record.\n"
         "Results go to standard output, messages to standard error; a refused\n"
         "command line exits with status 2.\n");

@@ -43,4 +43,9 @@ int runDisable(const Cli::CommandLine &commandLine);
 int runEnable(const Cli::CommandLine &commandLine);
 int runPrune(const Cli::CommandLine &commandLine);
 
+QList<QCommandLineOption> forgetOptions();
+
+int runSettings(const Cli::CommandLine &commandLine);
+int runForget(const Cli::CommandLine &commandLine);
+
 #endif

@@ -5,6 +5,7 @@
 #include "cli.h"
 #include "commands.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -79,14 +80,17 @@ int main(int argc, char *argv[])
     commandLine.parser = &parser;
     const bool gui = global.isSet(QStringLiteral("gui")) || parser.isSet(QStringLiteral("gui"));
 
+    // The settings command shows widgets.
+    const bool widgets = commandLine.command == QLatin1String("settings") && !commandLine.help;
     // Without a display the GUI application would abort with a page of messages.
-    if (gui && !commandLine.help && !haveDisplay()) {
-        Cli::message(QStringLiteral("--gui needs a display, and DISPLAY is not set"));
+    if ((gui || widgets) && !commandLine.help && !haveDisplay()) {
+        Cli::message(QStringLiteral("%1 needs a display, and DISPLAY is not set")
+                         .arg(widgets ? commandLine.command : QStringLiteral("--gui")));
         return 1;
     }
-    QScopedPointer<QCoreApplication> app(gui && !commandLine.help
-            ? new QGuiApplication(argc, argv)
-            : new QCoreApplication(argc, argv));
+    QScopedPointer<QCoreApplication> app(widgets ? new QApplication(argc, argv)
+            : gui && !commandLine.help           ? new QGuiApplication(argc, argv)
+                                                 : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(g_programName);
     QCoreApplication::setApplicationVersion(QStringLiteral(BRIVON_VERSION));
     const int status = command->run(commandLine);
