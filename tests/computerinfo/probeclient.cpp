@@ -57,10 +57,13 @@ namespace {
 
     // The product's install tree is always a private, empty one, whether or not this
     // machine has one (a real machine UUID store, or one that scripts/demo left as
-    // root, must not change a result): the scenario's own files are put on it.
+    // root, must not change a result): the scenario's own files are put on it. The
+    // machine's recording switches are out of sight too.
     QStringList withPrivateInstall(const QStringList &options)
     {
-        return QStringList { QStringLiteral("--tmpfs"), QStringLiteral("/opt") } + options;
+        return QStringList { QStringLiteral("--tmpfs"), QStringLiteral("/opt"),
+            QStringLiteral("--hide"), QStringLiteral("/etc/brivon") }
+        + options;
     }
 
 } // namespace
