@@ -139,8 +139,15 @@ private Q_SLOTS:
     void machineRootOnlyOutsideUserNamespaces()
     {
         int rc = -1;
+        int rc2 = -1;
         BrivonTest::runChild(
             QStringLiteral("unshare"), { QStringLiteral("-Ur"), QStringLiteral("true") }, &rc);
+        // Not even root may make a user namespace in a chroot (whose root is no mount
+        // point); elsewhere, under CI, the machine must allow them.
+        BrivonTest::runChild(
+            QStringLiteral("mountpoint"), { QStringLiteral("-q"), QStringLiteral("/") }, &rc2);
+        if (rc != 0 && rc2 != 0)
+            QSKIP("a chroot allows no user namespace");
         if (rc != 0)
             BRIVON_SKIP_FOR_WANT_OF(QStringLiteral("no user namespace here (unshare -Ur failed)"));
         BrivonTest::FreshProcess how = BrivonTest::ownProcess();
@@ -161,6 +168,7 @@ private Q_SLOTS:
         // The chroot is a tmpfs directory with the machine's programs, /etc, /proc, /sys
         // and /dev bound in, as a container set-up makes one.
         const QString setUp = QStringLiteral(R"sh(set -e
+[ "$BRIVON_NSRUN_ACTIVE" = 1 ] || { printf '%s' "$BRIVON_NSRUN_UNAVAILABLE"; exit 77; }
 t=$1 harness=$2
 mount -t tmpfs nsrun-check "$t"
 r=$t/root
@@ -183,11 +191,12 @@ ls /tmp
 ' sh "$harness"
 )sh");
         int rc = -1;
-        const QByteArray out = BrivonTest::runChild(QStringLiteral("unshare"),
-            { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                QStringLiteral("sh"), QStringLiteral("-c"), setUp, QStringLiteral("sh"), jail,
-                harness },
+        const QByteArray out = BrivonTest::runChild(BrivonTest::nsrunPath(),
+            { QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), setUp,
+                QStringLiteral("sh"), jail, harness },
             &rc);
+        if (rc == 77)
+            BRIVON_SKIP_FOR_WANT_OF(QString::fromLocal8Bit(out));
         QCOMPARE(rc, 0);
         QCOMPARE(out, QByteArray("1\nfake\nfixture\n"));
     }
