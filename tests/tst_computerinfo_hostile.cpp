@@ -338,12 +338,24 @@ Outcome runRow(const Row &row, const QString &dir)
     BrivonTest::writeMisbehavingTool(row.call.tool, row.mode, row.call.output, pidLog, dir);
     for (auto it = row.call.others.constBegin(); it != row.call.others.constEnd(); ++it)
         BrivonTest::writeMisbehavingTool(it.key(), ToolMode::Prints, it.value(), pidLog, dir);
-    QStringList launcher { QStringLiteral("/usr/bin/timeout"), QStringLiteral("-s"),
-        QStringLiteral("KILL"), QString::number(rowDeadlineMs(row.call) / 1000.0, 'f', 1),
-        QStringLiteral("/usr/bin/unshare"), QStringLiteral("--pid"), QStringLiteral("--kill-child"),
-        QStringLiteral("--mount-proc") };
+    // The PID namespace's own /proc is mounted by nsrun, in the private mount namespace
+    // that it also makes where the root is no mount point (a chroot).
+    QStringList pidNamespace { QStringLiteral("/usr/bin/unshare"), QStringLiteral("--pid"),
+        QStringLiteral("--kill-child") };
     if (geteuid() != 0)
-        launcher << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+        pidNamespace << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    Outcome o;
+    int rc = -1;
+    BrivonTest::runChild(pidNamespace.first(), pidNamespace.mid(1) << QStringLiteral("true"), &rc);
+    if (rc != 0) {
+        o.result.unavailable = QStringLiteral("no private PID namespace here (%1 failed)")
+                                   .arg(pidNamespace.join(QLatin1Char(' ')));
+        return o;
+    }
+    const QStringList launcher
+        = QStringList { QStringLiteral("/usr/bin/timeout"), QStringLiteral("-s"),
+              QStringLiteral("KILL"), QString::number(rowDeadlineMs(row.call) / 1000.0, 'f', 1) }
+        + pidNamespace;
     const QStringList env { QStringLiteral("PATH=") + dir + QLatin1Char(':')
             + qEnvironmentVariable("PATH"),
         QStringLiteral("BRIVON_TOOL_PIDS=") + pidLog,
@@ -352,8 +364,8 @@ Outcome runRow(const Row &row, const QString &dir)
             + QStringLiteral(":quarantine_size_mb=1") };
     QElapsedTimer clock;
     clock.start();
-    Outcome o;
-    o.result = ProbeClient::runLaunched(launcher, row.call.nsrun,
+    o.result = ProbeClient::runLaunched(launcher,
+        QStringList { QStringLiteral("--proc") } + row.call.nsrun,
         { QStringLiteral("measured:") + row.call.query }, env, rowDeadlineMs(row.call) + 30000);
     o.wallMs = clock.elapsed();
     return o;

@@ -321,12 +321,14 @@ private Q_SLOTS:
         const QList<FileSystemSpaceUsage> list = ComputerInfo::getFileSystemSpaceUsageList();
 
         int sixColumnLines = 0;
+        bool rootListed = false;
         const QStringList lines = real.split(QLatin1Char('\n'));
         for (int i = 1; i < lines.size(); ++i) {
             const QStringList columns = lines.at(i).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (columns.size() != 6)
                 continue;
             ++sixColumnLines;
+            rootListed = rootListed || columns.at(5) == QLatin1String("/");
             bool found = false;
             for (const FileSystemSpaceUsage &u : list) {
                 if (u.fileSystem == columns.at(0) && u.mountedOn == columns.at(5)) {
@@ -340,8 +342,9 @@ private Q_SLOTS:
         }
         QVERIFY(sixColumnLines > 0);
         QCOMPARE(list.size(), sixColumnLines);
-        QCOMPARE(
-            FileSystemInfo().getDirSpaceUsage(QStringLiteral("/")).mountedOn, QStringLiteral("/"));
+        // In a chroot the root is no mount point, and df lists none for it.
+        QCOMPARE(FileSystemInfo().getDirSpaceUsage(QStringLiteral("/")).mountedOn,
+            rootListed ? QStringLiteral("/") : QString());
     }
 };
 

@@ -94,6 +94,113 @@ private Q_SLOTS:
         QVERIFY(BrivonTest::writeFile(QStringLiteral("/opt/brivon-harness-check/written"), "x"));
     }
 
+    // An empty --tmpfs is made first, wherever it stands among the options: what is put
+    // below it lands on it, and hiding what is not there is no error.
+    void putBelowAnEmptyTmpfs()
+    {
+        const QString hostname = BrivonTest::fixturePath(QStringLiteral("harness-hostname"));
+        BRIVON_RUN_ON_MACHINE({ QStringLiteral("--put"), QStringLiteral("/opt/brivon/usr/bin/tool"),
+            hostname, QStringLiteral("--hide"), QStringLiteral("/opt/brivon/.brivon"),
+            QStringLiteral("--tmpfs"), QStringLiteral("/opt") });
+        QCOMPARE(QDir(QStringLiteral("/opt"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { QStringLiteral("brivon") });
+        QCOMPARE(QDir(QStringLiteral("/opt/brivon"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList { QStringLiteral("usr") });
+        QCOMPARE(BrivonTest::readFile(QStringLiteral("/opt/brivon/usr/bin/tool")),
+            QByteArray("fixture hostname\n"));
+    }
+
+    // A mount that fails leaves the command without the namespace's promise, with the
+    // reason, instead of failing the test that asked for it.
+    void failedMountIsReportedAsUnavailable()
+    {
+        const QStringList show { QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral(
+                "printf '%s|%s' \"$BRIVON_NSRUN_ACTIVE\" \"$BRIVON_NSRUN_UNAVAILABLE\"") };
+        int rc = -1;
+        const QByteArray plain = BrivonTest::runChild(BrivonTest::nsrunPath(), show, &rc);
+        QCOMPARE(rc, 0);
+        const QString missing = BrivonTest::homeDir() + QStringLiteral("/no-such-file");
+        const QString out = QString::fromLocal8Bit(BrivonTest::runChild(BrivonTest::nsrunPath(),
+            QStringList { QStringLiteral("--bind"), missing, QStringLiteral("/etc/hostname") }
+                + show,
+            &rc));
+        QCOMPARE(rc, 0);
+        QVERIFY2(out.startsWith(QLatin1Char('|')) && out.size() > 1, qPrintable(out));
+        if (plain.startsWith("1|"))
+            QVERIFY2(out.contains(QStringLiteral("cannot mount /etc/hostname")), qPrintable(out));
+        else
+            BRIVON_SKIP_FOR_WANT_OF(QString::fromLocal8Bit(plain.mid(1)));
+    }
+
+    // The root of a user namespace is not the machine's root.
+    void machineRootOnlyOutsideUserNamespaces()
+    {
+        int rc = -1;
+        int rc2 = -1;
+        BrivonTest::runChild(
+            QStringLiteral("unshare"), { QStringLiteral("-Ur"), QStringLiteral("true") }, &rc);
+        // Not even root may make a user namespace in a chroot (whose root is no mount
+        // point); elsewhere, under CI, the machine must allow them.
+        BrivonTest::runChild(
+            QStringLiteral("mountpoint"), { QStringLiteral("-q"), QStringLiteral("/") }, &rc2);
+        if (rc != 0 && rc2 != 0)
+            QSKIP("a chroot allows no user namespace");
+        if (rc != 0)
+            BRIVON_SKIP_FOR_WANT_OF(QStringLiteral("no user namespace here (unshare -Ur failed)"));
+        BrivonTest::FreshProcess how = BrivonTest::ownProcess();
+        how.wrapper = QStringList { QStringLiteral("unshare"), QStringLiteral("-Ur") };
+        BRIVON_RUN_IN_FRESH_PROCESS(how);
+        QCOMPARE(::geteuid(), uid_t(0));
+        QVERIFY(!BrivonTest::isMachineRoot());
+    }
+
+    // In a chroot the root is no mount point, so its propagation cannot be changed;
+    // nsrun still makes its mounts, and they stay inside its namespace.
+    void namespaceInAChroot()
+    {
+        BRIVON_REQUIRE_ROOT("making a chroot");
+        const QString jail = BrivonTest::homeDir() + QStringLiteral("/jail");
+        QVERIFY(QDir().mkpath(jail));
+        const QString harness = QFileInfo(BrivonTest::nsrunPath()).absolutePath();
+        // The chroot is a tmpfs directory with the machine's programs, /etc, /proc, /sys
+        // and /dev bound in, as a container set-up makes one.
+        const QString setUp = QStringLiteral(R"sh(set -e
+[ "$BRIVON_NSRUN_ACTIVE" = 1 ] || { printf '%s' "$BRIVON_NSRUN_UNAVAILABLE"; exit 77; }
+t=$1 harness=$2
+mount -t tmpfs nsrun-check "$t"
+r=$t/root
+mkdir "$r" "$r/tmp"
+for d in bin sbin lib lib32 lib64 libx32 usr etc proc sys dev; do
+    if [ -L "/$d" ]; then cp -P "/$d" "$r/$d"
+    elif [ -d "/$d" ]; then mkdir "$r/$d"; mount --rbind "/$d" "$r/$d"; mount --make-rslave "$r/$d"
+    fi
+done
+mkdir -p "$r$harness"
+mount --bind "$harness" "$r$harness"
+echo fake > "$r/tmp/fixture"
+exec chroot "$r" /bin/sh -c '
+cd /tmp
+mountpoint -q / && echo "the root is a mount point"
+unshare --mount --propagation private true 2>/dev/null && echo "the root can be made private"
+"$1/nsrun" --put /etc/brivon-harness-check /tmp/fixture -- sh -c "echo \$BRIVON_NSRUN_ACTIVE \$BRIVON_NSRUN_UNAVAILABLE; cat /etc/brivon-harness-check"
+[ -e /etc/brivon-harness-check ] && echo "the put file shows outside the namespace"
+ls /tmp
+' sh "$harness"
+)sh");
+        int rc = -1;
+        const QByteArray out = BrivonTest::runChild(BrivonTest::nsrunPath(),
+            { QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), setUp,
+                QStringLiteral("sh"), jail, harness },
+            &rc);
+        if (rc == 77)
+            BRIVON_SKIP_FOR_WANT_OF(QString::fromLocal8Bit(out));
+        QCOMPARE(rc, 0);
+        QCOMPARE(out, QByteArray("1\nfake\nfixture\n"));
+    }
+
     void misbehavingTool_data()
     {
         QTest::addColumn<int>("mode");

@@ -3,7 +3,6 @@
 
 #include "testharness.h"
 
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 
@@ -56,28 +55,15 @@ namespace {
         return r;
     }
 
-    bool namesPathIn(const QStringList &options, const QString &dir)
+    // The product's install tree is always a private, empty one, whether or not this
+    // machine has one (a real machine UUID store, or one that scripts/demo left as
+    // root, must not change a result): the scenario's own files are put on it. The
+    // machine's recording switches are out of sight too.
+    QStringList withPrivateInstall(const QStringList &options)
     {
-        for (const QString &o : options) {
-            if (o == dir || o.startsWith(dir + QLatin1Char('/')))
-                return true;
-        }
-        return false;
-    }
-
-    // A product installed on this machine stays out of sight: all of it, unless the
-    // scenario puts files of its own there, else at least its machine-UUID store.
-    QStringList hidingTheRealInstall(const QStringList &options)
-    {
-        const QString install = QStringLiteral("/opt/brivon");
-        const QString store = install + QStringLiteral("/.brivon");
-        if (!QFileInfo::exists(install))
-            return options;
-        if (!namesPathIn(options, install))
-            return QStringList { QStringLiteral("--hide"), install } + options;
-        if (QFileInfo::exists(store) && !namesPathIn(options, store))
-            return QStringList { QStringLiteral("--hide"), store } + options;
-        return options;
+        return QStringList { QStringLiteral("--tmpfs"), QStringLiteral("/opt"),
+            QStringLiteral("--hide"), QStringLiteral("/etc/brivon") }
+        + options;
     }
 
 } // namespace
@@ -85,7 +71,7 @@ namespace {
 Result runInNamespace(const QStringList &nsrunOptions, const QStringList &queries,
     const QStringList &extraEnvironment, const QStringList &wrapper)
 {
-    QStringList args = hidingTheRealInstall(nsrunOptions);
+    QStringList args = withPrivateInstall(nsrunOptions);
     args << QStringLiteral("--") << wrapper << probePath() << QStringLiteral("--namespace")
          << queries;
     return run(BrivonTest::nsrunPath(), args, extraEnvironment);
@@ -95,7 +81,7 @@ Result runLaunched(const QStringList &launcher, const QStringList &nsrunOptions,
     const QStringList &queries, const QStringList &extraEnvironment, int timeoutMs)
 {
     QStringList args = launcher.mid(1) + QStringList { BrivonTest::nsrunPath() }
-        + hidingTheRealInstall(nsrunOptions);
+        + withPrivateInstall(nsrunOptions);
     args << QStringLiteral("--") << probePath() << QStringLiteral("--namespace") << queries;
     return run(launcher.value(0), args, extraEnvironment, timeoutMs);
 }

@@ -122,6 +122,16 @@ QString namespaceUnavailableReason()
     return QString();
 }
 
+bool isMachineRoot()
+{
+    if (::geteuid() != 0)
+        return false;
+    // The initial user namespace maps every id onto itself.
+    const QList<QByteArray> map
+        = readFile(QStringLiteral("/proc/self/uid_map")).simplified().split(' ');
+    return map.size() == 3 && map.at(0) == "0" && map.at(1) == "0" && map.at(2) == "4294967295";
+}
+
 bool underCi()
 {
     return qgetenv("CI") == "true";

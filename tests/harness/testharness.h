@@ -52,6 +52,11 @@ bool inNamespace();
 // Why the namespace could not be made (empty when it was made).
 QString namespaceUnavailableReason();
 
+// True when this process is the machine's root: uid 0 outside any user namespace.
+// The root of a user namespace that nsrun made for a normal user cannot give files
+// to another account, make accounts or pass the machine's permission checks.
+bool isMachineRoot();
+
 // True under CI (CI=true), where the machine has everything the suite needs, so that
 // a test that would skip for want of a namespace, root, a display or a tool fails.
 bool underCi();
@@ -179,10 +184,11 @@ private:
             BRIVON_SKIP_FOR_WANT_OF(BrivonTest::namespaceUnavailableReason());                     \
     } while (false)
 
-// Skips (under CI: fails) the current test function unless the process runs as root.
+// Skips (under CI: fails) the current test function unless the process runs as the
+// machine's root.
 #define BRIVON_REQUIRE_ROOT(what)                                                                  \
     do {                                                                                           \
-        if (::geteuid() != 0)                                                                      \
+        if (!BrivonTest::isMachineRoot())                                                          \
             BRIVON_SKIP_FOR_WANT_OF(QStringLiteral(what " needs root"));                           \
     } while (false)
 
