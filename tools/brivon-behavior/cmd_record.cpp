@@ -2,6 +2,7 @@
 // The record command: one event through the recorder, waited for until written.
 
 #include "commands.h"
+#include "eventselect.h"
 #include "hostevent.h"
 #include "store.h"
 
@@ -14,6 +15,8 @@
 #include <QDate>
 #include <QJsonDocument>
 #include <QSemaphore>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,17 +31,18 @@ const char g_recordHelp[]
       "the event could not be written; a line on standard error says why.\n";
 
 // The event file holding the event with this id, searched newest first in the
-// day directories the event may have been written into.
+// day directories the event may have been written into: the day it was made and
+// every later one (a recorder that found names ahead of the clock in the store
+// names its events after them).
 QString findEventFile(const QString &storeDir, const QString &id, const QDate &madeOn)
 {
-    QStringList days { madeOn.toString(QStringLiteral("yyyy-MM-dd")) };
-    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    if (!days.contains(today))
-        days.append(today);
     Store::Directory store;
     QString reason;
     if (Store::openStore(storeDir, &store, &reason) != Store::Outcome::Opened)
         return QString();
+    const QString first = qMin(madeOn, QDate::currentDate()).toString(QStringLiteral("yyyy-MM-dd"));
+    QStringList days = EventSelect::daysBetween(Store::dayNames(store.fd()), first, QString());
+    std::reverse(days.begin(), days.end());
     const qint64 maxBytes = Store::maxEventBytes();
     for (const QString &day : qAsConst(days)) {
         Store::Directory dayDir;

@@ -108,8 +108,8 @@ void EventFeed::arm()
             m_storeWatch = watch(store.fd(), g_storeMask);
             if (m_storeWatch < 0)
                 return;
-            m_store = std::move(store);
             m_reportedProblem.clear();
+            store = Store::Directory();
             scanStore();
             return;
         }
@@ -138,7 +138,7 @@ void EventFeed::arm()
 void EventFeed::disarm()
 {
     for (const auto &entry : m_days)
-        ::inotify_rm_watch(m_inotify, entry.second.watch);
+        ::inotify_rm_watch(m_inotify, entry.second);
     m_days.clear();
     m_dayOfWatch.clear();
     if (m_storeWatch >= 0)
@@ -146,57 +146,67 @@ void EventFeed::disarm()
     if (m_ancestorWatch >= 0)
         ::inotify_rm_watch(m_inotify, m_ancestorWatch);
     m_storeWatch = m_ancestorWatch = -1;
-    m_store = Store::Directory();
 }
 
 void EventFeed::scanStore()
 {
-    if (!m_store.isOpen())
+    Store::Directory store;
+    QString reason;
+    if (m_storeWatch < 0 || Store::openStore(m_storeDir, &store, &reason) != Store::Outcome::Opened)
         return;
-    const QStringList days = Store::dayNames(m_store.fd());
+    const QStringList days = Store::dayNames(store.fd());
     const QString newest = days.isEmpty() ? QString() : days.last();
     for (const QString &day : days) {
         if (day < m_fromDay || m_outputFailed)
             continue;
-        const auto known = m_days.find(day);
-        if (known != m_days.end()) {
-            scanDay(day, known->second.dir.fd());
+        if (m_days.count(day) || (day >= m_scanFloor && keepsWatching(day, newest))) {
+            addDay(store.fd(), day);
         } else if (day >= m_scanFloor) {
-            if (keepsWatching(day, newest)) {
-                addDay(day);
-            } else {
-                // Past days are shown once and not watched.
-                Store::Directory dir;
-                QString reason;
-                if (Store::openDay(m_store.fd(), day, &dir, &reason) == Store::Outcome::Opened)
-                    scanDay(day, dir.fd());
-                else if (!reason.isEmpty())
-                    reportDay(day, reason);
-            }
+            // Past days are shown once and not watched.
+            Store::Directory dir;
+            if (Store::openDay(store.fd(), day, &dir, &reason) == Store::Outcome::Opened)
+                scanDay(day, dir.fd());
+            else if (!reason.isEmpty())
+                reportDay(day, reason);
         }
     }
     dropOldDays();
 }
 
-void EventFeed::addDay(const QString &day)
+void EventFeed::addDay(int storeFd, const QString &day)
 {
     Store::Directory dir;
     QString reason;
-    const Store::Outcome outcome = Store::openDay(m_store.fd(), day, &dir, &reason);
-    if (outcome != Store::Outcome::Opened) {
+    if (Store::openDay(storeFd, day, &dir, &reason) != Store::Outcome::Opened) {
         if (!reason.isEmpty())
             reportDay(day, reason);
         return;
     }
-    const int wd = watch(dir.fd(), g_dayMask);
-    if (wd < 0)
-        return;
+    if (!m_days.count(day)) {
+        const int wd = watch(dir.fd(), g_dayMask);
+        if (wd < 0)
+            return;
+        m_dayOfWatch.insert(wd, day);
+        m_days[day] = wd;
+    }
+    scanDay(day, dir.fd());
+}
+
+int EventFeed::openDay(const QString &day)
+{
+    const auto open = m_openDays.find(day);
+    if (open != m_openDays.end())
+        return open->second.fd();
+    QString reason;
+    if (!m_openStore.isOpen()
+        && Store::openStore(m_storeDir, &m_openStore, &reason) != Store::Outcome::Opened)
+        return -1;
+    Store::Directory dir;
+    if (Store::openDay(m_openStore.fd(), day, &dir, &reason) != Store::Outcome::Opened)
+        return -1;
     const int fd = dir.fd();
-    m_dayOfWatch.insert(wd, day);
-    Day &entry = m_days[day];
-    entry.dir = std::move(dir);
-    entry.watch = wd;
-    scanDay(day, fd);
+    m_openDays[day] = std::move(dir);
+    return fd;
 }
 
 void EventFeed::reportDay(const QString &day, const QString &reason)
@@ -256,8 +266,8 @@ void EventFeed::dropOldDays()
             ++it;
             continue;
         }
-        ::inotify_rm_watch(m_inotify, it->second.watch);
-        m_dayOfWatch.remove(it->second.watch);
+        ::inotify_rm_watch(m_inotify, it->second);
+        m_dayOfWatch.remove(it->second);
         m_done.remove(it->first);
         m_unfinished.remove(it->first);
         it = m_days.erase(it);
@@ -274,19 +284,24 @@ bool EventFeed::handle(const char *buffer, qint64 size, bool *rearm)
     for (qint64 at = 0; at < size;) {
         const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
         at += qint64(sizeof(struct inotify_event)) + event->len;
-        const QByteArray name = event->len ? QByteArray(event->name) : QByteArray();
+        const QString name = event->len ? QString::fromLatin1(event->name) : QString();
         if (event->mask & IN_Q_OVERFLOW) {
             rescan = true;
         } else if (event->wd == m_ancestorWatch) {
             *rearm = true;
         } else if (event->wd == m_storeWatch) {
-            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
                 *rearm = true;
-            else if (!*rearm && EventSelect::isDay(QString::fromLatin1(name))
-                && QString::fromLatin1(name) >= m_fromDay
-                && m_days.find(QString::fromLatin1(name)) == m_days.end()) {
-                addDay(QString::fromLatin1(name));
-                dropOldDays();
+            } else if (!*rearm && EventSelect::isDay(name) && name >= m_fromDay
+                && !m_days.count(name)) {
+                if (!m_openStore.isOpen()) {
+                    QString reason;
+                    Store::openStore(m_storeDir, &m_openStore, &reason);
+                }
+                if (m_openStore.isOpen()) {
+                    addDay(m_openStore.fd(), name);
+                    dropOldDays();
+                }
             }
         } else if (m_dayOfWatch.contains(event->wd)) {
             const QString day = m_dayOfWatch.value(event->wd);
@@ -296,14 +311,17 @@ bool EventFeed::handle(const char *buffer, qint64 size, bool *rearm)
                 ::inotify_rm_watch(m_inotify, event->wd);
                 m_dayOfWatch.remove(event->wd);
                 m_days.erase(day);
-            } else if (name.startsWith("event-") && !*rearm) {
-                const auto entry = m_days.find(day);
-                if (entry != m_days.end())
-                    showEvent(day, entry->second.dir.fd(), name, true);
+                m_openDays.erase(day);
+            } else if (name.startsWith(QLatin1String("event-")) && !*rearm) {
+                const int fd = openDay(day);
+                if (fd >= 0)
+                    showEvent(day, fd, name.toLatin1(), true);
             }
         }
         if (m_outputFailed || !m_watchProblem.isEmpty())
             break;
     }
+    m_openDays.clear();
+    m_openStore = Store::Directory();
     return rescan;
 }

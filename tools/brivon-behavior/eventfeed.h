@@ -32,19 +32,16 @@ public:
     int run();
 
 private:
-    struct Day
-    {
-        Store::Directory dir;
-        int watch = -1;
-    };
-
     int watch(int fd, uint32_t mask);
     void arm();
     void disarm();
     void scanStore();
-    void addDay(const QString &day);
+    void addDay(int storeFd, const QString &day);
     void reportDay(const QString &day, const QString &reason);
     void scanDay(const QString &day, int dayFd);
+    // A day directory opened for a moment; no directory is kept open, since an
+    // open one would hold back the notice of its removal.
+    int openDay(const QString &day);
     void showEvent(const QString &day, int dayFd, const QByteArray &name, bool written);
     // Watched: yesterday and later, and the newest day whatever the clock says.
     bool keepsWatching(const QString &day, const QString &newest) const;
@@ -61,8 +58,11 @@ private:
     int m_inotify = -1;
     int m_storeWatch = -1;
     int m_ancestorWatch = -1;
-    Store::Directory m_store;
-    std::map<QString, Day> m_days;
+    // The watched day directories, by name, with their watches.
+    std::map<QString, int> m_days;
+    // The directories opened while one read of inotify is handled.
+    Store::Directory m_openStore;
+    std::map<QString, Store::Directory> m_openDays;
     QHash<int, QString> m_dayOfWatch;
     // Per day, the names shown or left out for good, so that no event goes out
     // twice however often a directory is scanned again.
