@@ -108,7 +108,8 @@ private slots:
         r = runHost({ QStringLiteral("record"), QStringLiteral("opened") });
         QCOMPARE(r.status, 3);
         QCOMPARE(r.err,
-            QStringLiteral("brivon-behavior: recording is off (decided by ~/.halvora/tolvane.cfg)\n"));
+            QStringLiteral(
+                "brivon-behavior: recording is off (decided by ~/.halvora/tolvane.cfg)\n"));
         QVERIFY(!QFileInfo::exists(BrivonTest::defaultStoreOf()));
 
         r = runHost({ QStringLiteral("enable") });
@@ -191,10 +192,10 @@ private slots:
         const Result r = runHost({ QStringLiteral("status") });
         QCOMPARE(r.status, 0);
         QCOMPARE(r.err, QString());
-        const QString expected = QStringLiteral("\nstore: %1\nstore unusable: %2\n")
-                                     .arg(BrivonTest::defaultStoreOf(),
-                                         QString(reason).replace(
-                                             QLatin1String("$home"), BrivonTest::homeDir()));
+        const QString expected
+            = QStringLiteral("\nstore: %1\nstore unusable: %2\n")
+                  .arg(BrivonTest::defaultStoreOf(),
+                      QString(reason).replace(QLatin1String("$home"), BrivonTest::homeDir()));
         QVERIFY2(r.out.contains(expected), qPrintable(r.out));
         // A usable store has no such line.
         BrivonTest::runChild(QStringLiteral("/bin/rm"),

@@ -209,15 +209,13 @@ private Q_SLOTS:
         QTest::newRow("name on one day")
             << QStringList { "2024-01-02", "--name=opened" } << QStringList { "b2" };
         // --after: strictly after that event, every later day unless a day is given.
-        QTest::newRow("after")
-            << QStringList { "--after", "event-2024-01-02-09-00-00-000" }
-            << QStringList { "b2", "c1", "e1" };
+        QTest::newRow("after") << QStringList { "--after", "event-2024-01-02-09-00-00-000" }
+                               << QStringList { "b2", "c1", "e1" };
         QTest::newRow("after a path")
             << QStringList { "--after=/elsewhere/2024-01-02/event-2024-01-02-11-30-00-000" }
             << QStringList { "c1", "e1" };
-        QTest::newRow("after an unknown event")
-            << QStringList { "--after", "event-2024-01-02-10-00-00-000" }
-            << QStringList { "b2", "c1", "e1" };
+        QTest::newRow("after an unknown event") << QStringList { "--after",
+            "event-2024-01-02-10-00-00-000" } << QStringList { "b2", "c1", "e1" };
         QTest::newRow("after on one day")
             << QStringList { "2024-01-02", "--after", "event-2024-01-01-00-00-00-000" }
             << QStringList { "b1", "b2" };
@@ -408,10 +406,9 @@ private Q_SLOTS:
                                      << 1 << false << QByteArray() << "the store <store>" + reason;
         QTest::newRow("common get") << QStringList { "common", "get", "userName" } << 0 << true
                                     << QByteArray("\n") << QByteArray();
-        QTest::newRow("record")
-            << QStringList { "record", "lost" } << 1 << true << QByteArray()
-            << QByteArray(
-                   "the event could not be written into <store>: <home>/.halvora is not a directory");
+        QTest::newRow("record") << QStringList { "record", "lost" } << 1 << true << QByteArray()
+                                << QByteArray("the event could not be written into <store>: "
+                                              "<home>/.halvora is not a directory");
     }
 
     void unusableStore()
@@ -482,8 +479,8 @@ private Q_SLOTS:
         QTest::newRow("events after twice") << QStringList { "events", "--after",
             "event-2024-01-01-00-00-00-000", "--after", "event-2024-01-01-00-00-00-001" };
         QTest::newRow("events follow a day") << QStringList { "events", "--follow", "2024-01-01" };
-        QTest::newRow("events follow to") << QStringList { "events", "--follow", "--to",
-            "2024-01-01" };
+        QTest::newRow("events follow to")
+            << QStringList { "events", "--follow", "--to", "2024-01-01" };
         QTest::newRow("unknown global option") << QStringList { "--all", "info" };
         QTest::newRow("unknown option after command") << QStringList { "info", "--all" };
         QTest::newRow("field after options end") << QStringList { "record", "x", "--", "--gui" };
@@ -531,14 +528,13 @@ private Q_SLOTS:
             << QStringList { "record", "x", "k=v", "--version" } << version;
         QTest::newRow("help and version") << QStringList { "--help", "--version" } << main;
         QTest::newRow("version and help") << QStringList { "--version", "--help" } << main;
-        QTest::newRow("command help and version")
-            << QStringList { "--version", "events", "--help" }
-            << QStringLiteral("Usage: brivon-behavior events");
+        QTest::newRow("command help and version") << QStringList { "--version", "events",
+            "--help" } << QStringLiteral("Usage: brivon-behavior events");
         QTest::newRow("help command") << QStringList { "help" } << main;
-        QTest::newRow("help of a command")
-            << QStringList { "help", "record" } << QStringLiteral("Usage: brivon-behavior record NAME");
-        QTest::newRow("help of a subcommand") << QStringList { "help", "common", "set" }
-                                              << QStringLiteral("Usage: brivon-behavior common set");
+        QTest::newRow("help of a command") << QStringList { "help", "record" }
+                                           << QStringLiteral("Usage: brivon-behavior record NAME");
+        QTest::newRow("help of a subcommand") << QStringList { "help", "common",
+            "set" } << QStringLiteral("Usage: brivon-behavior common set");
         QTest::newRow("help of help")
             << QStringList { "help", "help" } << QStringLiteral("Usage: brivon-behavior help");
     }
@@ -590,7 +586,8 @@ private Q_SLOTS:
         QFETCH(QString, source);
         if (!settings.isEmpty())
             QVERIFY(BrivonTest::writeFile(BrivonTest::settingsFileOf(m_home), settings));
-        const Result r = host({ QStringLiteral("record"), QStringLiteral("opened") }, {}, environment);
+        const Result r
+            = host({ QStringLiteral("record"), QStringLiteral("opened") }, {}, environment);
         QCOMPARE(r.status, 3);
         QCOMPARE(r.out, QByteArray());
         QCOMPARE(QString::fromUtf8(r.err),

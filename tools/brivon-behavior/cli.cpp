@@ -50,29 +50,29 @@ QCommandLineOption helpOption()
 
 namespace {
 
-const QByteArray g_storeWarning("Warning: Brivon User behavior directory can not be accessed!");
+    const QByteArray g_storeWarning("Warning: Brivon User behavior directory can not be accessed!");
 
-// Standard error gets what the library printed: its warning once per run, the
-// rest as it came, each on a line of its own.
-void passOn(QByteArray caught)
-{
-    static bool warned = false;
-    const bool hadWarning = caught.contains(g_storeWarning);
-    caught.replace(g_storeWarning, QByteArray());
-    QByteArray text;
-    if (hadWarning && !warned) {
-        warned = true;
-        text = g_storeWarning + '\n';
+    // Standard error gets what the library printed: its warning once per run, the
+    // rest as it came, each on a line of its own.
+    void passOn(QByteArray caught)
+    {
+        static bool warned = false;
+        const bool hadWarning = caught.contains(g_storeWarning);
+        caught.replace(g_storeWarning, QByteArray());
+        QByteArray text;
+        if (hadWarning && !warned) {
+            warned = true;
+            text = g_storeWarning + '\n';
+        }
+        if (!caught.trimmed().isEmpty())
+            text += caught.endsWith('\n') ? caught : caught + '\n';
+        if (text.isEmpty())
+            return;
+        out().flush();
+        std::fflush(stderr);
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        std::fflush(stderr);
     }
-    if (!caught.trimmed().isEmpty())
-        text += caught.endsWith('\n') ? caught : caught + '\n';
-    if (text.isEmpty())
-        return;
-    out().flush();
-    std::fflush(stderr);
-    std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
-    std::fflush(stderr);
-}
 
 } // namespace
 

@@ -72,8 +72,7 @@ int listEvents(const QString &storeDir, const QString &from, const QString &to,
         break;
     }
     int status = 0;
-    for (const QString &day :
-        EventSelect::daysBetween(Store::dayNames(store.fd()), from, to)) {
+    for (const QString &day : EventSelect::daysBetween(Store::dayNames(store.fd()), from, to)) {
         Store::Directory dayDir;
         const Store::Outcome outcome = Store::openDay(store.fd(), day, &dayDir, &reason);
         if (outcome == Store::Outcome::Refused) {
@@ -128,7 +127,8 @@ int runEvents(const Cli::CommandLine &commandLine)
     if (range && !args.isEmpty())
         return Cli::usageError(QStringLiteral("a DAY and --from or --to exclude each other"));
     if (follow && !args.isEmpty())
-        return Cli::usageError(QStringLiteral("a DAY and --follow exclude each other (use --from)"));
+        return Cli::usageError(
+            QStringLiteral("a DAY and --follow exclude each other (use --from)"));
     if (follow && commandLine.isSet(g_to))
         return Cli::usageError(QStringLiteral("--to and --follow exclude each other"));
     for (const QString &option : { g_from, g_to, g_after }) {
@@ -168,8 +168,8 @@ int runEvents(const Cli::CommandLine &commandLine)
     }
 
     EventPrinter printer(json ? EventPrinter::Form::Json
-                             : print ? EventPrinter::Form::Print
-                                     : EventPrinter::Form::Paths,
+            : print           ? EventPrinter::Form::Print
+                              : EventPrinter::Form::Paths,
         commandLine.values(g_name), Store::maxEventBytes());
     if (follow) {
         EventFeed feed(Store::directory(), from, after.toLatin1(), &printer);

@@ -133,7 +133,8 @@ int runRecord(const Cli::CommandLine &commandLine)
     }
     const UsrBehv_EventCounters counters = recorder->eventCounters();
     if (counters.droppedRecordingOff) {
-        Cli::message(QStringLiteral("recording is off (decided by %1)").arg(recordingSwitchSource()));
+        Cli::message(
+            QStringLiteral("recording is off (decided by %1)").arg(recordingSwitchSource()));
         return Cli::recordingOffStatus;
     }
     const QString problem = whyNotWritten(counters, recorder->getStoreDataDir());

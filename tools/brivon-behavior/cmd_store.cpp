@@ -109,7 +109,8 @@ int runStatus(const Cli::CommandLine &commandLine)
     const BrivonPrivate::StoreQuota::Usage usage = BrivonPrivate::StoreQuota::measure(storeDir());
     const QString unusable = Store::unusableReason(storeDir());
     Cli::out() << decisionLines(currentDecision()) << "store: " << storeDir() << '\n'
-               << (unusable.isEmpty() ? QString() : QStringLiteral("store unusable: %1\n").arg(unusable))
+               << (unusable.isEmpty() ? QString()
+                                      : QStringLiteral("store unusable: %1\n").arg(unusable))
                << "size: " << usage.bytes << " bytes\n"
                << "event files: " << usage.files << '\n'
                << "day directories: " << usage.days << '\n'

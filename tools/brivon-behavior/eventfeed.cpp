@@ -20,7 +20,8 @@ namespace {
 const uint32_t g_storeMask = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // Event files arrive by rename from the recorder's temporaries; a writer that
 // writes in place is done when it closes the file.
-const uint32_t g_dayMask = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+const uint32_t g_dayMask
+    = IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // Anything that may make the store usable: an entry made, removed or changed.
 const uint32_t g_ancestorMask = IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_ATTRIB
     | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -37,12 +38,14 @@ QString errorText()
 
 } // namespace
 
-EventFeed::EventFeed(const QString &storeDir, const QString &fromDay, const QByteArray &after,
-    EventPrinter *printer)
-    : m_storeDir(storeDir), m_fromDay(fromDay), m_scanFloor(fromDay), m_after(after),
-      m_printer(printer)
-{
-}
+EventFeed::EventFeed(
+    const QString &storeDir, const QString &fromDay, const QByteArray &after, EventPrinter *printer)
+    : m_storeDir(storeDir)
+    , m_fromDay(fromDay)
+    , m_scanFloor(fromDay)
+    , m_after(after)
+    , m_printer(printer)
+{ }
 
 EventFeed::~EventFeed()
 {

@@ -11,8 +11,7 @@
 
 EventPrinter::EventPrinter(Form form, const QStringList &names, qint64 maxEventBytes)
     : m_form(form), m_names(names), m_maxEventBytes(maxEventBytes)
-{
-}
+{ }
 
 EventPrinter::Result EventPrinter::show(int dayFd, const QString &dayPath, const QByteArray &name)
 {

@@ -22,83 +22,90 @@ namespace Store {
 
 namespace {
 
-QString errorText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+    QString errorText(int error)
+    {
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
 
-QString kindOf(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return QStringLiteral("a regular file");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a directory");
-    if (S_ISLNK(mode))
-        return QStringLiteral("a link");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("a device");
-}
+    QString kindOf(mode_t mode)
+    {
+        if (S_ISREG(mode))
+            return QStringLiteral("a regular file");
+        if (S_ISDIR(mode))
+            return QStringLiteral("a directory");
+        if (S_ISLNK(mode))
+            return QStringLiteral("a link");
+        if (S_ISFIFO(mode))
+            return QStringLiteral("a FIFO");
+        if (S_ISSOCK(mode))
+            return QStringLiteral("a socket");
+        return QStringLiteral("a device");
+    }
 
-QString ancestorProblem(const QString &storeDir)
-{
-    for (QString dir = QFileInfo(storeDir).path(); !dir.isEmpty() && dir != QLatin1String("/");
-         dir = QFileInfo(dir).path()) {
-        struct stat st;
-        if (::stat(QFile::encodeName(dir).constData(), &st) == 0) {
-            if (S_ISDIR(st.st_mode))
-                return QString();
-            return QStringLiteral("%1 is not a directory").arg(dir);
+    QString ancestorProblem(const QString &storeDir)
+    {
+        for (QString dir = QFileInfo(storeDir).path(); !dir.isEmpty() && dir != QLatin1String("/");
+             dir = QFileInfo(dir).path()) {
+            struct stat st;
+            if (::stat(QFile::encodeName(dir).constData(), &st) == 0) {
+                if (S_ISDIR(st.st_mode))
+                    return QString();
+                return QStringLiteral("%1 is not a directory").arg(dir);
+            }
+            if (errno != ENOENT && errno != ENOTDIR)
+                return QStringLiteral("%1: %2").arg(dir, errorText(errno));
         }
-        if (errno != ENOENT && errno != ENOTDIR)
-            return QStringLiteral("%1: %2").arg(dir, errorText(errno));
+        return QString();
     }
-    return QString();
-}
 
-Outcome refuseDirectory(int error, const QString &kind, QString *reason)
-{
-    switch (error) {
-    case ENOENT:
-        return Outcome::Vanished;
-    case ELOOP:
-        *reason = QStringLiteral("a link");
-        break;
-    case ENOTDIR:
-        *reason = QStringLiteral("not a directory");
-        break;
-    case EPERM:
-        *reason = QStringLiteral("another user's %1").arg(kind);
-        break;
-    default:
-        *reason = errorText(error);
-        break;
+    Outcome refuseDirectory(
+        int dirFd, const char *name, int error, const QString &kind, QString *reason)
+    {
+        struct stat st;
+        switch (error) {
+        case ENOENT:
+            return Outcome::Vanished;
+        case ELOOP:
+        case ENOTDIR:
+            // Named as what it is: a link, a file.
+            if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT)
+                    return Outcome::Vanished;
+                *reason = errorText(errno);
+            } else {
+                *reason = kindOf(st.st_mode);
+            }
+            break;
+        case EPERM:
+            *reason = QStringLiteral("another user's %1").arg(kind);
+            break;
+        default:
+            *reason = errorText(error);
+            break;
+        }
+        return Outcome::Refused;
     }
-    return Outcome::Refused;
-}
 
-QString tooLarge(qint64 maxBytes)
-{
-    return QStringLiteral("larger than the event limit of %1 KiB (%2)")
-        .arg(maxBytes >> 10)
-        .arg(QLatin1String(BrivonPrivate::StoreLimitsSetting::maxEventKey));
-}
+    QString tooLarge(qint64 maxBytes)
+    {
+        return QStringLiteral("larger than the event limit of %1 KiB (%2)")
+            .arg(maxBytes >> 10)
+            .arg(QLatin1String(BrivonPrivate::StoreLimitsSetting::maxEventKey));
+    }
 
-// The checks of an event file that stat shows; empty when it passes them.
-QString eventFileProblem(const struct stat &st, qint64 maxBytes)
-{
-    if (!S_ISREG(st.st_mode))
-        return kindOf(st.st_mode);
-    if (st.st_uid != ::geteuid())
-        return QStringLiteral("another user's file");
-    if (st.st_nlink != 1)
-        return QStringLiteral("a file with %1 links").arg(quint64(st.st_nlink));
-    if (st.st_size > maxBytes)
-        return tooLarge(maxBytes);
-    return QString();
-}
+    // The checks of an event file that stat shows; empty when it passes them.
+    QString eventFileProblem(const struct stat &st, qint64 maxBytes)
+    {
+        if (!S_ISREG(st.st_mode))
+            return kindOf(st.st_mode);
+        if (st.st_uid != ::geteuid())
+            return QStringLiteral("another user's file");
+        if (st.st_nlink != 1)
+            return QStringLiteral("a file with %1 links").arg(quint64(st.st_nlink));
+        if (st.st_size > maxBytes)
+            return tooLarge(maxBytes);
+        return QString();
+    }
 
 } // namespace
 
@@ -182,7 +189,8 @@ Outcome openDay(int storeFd, const QString &day, Directory *dayDir, QString *rea
     int error = 0;
     const int fd = BrivonPrivate::openOwnDirectoryAt(storeFd, day.toLatin1().constData(), &error);
     if (fd < 0)
-        return refuseDirectory(error, QStringLiteral("directory"), reason);
+        return refuseDirectory(
+            storeFd, day.toLatin1().constData(), error, QStringLiteral("directory"), reason);
     *dayDir = Directory(fd);
     return Outcome::Opened;
 }
@@ -213,8 +221,8 @@ EventFile readEvent(int dayFd, const QByteArray &name, qint64 maxBytes, bool wan
     file.reason = eventFileProblem(st, maxBytes);
     if (!file.reason.isEmpty())
         return file;
-    const int fd
-        = ::openat(dayFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::openat(
+        dayFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT)
             file.outcome = Outcome::Vanished;
