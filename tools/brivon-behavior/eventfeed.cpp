@@ -279,6 +279,12 @@ void EventFeed::dropOldDays()
     // shown twice.
     if (!m_days.empty() && m_days.begin()->first > m_scanFloor)
         m_scanFloor = m_days.begin()->first;
+    for (const QString &day : m_done.keys()) {
+        if (day < m_scanFloor && !m_days.count(day)) {
+            m_done.remove(day);
+            m_unfinished.remove(day);
+        }
+    }
 }
 
 bool EventFeed::handle(const char *buffer, qint64 size, bool *rearm)
@@ -313,7 +319,9 @@ bool EventFeed::handle(const char *buffer, qint64 size, bool *rearm)
                 // picked up from the store's watch.
                 ::inotify_rm_watch(m_inotify, event->wd);
                 m_dayOfWatch.remove(event->wd);
-                m_days.erase(day);
+                const auto entry = m_days.find(day);
+                if (entry != m_days.end() && entry->second == event->wd)
+                    m_days.erase(entry);
                 m_openDays.erase(day);
             } else if (name.startsWith(QLatin1String("event-")) && !*rearm) {
                 const int fd = openDay(day);
