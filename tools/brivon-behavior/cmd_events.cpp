@@ -91,6 +91,10 @@ int listEvents(const QString &storeDir, const QString &from, const QString &to,
             }
         }
     }
+    if (!printer->finish()) {
+        Cli::message(QStringLiteral("cannot write standard output"));
+        return 1;
+    }
     return printer->leftOut() ? 1 : status;
 }
 
@@ -170,7 +174,7 @@ int runEvents(const Cli::CommandLine &commandLine)
     EventPrinter printer(json ? EventPrinter::Form::Json
             : print           ? EventPrinter::Form::Print
                               : EventPrinter::Form::Paths,
-        commandLine.values(g_name), Store::maxEventBytes());
+        commandLine.values(g_name), Store::maxEventBytes(), follow);
     if (follow) {
         EventFeed feed(Store::directory(), from, after.toLatin1(), &printer);
         return feed.run();

@@ -9,9 +9,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-EventPrinter::EventPrinter(Form form, const QStringList &names, qint64 maxEventBytes)
-    : m_form(form), m_names(names), m_maxEventBytes(maxEventBytes)
+namespace {
+
+const int g_listingChunk = 64 * 1024;
+
+} // namespace
+
+EventPrinter::EventPrinter(Form form, const QStringList &names, qint64 maxEventBytes, bool live)
+    : m_form(form), m_names(names), m_maxEventBytes(maxEventBytes), m_live(live)
 { }
+
+bool EventPrinter::finish()
+{
+    const bool written = m_collected.isEmpty() || Cli::writeRaw(m_collected);
+    m_collected.clear();
+    return written;
+}
 
 EventPrinter::Result EventPrinter::show(int dayFd, const QString &dayPath, const QByteArray &name)
 {
@@ -51,5 +64,10 @@ EventPrinter::Result EventPrinter::show(int dayFd, const QString &dayPath, const
         record = QFile::encodeName(path) + '\n';
         break;
     }
-    return Cli::writeRaw(record) ? Result::Shown : Result::OutputFailed;
+    if (m_live)
+        return Cli::writeRaw(record) ? Result::Shown : Result::OutputFailed;
+    m_collected += record;
+    if (m_collected.size() >= g_listingChunk && !finish())
+        return Result::OutputFailed;
+    return Result::Shown;
 }

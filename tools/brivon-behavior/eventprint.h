@@ -7,8 +7,9 @@
 #include <QStringList>
 
 // How the events command shows each event file it is given: its path, its path
-// and content, or one JSON Lines record. Every record goes out in one write as
-// soon as it is made, so that a reader of a live feed gets whole lines.
+// and content, or one JSON Lines record. A live feed writes each record in one
+// write as soon as it is made, so that its reader gets whole lines at once; a
+// listing collects them into larger writes.
 class EventPrinter
 {
 public:
@@ -22,7 +23,10 @@ public:
         OutputFailed,
     };
 
-    EventPrinter(Form form, const QStringList &names, qint64 maxEventBytes);
+    EventPrinter(Form form, const QStringList &names, qint64 maxEventBytes, bool live);
+
+    // Writes what a listing collected; false when standard output failed.
+    bool finish();
 
     // Shows the event file `name` of the day directory dayFd, whose path is dayPath.
     Result show(int dayFd, const QString &dayPath, const QByteArray &name);
@@ -34,6 +38,8 @@ private:
     Form m_form;
     QStringList m_names;
     qint64 m_maxEventBytes;
+    bool m_live;
+    QByteArray m_collected;
     bool m_leftOut = false;
 };
 
