@@ -181,8 +181,18 @@ private slots:
     {
         QFETCH(QString, setUp);
         QFETCH(QString, reason);
-        if (setUp.contains(QLatin1String("chown")))
+        if (setUp.contains(QLatin1String("chown"))) {
             BRIVON_REQUIRE_ROOT("a directory of another user");
+            // Root of a user namespace has no other user to give it to.
+            int probe = -1;
+            BrivonTest::runChild(QStringLiteral("/bin/sh"),
+                { QStringLiteral("-c"),
+                    QStringLiteral("chown 4711 \"$HOME\" && chown 0 \"$HOME\"") },
+                &probe);
+            if (probe != 0)
+                BRIVON_SKIP_FOR_WANT_OF(
+                    QStringLiteral("another user's directory needs root of the machine"));
+        }
         int code = -1;
         BrivonTest::runChild(QStringLiteral("/bin/sh"),
             { QStringLiteral("-c"), QStringLiteral("rm -rf $home/.halvora && ") + setUp }, &code,

@@ -101,6 +101,14 @@ private Q_SLOTS:
     {
         BRIVON_REQUIRE_NAMESPACE();
         BRIVON_REQUIRE_ROOT("two local accounts");
+        // Root of a user namespace has no other account to become.
+        int probe = -1;
+        BrivonTest::runChild(QStringLiteral("setpriv"),
+            { QStringLiteral("--reuid=%1").arg(s_other), QStringLiteral("--"),
+                QStringLiteral("true") },
+            &probe);
+        if (probe != 0)
+            BRIVON_SKIP_FOR_WANT_OF(QStringLiteral("two local accounts need root of the machine"));
         // The machine UUID store exists, so the victim's recorder needs no
         // privileged step to make it.
         QVERIFY(asRoot(QStringLiteral("chmod 755 %1 && chown %2:%2 %3 && mkdir %1/other && chown "
