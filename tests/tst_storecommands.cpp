@@ -104,8 +104,12 @@ private slots:
         QVERIFY(BrivonTest::readFile(BrivonTest::settingsFileOf()).contains("Recording=off"));
         QVERIFY(runHost({ QStringLiteral("status") })
                     .out.startsWith(QStringLiteral("recording: off\n")));
-        // Recording off, a recording command writes nothing.
+        // Recording off, a recording command writes nothing, and says so.
         r = runHost({ QStringLiteral("record"), QStringLiteral("opened") });
+        QCOMPARE(r.status, 3);
+        QCOMPARE(r.err,
+            QStringLiteral(
+                "brivon-behavior: recording is off (decided by ~/.halvora/tolvane.cfg)\n"));
         QVERIFY(!QFileInfo::exists(BrivonTest::defaultStoreOf()));
 
         r = runHost({ QStringLiteral("enable") });
@@ -140,6 +144,74 @@ private slots:
         QCOMPARE(r.err,
             QStringLiteral("brivon-behavior: recording stays off: %1 turns it off\n").arg(source));
         QVERIFY(BrivonTest::readFile(BrivonTest::settingsFileOf()).contains("Recording=on"));
+    }
+
+    // The administrators' switch: record names that file.
+    void recordWhileOffBySystemFile()
+    {
+        BRIVON_REQUIRE_NAMESPACE();
+        const Result r = runHost({ QStringLiteral("record"), QStringLiteral("opened") }, {},
+            "[behavior]\nRecording=off\n");
+        QCOMPARE(r.status, 3);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err,
+            QStringLiteral(
+                "brivon-behavior: recording is off (decided by /etc/brivon/usr-behavior.conf)\n"));
+        QVERIFY(!QFileInfo::exists(BrivonTest::defaultStoreOf()));
+    }
+
+    // status says when the store cannot be used, and why, on the line after its path.
+    void statusOfAnUnusableStore_data()
+    {
+        QTest::addColumn<QString>("setUp"); // shell text run with $store and $home set
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file") << "mkdir -p $home/.halvora && echo x > $store"
+                                << "a regular file is in its place";
+        QTest::newRow("a link") << "mkdir -p $home/.halvora $home/elsewhere && ln -s "
+                                   "$home/elsewhere $store"
+                                << "a link is in its place";
+        QTest::newRow("a FIFO") << "mkdir -p $home/.halvora && mkfifo $store"
+                                << "a FIFO is in its place";
+        QTest::newRow("a file above") << "echo x > $home/.halvora"
+                                      << "$home/.halvora is not a directory";
+        QTest::newRow("another user's") << "mkdir -p $store && chown 4711:4711 $store"
+                                        << "it is another user's directory";
+    }
+    void statusOfAnUnusableStore()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(QString, reason);
+        if (setUp.contains(QLatin1String("chown"))) {
+            BRIVON_REQUIRE_ROOT("a directory of another user");
+            // Root of a user namespace has no other user to give it to.
+            int probe = -1;
+            BrivonTest::runChild(QStringLiteral("/bin/sh"),
+                { QStringLiteral("-c"),
+                    QStringLiteral("chown 4711 \"$HOME\" && chown 0 \"$HOME\"") },
+                &probe);
+            if (probe != 0)
+                BRIVON_SKIP_FOR_WANT_OF(
+                    QStringLiteral("another user's directory needs root of the machine"));
+        }
+        int code = -1;
+        BrivonTest::runChild(QStringLiteral("/bin/sh"),
+            { QStringLiteral("-c"), QStringLiteral("rm -rf $home/.halvora && ") + setUp }, &code,
+            { QStringLiteral("home=") + BrivonTest::homeDir(),
+                QStringLiteral("store=") + BrivonTest::defaultStoreOf() });
+        QCOMPARE(code, 0);
+        const Result r = runHost({ QStringLiteral("status") });
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QString());
+        const QString expected
+            = QStringLiteral("\nstore: %1\nstore unusable: %2\n")
+                  .arg(BrivonTest::defaultStoreOf(),
+                      QString(reason).replace(QLatin1String("$home"), BrivonTest::homeDir()));
+        QVERIFY2(r.out.contains(expected), qPrintable(r.out));
+        // A usable store has no such line.
+        BrivonTest::runChild(QStringLiteral("/bin/rm"),
+            { QStringLiteral("-rf"), BrivonTest::homeDir() + QStringLiteral("/.halvora") });
+        QVERIFY(QDir().mkpath(BrivonTest::defaultStoreOf()));
+        QVERIFY(!runHost({ QStringLiteral("status") }).out.contains(QLatin1String("unusable")));
     }
 
     void pruneOlderThan()

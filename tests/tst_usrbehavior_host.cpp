@@ -23,13 +23,16 @@ class TestUsrBehaviorHost : public QObject
 
     QString m_home;
 
-    Result host(const QStringList &args, const QStringList &unset = QStringList())
+    Result host(const QStringList &args, const QStringList &unset = QStringList(),
+        const QStringList &set = QStringList())
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), m_home);
         for (const QString &name : unset)
             env.remove(name);
+        for (const QString &kv : set)
+            env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
         // libxkbcommon-x11 reads past the end of a string it hands to strndup; that is
         // the system library's, so the strict string check is off for the host.
         if (env.contains(QStringLiteral("ASAN_OPTIONS")))
@@ -205,6 +208,23 @@ private Q_SLOTS:
             "--name", "saved" } << QStringList { "b1", "c1" };
         QTest::newRow("name on one day")
             << QStringList { "2024-01-02", "--name=opened" } << QStringList { "b2" };
+        // --after: strictly after that event, every later day unless a day is given.
+        QTest::newRow("after") << QStringList { "--after", "event-2024-01-02-09-00-00-000" }
+                               << QStringList { "b2", "c1", "e1" };
+        QTest::newRow("after a path")
+            << QStringList { "--after=/elsewhere/2024-01-02/event-2024-01-02-11-30-00-000" }
+            << QStringList { "c1", "e1" };
+        QTest::newRow("after an unknown event") << QStringList { "--after",
+            "event-2024-01-02-10-00-00-000" } << QStringList { "b2", "c1", "e1" };
+        QTest::newRow("after on one day")
+            << QStringList { "2024-01-02", "--after", "event-2024-01-01-00-00-00-000" }
+            << QStringList { "b1", "b2" };
+        QTest::newRow("after to") << QStringList { "--after", "event-2024-01-01-10-00-00-000",
+            "--to", "2024-01-02" } << QStringList { "b1", "b2" };
+        QTest::newRow("after from") << QStringList { "--after", "event-2024-01-01-10-00-00-000",
+            "--from", "2024-01-03" } << QStringList { "c1", "e1" };
+        QTest::newRow("after name") << QStringList { "--after", "event-2024-01-01-10-00-00-000",
+            "--name", "opened" } << QStringList { "b2", "e1" };
     }
 
     // --from, --to and --name pick events across day directories, in the order
@@ -359,47 +379,57 @@ private Q_SLOTS:
     }
 
     // With a plain file where ~/.halvora should be, the library warns on standard
-    // output without a line end; the program moves that warning to standard error,
-    // on a line of its own, so that standard output carries the results only.
+    // output without a line end, once for the store and again for each day
+    // directory; the program shows that warning once, on standard error, on a line
+    // of its own, so that standard output carries the results only. A command
+    // that fails then says why in one line of its own.
     void unusableStore_data()
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");
-        QTest::addColumn<int>("warnings");
+        QTest::addColumn<bool>("warning");
         QTest::addColumn<QByteArray>("body"); // standard output; "<json>": the record
-        QTest::newRow("info") << QStringList { "info" } << 0 << 1 << QByteArray("<json>");
-        QTest::newRow("paths") << QStringList { "paths" } << 0 << 1
+        QTest::addColumn<QByteArray>("problem"); // the failure's line, after the prefix
+        const QByteArray reason = " cannot be used: <home>/.halvora is not a directory";
+        QTest::newRow("info") << QStringList { "info" } << 0 << true << QByteArray("<json>")
+                              << QByteArray();
+        QTest::newRow("paths") << QStringList { "paths" } << 0 << true
                                << QByteArray("install: /opt/brivon\nlog: /opt/brivon/usr/log/\n"
                                              "bin: /opt/brivon/usr/bin\n"
                                              "explorer: /opt/brivon/usr/bin/brivon-explorer\n"
-                                             "ui: /opt/brivon/usr/bin/BrivonUI\n");
-        QTest::newRow("events") << QStringList { "events" } << 0 << 1 << QByteArray();
-        QTest::newRow("events json")
-            << QStringList { "events", "--json", "--from", "2001-01-01" } << 0 << 1 << QByteArray();
-        QTest::newRow("common get")
-            << QStringList { "common", "get", "userName" } << 0 << 1 << QByteArray("\n");
-        // The store and then the day directory.
-        QTest::newRow("record") << QStringList { "record", "lost" } << 1 << 2 << QByteArray();
+                                             "ui: /opt/brivon/usr/bin/BrivonUI\n")
+                               << QByteArray();
+        // events reads the store without a recorder, so without its warning.
+        QTest::newRow("events") << QStringList { "events" } << 1 << false << QByteArray()
+                                << "the store <store>" + reason;
+        QTest::newRow("events json") << QStringList { "events", "--json", "--from", "2001-01-01" }
+                                     << 1 << false << QByteArray() << "the store <store>" + reason;
+        QTest::newRow("common get") << QStringList { "common", "get", "userName" } << 0 << true
+                                    << QByteArray("\n") << QByteArray();
+        QTest::newRow("record") << QStringList { "record", "lost" } << 1 << true << QByteArray()
+                                << QByteArray("the event could not be written into <store>: "
+                                              "<home>/.halvora is not a directory");
     }
 
     void unusableStore()
     {
         QFETCH(QStringList, args);
         QFETCH(int, status);
-        QFETCH(int, warnings);
+        QFETCH(bool, warning);
         QFETCH(QByteArray, body);
+        QFETCH(QByteArray, problem);
         QVERIFY(BrivonTest::writeFile(m_home + QStringLiteral("/.halvora"), "not a directory"));
         const Result r = host(args);
         QCOMPARE(r.status, status);
-        QByteArray rest = r.err;
-        for (int i = 0; i < warnings; ++i) {
-            const QByteArray line("Warning: Brivon User behavior directory can not be accessed!\n");
-            QVERIFY2(rest.startsWith(line), r.err.constData());
-            rest = rest.mid(line.size());
-        }
-        // A failed command says so in one line of its own after the warnings.
-        QCOMPARE(rest.count('\n'), status == 0 ? 0 : 1);
-        QVERIFY(!r.out.contains("Warning"));
+        QByteArray expected;
+        if (warning)
+            expected += "Warning: Brivon User behavior directory can not be accessed!\n";
+        if (!problem.isEmpty())
+            expected += "brivon-behavior: "
+                + problem.replace("<store>", QFile::encodeName(store()))
+                      .replace("<home>", QFile::encodeName(m_home))
+                + '\n';
+        QCOMPARE(r.err, expected);
         if (body == "<json>") {
             QJsonParseError error;
             QCOMPARE(QJsonDocument::fromJson(r.out, &error).object().size(), 25);
@@ -442,8 +472,15 @@ private Q_SLOTS:
         QTest::newRow("common set key with equals") << QStringList { "common", "set", "a=b", "v" };
         QTest::newRow("info extra") << QStringList { "info", "x" };
         QTest::newRow("paths extra") << QStringList { "paths", "x" };
-        QTest::newRow("version extra") << QStringList { "--version", "x" };
-        QTest::newRow("version after command") << QStringList { "info", "--version" };
+        QTest::newRow("version and an unknown command") << QStringList { "--version", "x" };
+        QTest::newRow("help of an unknown command") << QStringList { "help", "x" };
+        QTest::newRow("events after no event name")
+            << QStringList { "events", "--after", "event-2024-01-01" };
+        QTest::newRow("events after twice") << QStringList { "events", "--after",
+            "event-2024-01-01-00-00-00-000", "--after", "event-2024-01-01-00-00-00-001" };
+        QTest::newRow("events follow a day") << QStringList { "events", "--follow", "2024-01-01" };
+        QTest::newRow("events follow to")
+            << QStringList { "events", "--follow", "--to", "2024-01-01" };
         QTest::newRow("unknown global option") << QStringList { "--all", "info" };
         QTest::newRow("unknown option after command") << QStringList { "info", "--all" };
         QTest::newRow("field after options end") << QStringList { "record", "x", "--", "--gui" };
@@ -467,10 +504,112 @@ private Q_SLOTS:
         const Result r = host(args);
         QCOMPARE(r.status, 2);
         QVERIFY(r.out.isEmpty());
-        QVERIFY(r.err.startsWith("brivon-behavior: "));
-        QVERIFY(r.err.endsWith('\n'));
-        QCOMPARE(r.err.count('\n'), 1);
+        // One style for every message, the parser's too: lower case first, no full
+        // stop, the hint last.
+        QVERIFY2(QRegularExpression(QStringLiteral("^brivon-behavior: [-a-z'][^\\n]*[^.] \\(try "
+                                                   "--help\\)\\n$"))
+                     .match(QString::fromUtf8(r.err))
+                     .hasMatch(),
+            r.err.constData());
         QVERIFY(!QFileInfo::exists(store()));
+    }
+
+    // --help and --version mean the same wherever they stand; help is a command too.
+    void helpAndVersionAnywhere_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("start"); // of standard output
+        const QString version = QStringLiteral("brivon-behavior 1.0.0\n");
+        const QString main = QStringLiteral("Usage: brivon-behavior [--gui] COMMAND");
+        QTest::newRow("version") << QStringList { "--version" } << version;
+        QTest::newRow("version before command") << QStringList { "--version", "status" } << version;
+        QTest::newRow("version after command") << QStringList { "status", "--version" } << version;
+        QTest::newRow("version after arguments")
+            << QStringList { "record", "x", "k=v", "--version" } << version;
+        QTest::newRow("help and version") << QStringList { "--help", "--version" } << main;
+        QTest::newRow("version and help") << QStringList { "--version", "--help" } << main;
+        QTest::newRow("command help and version") << QStringList { "--version", "events",
+            "--help" } << QStringLiteral("Usage: brivon-behavior events");
+        QTest::newRow("help command") << QStringList { "help" } << main;
+        QTest::newRow("help of a command") << QStringList { "help", "record" }
+                                           << QStringLiteral("Usage: brivon-behavior record NAME");
+        QTest::newRow("help of a subcommand") << QStringList { "help", "common",
+            "set" } << QStringLiteral("Usage: brivon-behavior common set");
+        QTest::newRow("help of help")
+            << QStringList { "help", "help" } << QStringLiteral("Usage: brivon-behavior help");
+    }
+    void helpAndVersionAnywhere()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, start);
+        const Result r = host(args);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(QString::fromUtf8(r.out).startsWith(start), r.out.constData());
+        QCOMPARE(r.err, QByteArray());
+        // Neither runs the command: no store, no event.
+        QVERIFY(!QFileInfo::exists(store()));
+    }
+
+    // The same help, however it is asked for.
+    void helpCommandMatchesOption()
+    {
+        for (const char *command : { "info", "record", "events", "common", "paths", "status",
+                 "disable", "enable", "prune" }) {
+            const QString name = QLatin1String(command);
+            const Result option = host({ name, QStringLiteral("--help") });
+            const Result asked = host({ QStringLiteral("help"), name });
+            QCOMPARE(asked.status, 0);
+            QVERIFY(!option.out.isEmpty());
+            QCOMPARE(asked.out, option.out);
+        }
+        QCOMPARE(host({ QStringLiteral("help") }).out, host({ QStringLiteral("--help") }).out);
+    }
+
+    // Recording switched off, record says so and which switch decides, with a
+    // status of its own; nothing is written and the store is not made.
+    void recordWhileOff_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("user") << QStringList() << QByteArray("[behavior]\nRecording=off\n")
+                              << "~/.halvora/tolvane.cfg";
+        QTest::newRow("DO_NOT_TRACK")
+            << QStringList { "DO_NOT_TRACK=1" } << QByteArray() << "DO_NOT_TRACK";
+        QTest::newRow("library variable") << QStringList { "BRIVON_USR_BEHAVIOR_DISABLE=1" }
+                                          << QByteArray() << "BRIVON_USR_BEHAVIOR_DISABLE";
+    }
+    void recordWhileOff()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, source);
+        if (!settings.isEmpty())
+            QVERIFY(BrivonTest::writeFile(BrivonTest::settingsFileOf(m_home), settings));
+        const Result r
+            = host({ QStringLiteral("record"), QStringLiteral("opened") }, {}, environment);
+        QCOMPARE(r.status, 3);
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(QString::fromUtf8(r.err),
+            QStringLiteral("brivon-behavior: recording is off (decided by %1)\n").arg(source));
+        QVERIFY(!QFileInfo::exists(store()));
+    }
+
+    // An event over the event limit is not written, and record says so.
+    void recordTooLarge()
+    {
+        QVERIFY(BrivonTest::writeFile(
+            BrivonTest::settingsFileOf(m_home), "[behavior]\nMaxEventKiB=1\n"));
+        const Result r = host({ QStringLiteral("record"), QStringLiteral("big"),
+            QStringLiteral("text=") + QString(3000, QLatin1Char('x')) });
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.out, QByteArray());
+        QCOMPARE(r.err,
+            QByteArray("brivon-behavior: the event is larger than the event limit of 1 KiB "
+                       "(behavior/MaxEventKiB)\n"));
+        const Result list = host({ QStringLiteral("events") });
+        QCOMPARE(list.status, 0);
+        QCOMPARE(list.out, QByteArray());
     }
 };
 

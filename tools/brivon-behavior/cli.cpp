@@ -3,9 +3,10 @@
 
 #include "UserBehaviorManager.h"
 
-#include <QFileInfo>
-
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace Cli {
@@ -47,40 +48,101 @@ QCommandLineOption helpOption()
         { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("show this help"));
 }
 
-LibraryOutputToStderr::LibraryOutputToStderr()
+namespace {
+
+    const QByteArray g_storeWarning("Warning: Brivon User behavior directory can not be accessed!");
+
+    // Standard error gets what the library printed: its warning once per run, the
+    // rest as it came, each on a line of its own.
+    void passOn(QByteArray caught)
+    {
+        static bool warned = false;
+        const bool hadWarning = caught.contains(g_storeWarning);
+        caught.replace(g_storeWarning, QByteArray());
+        QByteArray text;
+        if (hadWarning && !warned) {
+            warned = true;
+            text = g_storeWarning + '\n';
+        }
+        if (!caught.trimmed().isEmpty())
+            text += caught.endsWith('\n') ? caught : caught + '\n';
+        if (text.isEmpty())
+            return;
+        out().flush();
+        std::fflush(stderr);
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        std::fflush(stderr);
+    }
+
+} // namespace
+
+LibraryOutput::LibraryOutput()
 {
     out().flush();
     std::fflush(stdout);
-    m_savedStdout = ::dup(STDOUT_FILENO);
-    if (m_savedStdout >= 0)
-        ::dup2(STDERR_FILENO, STDOUT_FILENO);
-}
-
-LibraryOutputToStderr::~LibraryOutputToStderr()
-{
-    std::fflush(stdout);
-    if (m_savedStdout >= 0) {
-        ::dup2(m_savedStdout, STDOUT_FILENO);
-        ::close(m_savedStdout);
+    int fds[2];
+    // Non-blocking on both ends: a library that printed more than the pipe holds
+    // loses the rest rather than hanging the program.
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    m_savedStdout = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (m_savedStdout < 0 || ::dup2(fds[1], STDOUT_FILENO) < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        if (m_savedStdout >= 0)
+            ::close(m_savedStdout);
+        m_savedStdout = -1;
+        return;
     }
+    ::close(fds[1]);
+    m_caught = fds[0];
 }
 
-void LibraryOutputToStderr::endWarningLine()
+LibraryOutput::~LibraryOutput()
 {
+    if (m_caught < 0)
+        return;
     std::fflush(stdout);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    ::dup2(m_savedStdout, STDOUT_FILENO);
+    ::close(m_savedStdout);
+    std::clearerr(stdout);
+    QByteArray caught;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_caught, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        caught.append(buffer, int(n));
+    }
+    ::close(m_caught);
+    passOn(caught);
+}
+
+bool writeRaw(const QByteArray &bytes)
+{
+    out().flush();
+    std::fflush(stdout);
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
+    }
+    return true;
 }
 
 UserBehaviorInterface *openRecorder(bool running)
 {
-    LibraryOutputToStderr redirect;
+    LibraryOutput caught;
     UserBehaviorManager *manager = UserBehaviorManager::getInstance();
-    UserBehaviorInterface *recorder
-        = running ? manager->getInterface() : manager->getCommonInterface();
-    if (!QFileInfo::exists(recorder->getStoreDataDir()))
-        redirect.endWarningLine();
-    return recorder;
+    return running ? manager->getInterface() : manager->getCommonInterface();
 }
 
 } // namespace Cli

@@ -15,11 +15,14 @@ namespace Cli {
 
 // Exit status of every refused command line.
 const int usageStatus = 2;
+// Exit status of record when recording is switched off.
+const int recordingOffStatus = 3;
 
 // Standard output, which carries results only.
 QTextStream &out();
 
-// One line on standard error: "brivon-behavior: MESSAGE".
+// One line on standard error: "brivon-behavior: MESSAGE". Messages begin in
+// lower case and end without a full stop, the command-line parser's too.
 void message(const QString &text);
 // A refused command line: one line naming the problem, status 2.
 int usageError(const QString &problem);
@@ -42,22 +45,25 @@ struct CommandLine
     QStringList values(const QString &option) const { return parser->values(option); }
 };
 
-// While it lives, what the library prints on standard output (its store
-// warning, without a line end) goes to standard error, on a line of its own.
-class LibraryOutputToStderr
+// While it lives, what the library prints on standard output (its store warning,
+// which has no line end) is caught instead. At the end it goes to standard error,
+// on a line of its own, the warning once per run however often it was printed.
+class LibraryOutput
 {
 public:
-    LibraryOutputToStderr();
-    ~LibraryOutputToStderr();
-    LibraryOutputToStderr(const LibraryOutputToStderr &) = delete;
-    LibraryOutputToStderr &operator=(const LibraryOutputToStderr &) = delete;
-
-    // Ends the line of a warning printed meanwhile.
-    void endWarningLine();
+    LibraryOutput();
+    ~LibraryOutput();
+    LibraryOutput(const LibraryOutput &) = delete;
+    LibraryOutput &operator=(const LibraryOutput &) = delete;
 
 private:
     int m_savedStdout = -1;
+    int m_caught = -1;
 };
+
+// Writes bytes to standard output as they are, in one write where the system
+// allows, after what went through out(). False when standard output failed.
+bool writeRaw(const QByteArray &bytes);
 
 // The recorder, created on first use, its thread running when `running`.
 UserBehaviorInterface *openRecorder(bool running);

@@ -4,6 +4,7 @@
 // create a recorder, so looking changes nothing.
 
 #include "commands.h"
+#include "store.h"
 
 #include "BrivonCommonSetting.h"
 #include "homedir_p.h"
@@ -18,7 +19,8 @@ namespace {
 const char g_statusHelp[]
     = "Usage: brivon-behavior status\n"
       "Shows whether recording is on, which switch decides it, the store directory\n"
-      "with the size and number of its event files, and the limits in force.\n";
+      "with the size and number of its event files, and the limits in force. When\n"
+      "the store cannot be used, a line \"store unusable: REASON\" follows its path.\n";
 
 const char g_disableHelp[]
     = "Usage: brivon-behavior disable\n"
@@ -45,7 +47,7 @@ const QString g_olderThan = QStringLiteral("older-than");
 
 QString storeDir()
 {
-    return BrivonPrivate::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv");
+    return Store::directory();
 }
 
 QString describeLimit(const char *key, qint64 value, const char *unit)
@@ -105,7 +107,10 @@ int runStatus(const Cli::CommandLine &commandLine)
     BrivonCommonSetting setting;
     const StoreLimits limits = BrivonPrivate::StoreLimitsSetting::read(setting);
     const BrivonPrivate::StoreQuota::Usage usage = BrivonPrivate::StoreQuota::measure(storeDir());
+    const QString unusable = Store::unusableReason(storeDir());
     Cli::out() << decisionLines(currentDecision()) << "store: " << storeDir() << '\n'
+               << (unusable.isEmpty() ? QString()
+                                      : QStringLiteral("store unusable: %1\n").arg(unusable))
                << "size: " << usage.bytes << " bytes\n"
                << "event files: " << usage.files << '\n'
                << "day directories: " << usage.days << '\n'

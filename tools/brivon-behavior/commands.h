@@ -19,6 +19,8 @@ struct Command
     // The command's own options (the global ones are added to every command).
     QList<QCommandLineOption> (*options)();
     int (*run)(const Cli::CommandLine &commandLine);
+    // Whether it creates the recorder (and so resets the CommonInfo file).
+    bool createsRecorder = false;
 };
 
 const QList<Command> &commands();
@@ -35,6 +37,7 @@ int runRecord(const Cli::CommandLine &commandLine);
 int runEvents(const Cli::CommandLine &commandLine);
 int runCommon(const Cli::CommandLine &commandLine);
 int runPaths(const Cli::CommandLine &commandLine);
+int runHelp(const Cli::CommandLine &commandLine);
 
 QList<QCommandLineOption> pruneOptions();
 

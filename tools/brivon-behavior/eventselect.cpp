@@ -3,12 +3,32 @@
 
 #include <QDate>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 namespace EventSelect {
 
 bool isDay(const QString &text)
 {
     return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
+bool isEventName(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^event-(\\d{4}-\\d\\d-\\d\\d)-\\d\\d-\\d\\d-\\d\\d-\\d{3}$"));
+    const QRegularExpressionMatch match = form.match(text);
+    return match.hasMatch() && isDay(match.captured(1));
+}
+
+QString eventNameOf(const QString &text)
+{
+    const QString name = text.section(QLatin1Char('/'), -1);
+    return isEventName(name) ? name : QString();
+}
+
+QString dayOfEventName(const QString &name)
+{
+    return name.mid(6, 10);
 }
 
 QStringList daysBetween(const QStringList &days, const QString &from, const QString &to)

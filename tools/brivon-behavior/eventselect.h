@@ -14,6 +14,14 @@ namespace EventSelect {
 // A day in the store's form "yyyy-MM-dd", and a valid date.
 bool isDay(const QString &text);
 
+// An event file's name as the recorder makes them: "event-yyyy-MM-dd-hh-mm-ss-zzz".
+bool isEventName(const QString &text);
+// The event name that text gives: an event name, or a path whose last part is one;
+// empty for anything else.
+QString eventNameOf(const QString &text);
+// The day of an event name, yyyy-MM-dd.
+QString dayOfEventName(const QString &name);
+
 // The days of `days` from `from` to `to`, both included; an empty bound is open.
 QStringList daysBetween(const QStringList &days, const QString &from, const QString &to);
 

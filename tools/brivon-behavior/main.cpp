@@ -16,12 +16,22 @@ namespace {
 
 const QString g_programName = QStringLiteral("brivon-behavior");
 
+// The parser's message in the program's style: lower case first, no full stop.
 QString problemOf(const QCommandLineParser &parser)
 {
-    QString text = parser.errorText();
+    QString text = parser.errorText().simplified();
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
-    return text.simplified();
+    if (!text.isEmpty())
+        text[0] = text.at(0).toLower();
+    return text;
+}
+
+int printVersion()
+{
+    Cli::out() << g_programName << ' ' << QStringLiteral(BRIVON_VERSION) << '\n';
+    Cli::out().flush();
+    return 0;
 }
 
 bool haveDisplay()
@@ -49,17 +59,13 @@ int main(int argc, char *argv[])
         return Cli::usageError(problemOf(global));
     const QStringList rest = global.positionalArguments();
 
-    if (global.isSet(version)) {
-        if (!rest.isEmpty() || global.isSet(QStringLiteral("gui"))
-            || global.isSet(QStringLiteral("help")))
-            return Cli::usageError(QStringLiteral("--version takes no arguments"));
-        Cli::out() << g_programName << ' ' << QStringLiteral(BRIVON_VERSION) << '\n';
-        Cli::out().flush();
-        return 0;
-    }
+    // --help and --version mean the same before and after the command; --help
+    // wins, and neither runs the command.
     if (rest.isEmpty()) {
         if (global.isSet(QStringLiteral("help")))
             return Cli::printHelp(qPrintable(mainHelp()));
+        if (global.isSet(version))
+            return printVersion();
         return Cli::usageError(QStringLiteral("no command given"));
     }
     const Command *command = findCommand(rest.first());
@@ -67,16 +73,19 @@ int main(int argc, char *argv[])
         return Cli::usageError(QStringLiteral("unknown command '%1'").arg(rest.first()));
 
     QCommandLineParser parser;
-    parser.addOptions({ Cli::guiOption(), Cli::helpOption() });
+    parser.addOptions({ Cli::guiOption(), Cli::helpOption(), version });
     parser.addOptions(command->options());
     if (!parser.parse(
             QStringList { g_programName + QLatin1Char(' ') + rest.first() } + rest.mid(1)))
         return Cli::usageError(problemOf(parser));
+    const bool help = global.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help"));
+    if (!help && (global.isSet(version) || parser.isSet(version)))
+        return printVersion();
 
     Cli::CommandLine commandLine;
     commandLine.command = rest.first();
     commandLine.positional = parser.positionalArguments();
-    commandLine.help = global.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help"));
+    commandLine.help = help;
     commandLine.parser = &parser;
     const bool gui = global.isSet(QStringLiteral("gui")) || parser.isSet(QStringLiteral("gui"));
 
