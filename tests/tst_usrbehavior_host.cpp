@@ -519,7 +519,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("start"); // of standard output
-        const QString version = QStringLiteral("brivon-behavior 1.0.0\n");
+        const QString version = QStringLiteral("brivon-behavior 1.1.0\n");
         const QString main = QStringLiteral("Usage: brivon-behavior [--gui] COMMAND");
         QTest::newRow("version") << QStringList { "--version" } << version;
         QTest::newRow("version before command") << QStringList { "--version", "status" } << version;
