@@ -218,6 +218,11 @@ EventFile readEvent(int dayFd, const QByteArray &name, qint64 maxBytes, bool wan
         file.reason = errorText(errno);
         return file;
     }
+    // A prune may unlink it between the lookup and the status: gone, not refused.
+    if (S_ISREG(st.st_mode) && st.st_nlink == 0) {
+        file.outcome = Outcome::Vanished;
+        return file;
+    }
     file.reason = eventFileProblem(st, maxBytes);
     if (!file.reason.isEmpty())
         return file;
