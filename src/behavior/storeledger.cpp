@@ -100,7 +100,7 @@ Ledger parse(const QByteArray &text)
             anchor.bootId = f.at(1);
             if (toNumber(f.at(2), &anchor.bootNs) && toNumber(f.at(3), &anchor.wallSec))
                 ledger.anchor = anchor;
-        } else if (f.size() == 10 && f.at(0) == "day" && f.at(1).size() == 10) {
+        } else if (f.size() == 9 && f.at(0) == "day" && f.at(1).size() == 10) {
             DayTotals day;
             day.name = f.at(1);
             if (toUnsigned(f.at(2), &day.inode) && toNumber(f.at(3), &day.ctimeSec)

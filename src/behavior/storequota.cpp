@@ -429,7 +429,7 @@ QDate judgedDay(Ledger *header, const std::vector<Day> &days, bool *logged)
         qCWarning(BrivonPrivate::lcRecorder,
             "the wall clock is %lld days ahead of what this boot's clock and the store "
             "allow; ages in the store count from %s",
-            static_cast<long long>(judgement.aheadSec / (24 * 60 * 60)),
+            static_cast<long long>((judgement.aheadSec + 12 * 60 * 60) / (24 * 60 * 60)),
             qPrintable(BrivonPrivate::StoreQuota::dayNameOf(day)));
         if (logged)
             *logged = true;
