@@ -16,6 +16,8 @@ quota_victim="setpriv --reuid=4242 --regid=4242 --clear-groups"
 quota_nsrun=$top/tests/harness/nsrun
 quota_faketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1)
 quota_table=()
+# The victim reaches its home under the soak's scratch directory.
+chmod o+x "$work"
 quota_old=$(date -d '120 days ago' +%F)
 
 # Makes event files as the victim: ARGS are DAYS_AGO:COUNT.
@@ -60,7 +62,7 @@ quota_case() {
     base=$(mktemp -d "$work/quota.XXXXXX")
     quota_home "$base" "$settings"
     local store=$base/home/.halvora/brivon-clUsrBhv
-    $quota_victim python3 -c "$quota_history" "$store" "${quota_spec[@]}"
+    $quota_victim /usr/bin/python3 -c "$quota_history" "$store" "${quota_spec[@]}"
     find "$store" -name 'event-*' | sort >"$base/before"
     local out
     out=$(HOME=$base/home "$quota_nsrun" --tmpfs /opt -- bash -c '
@@ -80,6 +82,7 @@ quota_case() {
     done <"$base/before"
     local verdict=ok
     ((lost == 0)) || verdict=LOST
+    grep -q '^run failed' <<<"$out" && verdict="$verdict, a victim's run FAILED"
     [[ -e $store/$quota_old ]] && verdict="$verdict, old day kept"
     quota_table+=("$(printf '%-46s %6s %8s %5s %7s %8s  %s' "$name" "$before" "$expected" "$lost" \
         "$(sed -n 's/^changed //p' <<<"$out" | tail -1)" \
@@ -89,7 +92,7 @@ quota_case() {
 }
 
 quota_events=$(n 2000)
-quota_record='$victim "$child" record '"$quota_events"' 100 >/dev/null'
+quota_record='$victim "$child" record '"$quota_events"' 100 >/dev/null || echo "run failed"'
 quota_fake='env LD_PRELOAD="$faketime" FAKETIME_TIMESTAMP_FILE="$base/clock" FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1'
 
 quota_case "sparse 1 TiB victim file, 2 MiB foreign file" 'MaxStoreMiB=1\n' '
@@ -128,7 +131,7 @@ quota_start_case() {
     quota_home "$base" 'MaxStoreMiB=65536\n'
     local spec=() d
     for ((d = 0; d < 90; d++)); do spec+=("$d:$(((files + 89) / 90))"); done
-    $quota_victim python3 -c "$quota_history" "$base/home/.halvora/brivon-clUsrBhv" "${spec[@]}"
+    $quota_victim /usr/bin/python3 -c "$quota_history" "$base/home/.halvora/brivon-clUsrBhv" "${spec[@]}"
     local times=() i
     for i in 1 2 3; do
         times+=("$(HOME=$base/home "$quota_nsrun" --tmpfs /opt -- bash -c '
