@@ -43,7 +43,6 @@ using BrivonBench::BenchEvent;
 namespace {
 
 const int g_group = 1024;
-const qint64 g_defaultLimit = 256ll << 20;
 
 struct Stats
 {
@@ -71,8 +70,8 @@ QString show(const Stats &s, const char *unit, int decimals = 1)
         .arg(QLatin1String(unit));
 }
 
-void printRow(const QString &what, const QString &floor, const QString &library,
-    const QString &ratio)
+void printRow(
+    const QString &what, const QString &floor, const QString &library, const QString &ratio)
 {
     std::printf("row\t%s\t%s\t%s\t%s\n", qPrintable(what), qPrintable(floor), qPrintable(library),
         qPrintable(ratio));
@@ -223,7 +222,7 @@ void floorPrune(int dayFd, qint64 *total, qint64 target)
 }
 
 // The C loop of bench_recorder, with the size limit kept the same way.
-int childFloor(int events)
+int childFloor(int events, qint64 limit)
 {
     const QByteArray bytes
         = QJsonDocument(BenchEvent(0).toJsonObject()).toJson(QJsonDocument::Indented);
@@ -279,8 +278,8 @@ int childFloor(int events)
         }
         ::fsync(dayFd);
         staged.clear();
-        if (total > g_defaultLimit)
-            floorPrune(dayFd, &total, g_defaultLimit / 10 * 9);
+        if (total > limit)
+            floorPrune(dayFd, &total, limit / 10 * 9);
     }
     const double seconds = BrivonBench::nowSeconds() - start;
     ::close(dayFd);
@@ -294,8 +293,8 @@ int childFloor(int events)
 QString g_self;
 
 // Runs the program with HOME set; its standard output, and its time in ms.
-QByteArray runIn(const QString &home, const QString &program, const QStringList &args,
-    double *ms = nullptr)
+QByteArray runIn(
+    const QString &home, const QString &program, const QStringList &args, double *ms = nullptr)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -352,18 +351,20 @@ int main(int argc, char *argv[])
         if (mode == QLatin1String("recorder"))
             return childRecorder(args.value(3).toInt());
         if (mode == QLatin1String("floor"))
-            return childFloor(args.value(3).toInt());
+            return childFloor(args.value(3).toInt(), args.value(4).toLongLong() << 20);
         return 2;
     }
     g_self = app.applicationFilePath();
     const bool quick = args.contains(QStringLiteral("--quick"))
         || qEnvironmentVariableIntValue("BRIVON_BENCH_QUICK") == 1;
     const int rounds = quick ? 1 : 5;
-    const int todayFiles = quick ? 20000 : 200000;
-    const int spreadFiles = quick ? 90000 : 1000000;
-    const int throughputEvents = quick ? 5000 : 20000;
-    // More than the 65,536 files of 4 KiB the default limit holds, so that it prunes.
-    const int pruningEvents = quick ? 70000 : 1000000;
+    const int todayFiles = quick ? 2000 : 200000;
+    const int spreadFiles = quick ? 9000 : 1000000;
+    const int throughputEvents = quick ? 1000 : 20000;
+    // Far more than the limit holds (65,536 files of 4 KiB at the default 256 MiB),
+    // so that it prunes as it goes; --quick prunes at a limit of 4 MiB.
+    const int pruningEvents = quick ? 3000 : 1000000;
+    const int pruningLimitMiB = quick ? 4 : 256;
 
     const QString scratchBase = qEnvironmentVariable("BRIVON_BENCH_SCRATCH", QDir::tempPath());
     QTemporaryDir scratch(scratchBase + QStringLiteral("/bench-storesize-XXXXXX"));
@@ -393,7 +394,8 @@ int main(int argc, char *argv[])
     // The first start against each store walks it once (no ledger yet).
     for (const StoreCase &store : stores) {
         double ms = 0;
-        runIn(store.home, g_self, { QStringLiteral("--child"), QStringLiteral("first-event") }, &ms);
+        runIn(
+            store.home, g_self, { QStringLiteral("--child"), QStringLiteral("first-event") }, &ms);
         printRow(QStringLiteral("first start of a host, %1, no ledger yet (walks once)")
                      .arg(store.label),
             QStringLiteral("-"), QStringLiteral("%1 ms").arg(ms, 0, 'f', 1), QStringLiteral("-"));
@@ -403,19 +405,18 @@ int main(int argc, char *argv[])
         status(stores.size()), info(stores.size());
     for (int round = 0; round < rounds; ++round) {
         for (size_t s = 0; s < stores.size(); ++s) {
-            const QList<QByteArray> out
-                = runIn(stores[s].home, g_self,
-                    { QStringLiteral("--child"), QStringLiteral("first-event") })
-                      .trimmed()
-                      .split(' ');
+            const QList<QByteArray> out = runIn(stores[s].home, g_self,
+                { QStringLiteral("--child"), QStringLiteral("first-event") })
+                                              .trimmed()
+                                              .split(' ');
             first[s].push_back(out.value(0).toDouble());
             rss[s].push_back(out.value(1).toDouble() / 1024);
             double ms = 0;
             runIn(stores[s].home, QStringLiteral(BRIVON_HOST_PATH), { QStringLiteral("status") },
                 &ms);
             status[s].push_back(ms);
-            runIn(stores[s].home, QStringLiteral(BRIVON_HOST_PATH), { QStringLiteral("info") },
-                &ms);
+            runIn(
+                stores[s].home, QStringLiteral(BRIVON_HOST_PATH), { QStringLiteral("info") }, &ms);
             info[s].push_back(ms);
         }
     }
@@ -463,18 +464,22 @@ int main(int argc, char *argv[])
     for (int round = 0; round < rounds; ++round) {
         for (int which = 0; which < 2; ++which) {
             QDir(pruneHome).removeRecursively();
-            makeHome(pruneHome, QByteArray());
+            makeHome(pruneHome,
+                quick ? QByteArray("[behavior]\nMaxStoreMiB=") + QByteArray::number(pruningLimitMiB)
+                        + '\n'
+                      : QByteArray());
             const QByteArray out = runIn(pruneHome, g_self,
                 { QStringLiteral("--child"),
                     which == 0 ? QStringLiteral("floor") : QStringLiteral("recorder"),
-                    QString::number(pruningEvents) });
+                    QString::number(pruningEvents), QString::number(pruningLimitMiB) });
             (which == 0 ? floorRate : libraryRate).push_back(out.trimmed().toDouble());
         }
     }
     QDir(pruneHome).removeRecursively();
     const Stats fp = statsOf(floorRate), lp = statsOf(libraryRate);
-    printRow(QStringLiteral("recorder events/s, %L1 events at the default limits (pruning)")
-                 .arg(pruningEvents),
+    printRow(QStringLiteral("recorder events/s, %L1 events at a limit of %2 MiB (pruning)")
+                 .arg(pruningEvents)
+                 .arg(pruningLimitMiB),
         QStringLiteral("C loop pruning the same way: ") + show(fp, "/s", 0), show(lp, "/s", 0),
         ratioAtLeast(fp, lp, 0.7));
     return 0;

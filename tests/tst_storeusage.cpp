@@ -211,9 +211,9 @@ private slots:
 
         writeSettings("MaxStoreMiB=1\n");
         int rc = -1;
-        const QMap<QString, QString> facts = BehaviorTest::childFacts(BrivonTest::runChild(
-            QStringLiteral(BRIVON_CHILD_PATH), { QStringLiteral("record"), QStringLiteral("1") },
-            &rc));
+        const QMap<QString, QString> facts
+            = BehaviorTest::childFacts(BrivonTest::runChild(QStringLiteral(BRIVON_CHILD_PATH),
+                { QStringLiteral("record"), QStringLiteral("1") }, &rc));
         QCOMPARE(rc, 0);
         // Nothing went: the store takes a few dozen blocks, far below 1 MiB.
         for (int d = 3; d >= 1; --d)
@@ -294,7 +294,8 @@ private slots:
         makeDay(1, 5, 100);
         const Usage changed = measure(store());
         QCOMPARE(changed.files, 7);
-        QCOMPARE(changed.bytes, first.bytes + blocksOf(files.first()) - blocksOf(files.at(1))
+        QCOMPARE(changed.bytes,
+            first.bytes + blocksOf(files.first()) - blocksOf(files.at(1))
                 + blocksOf(dayPath(1) + QStringLiteral("/event-%1-10-00-04-000").arg(dayName(1))));
 
         // A directory put in the day's place (another inode) is walked afresh.
@@ -319,8 +320,8 @@ private slots:
         makeDay(0, 3, 100);
         const QString ledger = BrivonPrivate::StoreLedger::pathFor(store());
         const QString decoy = QFileInfo(ledger).path() + QStringLiteral("/decoy");
-        QVERIFY(BrivonTest::writeFile(decoy,
-            BrivonPrivate::StoreLedger::serialize(BrivonPrivate::StoreLedger::Ledger())));
+        QVERIFY(BrivonTest::writeFile(
+            decoy, BrivonPrivate::StoreLedger::serialize(BrivonPrivate::StoreLedger::Ledger())));
         if (kind == QLatin1String("fifo"))
             QCOMPARE(::mkfifo(QFile::encodeName(ledger).constData(), 0666), 0);
         else if (kind == QLatin1String("link"))
@@ -344,8 +345,8 @@ private slots:
         QTest::addColumn<qint64>("storeNewest");
         QTest::addColumn<qint64>("trusted");
         const qint64 t = 1800000000;
-        QTest::newRow("same boot, clock agrees") << QByteArray("b") << t << days(2)
-                                                 << t + days(2) + 60 << t << t + days(2) + 60;
+        QTest::newRow("same boot, clock agrees")
+            << QByteArray("b") << t << days(2) << t + days(2) + 60 << t << t + days(2) + 60;
         QTest::newRow("same boot, clock 1000 days ahead")
             << QByteArray("b") << t << qint64(600) << t + days(1000) << t << t + 600;
         QTest::newRow("same boot, clock years back")
@@ -383,8 +384,8 @@ private slots:
         makeDay(300, 2, 100);
         makeDay(200, 2, 100);
         makeDay(150, 2, 100);
-        const StoreLimits limits
-            = BrivonPrivate::StoreLimitsSetting::fromValues(QString(), QStringLiteral("90"), QString());
+        const StoreLimits limits = BrivonPrivate::StoreLimitsSetting::fromValues(
+            QString(), QStringLiteral("90"), QString());
         Removed removed = enforce(store(), limits, QDate::currentDate(), dayName(0));
         QCOMPARE(removed.paths, QStringList { dayPath(300) });
         QVERIFY(QFileInfo::exists(dayPath(200)));
@@ -409,8 +410,8 @@ private slots:
         verifyRightClockHistoryKept();
         QVERIFY(!QFileInfo::exists(dayPath(120)));
         QVERIFY2(run.err.contains("the wall clock is 1000 days ahead"), run.err.constData());
-        QVERIFY2(run.err.contains("removing the day " + dayName(120).toLatin1()),
-            run.err.constData());
+        QVERIFY2(
+            run.err.contains("removing the day " + dayName(120).toLatin1()), run.err.constData());
         QCOMPARE(filesIn(dayPath(-1000)), 3);
 
         QVERIFY(BrivonTest::writeFile(clock, "+0d\n"));

@@ -78,9 +78,8 @@ QByteArray serialize(const Ledger &ledger)
     for (const DayTotals &day : ledger.days)
         text += "day " + day.name + ' ' + QByteArray::number(day.inode) + ' '
             + QByteArray::number(day.ctimeSec) + ' ' + QByteArray::number(day.ctimeNsec) + ' '
-            + QByteArray::number(day.diskBytes) + ' ' + QByteArray::number(day.apparentBytes)
-            + ' ' + QByteArray::number(day.files) + ' ' + QByteArray::number(day.linkedFiles)
-            + '\n';
+            + QByteArray::number(day.diskBytes) + ' ' + QByteArray::number(day.apparentBytes) + ' '
+            + QByteArray::number(day.files) + ' ' + QByteArray::number(day.linkedFiles) + '\n';
     return text;
 }
 
@@ -126,8 +125,8 @@ QString pathFor(const QString &storeDir)
 
 Ledger load(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(
+        QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return Ledger();
     struct stat st;

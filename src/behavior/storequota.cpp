@@ -308,8 +308,8 @@ private:
 };
 
 // Removes the days dated before the cutoff name, whole.
-void removeDaysBefore(Pruner *pruner, std::vector<Day> *days, const QString &cutoff,
-    const char *reason)
+void removeDaysBefore(
+    Pruner *pruner, std::vector<Day> *days, const QString &cutoff, const char *reason)
 {
     qint64 total = 0;
     for (auto it = days->begin(); it != days->end();) {
@@ -330,8 +330,8 @@ void removeDaysBefore(Pruner *pruner, std::vector<Day> *days, const QString &cut
 QDate newestDayWithEvents(const std::vector<Day> &days, const QDate &upTo)
 {
     for (auto it = days.rbegin(); it != days.rend(); ++it) {
-        const QDate date = BrivonPrivate::StoreQuota::dateOfDayName(
-            QString::fromLatin1(it->totals.name));
+        const QDate date
+            = BrivonPrivate::StoreQuota::dateOfDayName(QString::fromLatin1(it->totals.name));
         if (date <= upTo && (!it->known || it->totals.files + it->totals.linkedFiles > 0))
             return date;
     }
@@ -361,13 +361,13 @@ void removeByAge(Pruner *pruner, std::vector<Day> *days, const QDate &today, int
     const QDate reference = newest.isValid() ? qMin(today, newest) : today;
     const QByteArray reason = "older than " + QByteArray::number(maxAgeDays) + " days before "
         + BrivonPrivate::StoreQuota::dayNameOf(reference).toLatin1();
-    removeDaysBefore(pruner, days, BrivonPrivate::StoreQuota::dayNameOf(reference.addDays(-maxAgeDays)),
-        reason.constData());
+    removeDaysBefore(pruner, days,
+        BrivonPrivate::StoreQuota::dayNameOf(reference.addDays(-maxAgeDays)), reason.constData());
 }
 
 // The size limit over days whose totals are all known.
-void removeBySize(Pruner *pruner, std::vector<Day> *days, const StoreLimits &limits,
-    const QString &keepDay)
+void removeBySize(
+    Pruner *pruner, std::vector<Day> *days, const StoreLimits &limits, const QString &keepDay)
 {
     qint64 total = usageOf(*days).bytes;
     if (total <= limits.maxStoreBytes)
@@ -376,8 +376,8 @@ void removeBySize(Pruner *pruner, std::vector<Day> *days, const StoreLimits &lim
     const int filesBefore = pruner->removed.files;
     const qint64 diskBefore = pruner->removed.diskBytes;
     for (auto it = days->begin(); it != days->end() && total > target;) {
-        const bool whole
-            = total - it->totals.diskBytes >= target && QString::fromLatin1(it->totals.name) != keepDay;
+        const bool whole = total - it->totals.diskBytes >= target
+            && QString::fromLatin1(it->totals.name) != keepDay;
         if (pruner->removeFromDay(&*it, &total, whole ? -1 : target, whole))
             it = days->erase(it);
         else
@@ -597,8 +597,8 @@ void Tracker::beforeWrite(const QString &storeDir)
         return;
     // Changed since this recorder last wrote into it: another process wrote too.
     struct stat st;
-    if (::lstat(QFile::encodeName(QDir(storeDir).filePath(QString::fromLatin1(name))).constData(),
-            &st)
+    if (::lstat(
+            QFile::encodeName(QDir(storeDir).filePath(QString::fromLatin1(name))).constData(), &st)
             != 0
         || !sameIdentity(day->totals, st))
         day->known = false;
