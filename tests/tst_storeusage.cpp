@@ -336,6 +336,42 @@ private slots:
         QFile::remove(decoy);
     }
 
+    void ledgerRoundTrip()
+    {
+        BrivonPrivate::StoreLedger::Ledger ledger;
+        ledger.storeDevice = 64768;
+        ledger.storeInode = 1234567;
+        ledger.anchor.bootId = "0f6c2a4e-1b7d-4c3e-9a55-2f0e1d3c4b5a";
+        ledger.anchor.bootNs = 987654321012;
+        ledger.anchor.wallSec = 1800000000;
+        for (const char *name : { "2026-12-30", "2027-01-02" }) {
+            BrivonPrivate::StoreLedger::DayTotals day;
+            day.name = name;
+            day.inode = 42;
+            day.ctimeSec = 1800000000;
+            day.ctimeNsec = 999999999;
+            day.diskBytes = 4096 * 7;
+            day.apparentBytes = 700;
+            day.files = 7;
+            day.linkedFiles = 1;
+            ledger.days.push_back(day);
+        }
+        const QByteArray text = BrivonPrivate::StoreLedger::serialize(ledger);
+        const BrivonPrivate::StoreLedger::Ledger back = BrivonPrivate::StoreLedger::parse(text);
+        QCOMPARE(BrivonPrivate::StoreLedger::serialize(back), text);
+        QCOMPARE(back.days.size(), size_t(2));
+        QCOMPARE(back.days.at(1).linkedFiles, qint64(1));
+        QCOMPARE(back.anchor.bootId, ledger.anchor.bootId);
+        // Days out of order or with negative numbers are dropped, not trusted.
+        QByteArray bad = text;
+        bad.replace("day 2027-01-02", "day 2026-01-02");
+        QCOMPARE(BrivonPrivate::StoreLedger::parse(bad).days.size(), size_t(1));
+        bad = text;
+        bad.replace(" 700 ", " -700 ");
+        QCOMPARE(BrivonPrivate::StoreLedger::parse(bad).days.size(), size_t(0));
+        QVERIFY(BrivonPrivate::StoreLedger::parse("brivon-store-ledger 2 1 2\n").days.empty());
+    }
+
     void clockJudgement_data()
     {
         QTest::addColumn<QByteArray>("anchorBoot");
