@@ -24,9 +24,9 @@ quota_old=$(date -d '120 days ago' +%F)
 # shellcheck disable=SC2016
 quota_history='
 import datetime, os, sys
-store, spec = sys.argv[1], sys.argv[2:]
+store, plan = sys.argv[1], sys.argv[2:]
 today = datetime.date.today()
-for item in spec:
+for item in plan:
     ago, count = (int(x) for x in item.split(":"))
     day = (today - datetime.timedelta(days=ago)).isoformat()
     os.makedirs(os.path.join(store, day), exist_ok=True)
@@ -39,7 +39,7 @@ for item in spec:
 '
 # Today, the six days before, one 80 days back, and one 120 days back that the
 # age limit takes.
-quota_spec=(0:3 1:2 2:2 3:2 4:2 5:2 6:2 80:2 120:2)
+quota_plan=(0:3 1:2 2:2 3:2 4:2 5:2 6:2 80:2 120:2)
 
 # quota_home BASE SETTINGS: a victim's home with SETTINGS ([behavior] lines).
 quota_home() {
@@ -62,7 +62,7 @@ quota_case() {
     base=$(mktemp -d "$work/quota.XXXXXX")
     quota_home "$base" "$settings"
     local store=$base/home/.halvora/brivon-clUsrBhv
-    $quota_victim /usr/bin/python3 -c "$quota_history" "$store" "${quota_spec[@]}"
+    $quota_victim /usr/bin/python3 -c "$quota_history" "$store" "${quota_plan[@]}"
     find "$store" -name 'event-*' | sort >"$base/before"
     local out
     out=$(HOME=$base/home "$quota_nsrun" --tmpfs /opt -- bash -c '
@@ -129,9 +129,9 @@ quota_start_case() {
     local base
     base=$(mktemp -d "$work/quota.XXXXXX")
     quota_home "$base" 'MaxStoreMiB=65536\n'
-    local spec=() d
-    for ((d = 0; d < 90; d++)); do spec+=("$d:$(((files + 89) / 90))"); done
-    $quota_victim /usr/bin/python3 -c "$quota_history" "$base/home/.halvora/brivon-clUsrBhv" "${spec[@]}"
+    local plan=() d
+    for ((d = 0; d < 90; d++)); do plan+=("$d:$(((files + 89) / 90))"); done
+    $quota_victim /usr/bin/python3 -c "$quota_history" "$base/home/.halvora/brivon-clUsrBhv" "${plan[@]}"
     local times=() i
     for i in 1 2 3; do
         times+=("$(HOME=$base/home "$quota_nsrun" --tmpfs /opt -- bash -c '
