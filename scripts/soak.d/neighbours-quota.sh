@@ -84,6 +84,8 @@ quota_case() {
     ((lost == 0)) || verdict=LOST
     grep -q '^run failed' <<<"$out" && verdict="$verdict, a victim's run FAILED"
     [[ -e $store/$quota_old ]] && verdict="$verdict, old day kept"
+    # A clock case proves its step by the day it wrote 1000 days ahead.
+    [[ $name != clock* || -d $store/$(date -d '+1000 days' +%F) ]] || verdict="$verdict, clock NOT stepped"
     quota_table+=("$(printf '%-46s %6s %8s %5s %7s %8s  %s' "$name" "$before" "$expected" "$lost" \
         "$(sed -n 's/^changed //p' <<<"$out" | tail -1)" \
         "$(sed -n 's/^seconds //p' <<<"$out" | tail -1)" "$verdict")")
@@ -93,7 +95,9 @@ quota_case() {
 
 quota_events=$(n 2000)
 quota_record='$victim "$child" record '"$quota_events"' 100 >/dev/null || echo "run failed"'
-quota_fake='env LD_PRELOAD="$faketime" FAKETIME_TIMESTAMP_FILE="$base/clock" FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1'
+# The clock is faked inside the victim's process (after setpriv): libfaketime's
+# shared state made by root would not open as the victim.
+quota_fake='$victim env LD_PRELOAD="$faketime" FAKETIME_TIMESTAMP_FILE="$base/clock" FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1'
 
 quota_case "sparse 1 TiB victim file, 2 MiB foreign file" 'MaxStoreMiB=1\n' '
     chmod 0777 "$store/$(date -d yesterday +%F)"
@@ -106,19 +110,20 @@ quota_case "hard-linked events (other user holds links)" 'MaxStoreMiB=1\n' '
     for f in "$store"/*/event-*; do $attacker ln "$f" "$base/loot/$n" && n=$((n + 1)); done
     echo "changed $n"' "$quota_record"
 
-quota_case "clock +1000d at start, then right again" '' '' '
+# The clock cases raise the size limit, so that only the ages decide what goes.
+quota_case "clock +1000d at start, then right again" 'MaxStoreMiB=65536\n' '' '
     echo +1000d >"$base/clock"
-    '"$quota_fake"' '"$quota_record"'
+    '"$quota_fake"' "$child" record '"$quota_events"' 100 >/dev/null || echo "run failed"
     echo +0d >"$base/clock"
     '"$quota_record"'
     '"$quota_record"
 
-quota_case "clock step +1000d and back while running" '' '' '
+quota_case "clock step +1000d and back while running" 'MaxStoreMiB=65536\n' '' '
     echo +0d >"$base/clock"
     $victim "$child" record 1 100 >/dev/null
-    '"$quota_fake"' $victim "$child" record-forever 100 >/dev/null &
+    '"$quota_fake"' "$child" record-forever 100 >/dev/null &
     host=$!
-    sleep 3; echo +1000d >"$base/clock"; sleep 3; echo +0d >"$base/clock"; sleep 3
+    sleep 1; echo +1000d >"$base/clock"; sleep 1; echo +0d >"$base/clock"; sleep 1
     kill "$host"; wait "$host" || true'
 
 # A host's start against a store of 1,000,000 files over 90 days (divided by the
