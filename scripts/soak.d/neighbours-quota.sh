@@ -93,19 +93,23 @@ quota_case() {
     rm -rf "$base"
 }
 
+# At most 2,000 events of 100 bytes (8 MiB on disk): within the 16 MiB limit of the
+# planted cases, so that what goes beyond the old day is the planted files' doing.
 quota_events=$(n 2000)
 quota_record='$victim "$child" record '"$quota_events"' 100 >/dev/null || echo "run failed"'
 # The clock is faked inside the victim's process (after setpriv): libfaketime's
 # shared state made by root would not open as the victim.
 quota_fake='$victim env LD_PRELOAD="$faketime" FAKETIME_TIMESTAMP_FILE="$base/clock" FAKETIME_NO_CACHE=1 FAKETIME_DONT_FAKE_MONOTONIC=1'
 
-quota_case "sparse 1 TiB victim file, 2 MiB foreign file" 'MaxStoreMiB=1\n' '
+quota_case "sparse 1 TiB victim file, 64 MiB foreign file" 'MaxStoreMiB=16\n' '
     chmod 0777 "$store/$(date -d yesterday +%F)"
     $attacker truncate -s 1T "$(ls "$store/$(date +%F)"/event-* | head -1)"
-    $attacker sh -c "head -c 2097152 /dev/urandom > $store/$(date -d yesterday +%F)/event-planted"
+    $attacker sh -c "head -c 67108864 /dev/urandom > $store/$(date -d yesterday +%F)/event-planted"
     echo "changed 1"' "$quota_record"
 
-quota_case "hard-linked events (other user holds links)" 'MaxStoreMiB=1\n' '
+quota_case "hard-linked events, one of 32 MiB" 'MaxStoreMiB=16\n' '
+    big=$store/$(date -d yesterday +%F)/event-$(date -d yesterday +%F)-23-59-59-999
+    $victim sh -c "head -c 33554432 /dev/urandom > $big; chmod 0666 $big"
     mkdir -p "$base/loot"; chown 65534:65534 "$base/loot"; n=0
     for f in "$store"/*/event-*; do $attacker ln "$f" "$base/loot/$n" && n=$((n + 1)); done
     echo "changed $n"' "$quota_record"
@@ -127,8 +131,11 @@ quota_case "clock step +1000d and back while running" 'MaxStoreMiB=65536\n' '' '
     kill "$host"; wait "$host" || true'
 
 # A host's start against a store of 1,000,000 files over 90 days (divided by the
-# scale) and against one of 20: the first start walks once, later ones read the
-# ledger.
+# scale) and against one of 20: seconds until getInterface() returned (the child
+# prints its common-info line), and seconds of `brivon-behavior status`. The
+# first start walks the store once, later ones read the ledger.
+cmake --build "$dir" --parallel "${BRIVON_SOAK_JOBS:-8}" --target brivon-behavior >/dev/null
+quota_tool=$top/$dir/tools/brivon-behavior/brivon-behavior
 quota_start_case() {
     local name=$1 files=$2
     local base
@@ -137,14 +144,20 @@ quota_start_case() {
     local plan=() d
     for ((d = 0; d < 90; d++)); do plan+=("$d:$(((files + 89) / 90))"); done
     $quota_victim /usr/bin/python3 -c "$quota_history" "$base/home/.halvora/brivon-clUsrBhv" "${plan[@]}"
-    local times=() i
+    local starts=() statuses=() i
     for i in 1 2 3; do
-        times+=("$(HOME=$base/home "$quota_nsrun" --tmpfs /opt -- bash -c '
-            start=$(date +%s.%N); '"$quota_victim"' "$1" record 1 100 >/dev/null
-            echo "$(date +%s.%N) - $start" | bc' quota "$child")")
+        starts+=("$(HOME=$base/home "$quota_nsrun" --tmpfs /opt -- bash -c '
+            start=$(date +%s.%N)
+            '"$quota_victim"' "$1" record 1 100 | while read -r line; do
+                if [[ $line == common* ]]; then echo "$(date +%s.%N) - $start" | bc; fi
+            done' quota "$child")")
+        statuses+=("$(HOME=$base/home "$quota_nsrun" --tmpfs /opt -- bash -c '
+            start=$(date +%s.%N); '"$quota_victim"' "$1" status >/dev/null
+            echo "$(date +%s.%N) - $start" | bc' quota "$quota_tool")")
     done
-    quota_table+=("$(printf '%-46s %8s files; seconds to the first event: %s (walks), %s, %s' \
-        "$name" "$(find "$base/home/.halvora/brivon-clUsrBhv" -name 'event-*' | wc -l)" "${times[@]}")")
+    quota_table+=("$(printf '%-46s %8s files; start %s (walks), %s, %s s; status %s, %s, %s s' \
+        "$name" "$(find "$base/home/.halvora/brivon-clUsrBhv" -name 'event-*' | wc -l)" \
+        "${starts[@]}" "${statuses[@]}")")
     echo "soak: $name done" >&2
     rm -rf "$base"
 }
