@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Result
@@ -77,6 +79,15 @@ private slots:
         makeEvents(0, 2, 50);
         QVERIFY(BrivonTest::writeFile(
             BrivonTest::settingsFileOf(), "[behavior]\nMaxStoreMiB=64\nMaxAgeDays=30\n"));
+        qint64 diskUsed = 0;
+        for (int daysAgo : { 0, 1 }) {
+            const QDir dir(QDir(BrivonTest::defaultStoreOf()).filePath(day(daysAgo)));
+            for (const QString &name : dir.entryList(QDir::Files)) {
+                struct stat st;
+                QCOMPARE(::stat(QFile::encodeName(dir.filePath(name)).constData(), &st), 0);
+                diskUsed += qint64(st.st_blocks) * 512;
+            }
+        }
         const Result r = runHost({ QStringLiteral("status") });
         QCOMPARE(r.status, 0);
         QCOMPARE(r.err, QString());
@@ -85,12 +96,14 @@ private slots:
                            "decided by: default\n"
                            "store: %1\n"
                            "size: 400 bytes\n"
+                           "disk used: %2 bytes\n"
                            "event files: 5\n"
                            "day directories: 2\n"
                            "limit size: 64 MiB (behavior/MaxStoreMiB)\n"
                            "limit age: 30 days (behavior/MaxAgeDays)\n"
                            "limit event: 1024 KiB (behavior/MaxEventKiB)\n")
-                .arg(BrivonTest::defaultStoreOf()));
+                .arg(BrivonTest::defaultStoreOf())
+                .arg(diskUsed));
         // Looking creates no recorder: the CommonInfo file is not made.
         QVERIFY(!QFileInfo::exists(
             QDir(BrivonTest::defaultStoreOf()).filePath(QStringLiteral("CommonInfo"))));

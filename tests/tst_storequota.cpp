@@ -256,6 +256,7 @@ private slots:
         makeDay(outside, 100, 3, 100);
         makeDay(m_store, 100, 3, 100);
         makeDay(m_store, 95, 3, 100);
+        makeDay(m_store, 0, 1, 100);
         const QString victim = QDir(m_store).filePath(dayName(100));
         QStringList seen;
         setBeforeOpenDayHook([&](const QString &dayPath) {
@@ -294,13 +295,20 @@ private slots:
     {
         makeDay(m_store, 2, 30, 20 * 1024);
         Tracker tracker(limitsMiB(1));
+        // Without a ledger the days are walked only once the first group is down.
         tracker.prepare(m_store);
+        QCOMPARE(tracker.total(), qint64(0));
+        tracker.added(m_store, dayName(0), {});
         QCOMPARE(tracker.total(), measure(m_store).bytes);
         QCOMPARE(tracker.total(), qint64(30 * 20 * 1024));
         // Files written as the recorder writes them, reported one by one.
-        for (const QString &name : makeDay(m_store, 0, 30, 20 * 1024)) {
-            Q_UNUSED(name)
-            tracker.added(m_store, dayName(0), 20 * 1024);
+        for (int i = 0; i < 30; ++i) {
+            tracker.beforeWrite(m_store);
+            makeFile(QDir(m_store).filePath(QStringLiteral("%1/event-%1-10-00-%2-000")
+                                                .arg(dayName(0))
+                                                .arg(i, 2, 10, QLatin1Char('0'))),
+                20 * 1024);
+            tracker.added(m_store, dayName(0), { 20 * 1024 });
             QVERIFY(tracker.total() <= (1 << 20));
         }
         QCOMPARE(tracker.total(), measure(m_store).bytes);
@@ -376,6 +384,7 @@ private slots:
         // A restart counts the same total the store holds.
         Tracker tracker(limitsMiB(1));
         tracker.prepare(BrivonTest::defaultStoreOf());
+        tracker.added(BrivonTest::defaultStoreOf(), dayName(0), {});
         QCOMPARE(tracker.total(), measure(BrivonTest::defaultStoreOf()).bytes);
         QVERIFY(tracker.total() <= limit);
     }

@@ -2,24 +2,38 @@
 #include "storequota_p.h"
 
 #include "constants_p.h"
+#include "logging_p.h"
+#include "storeclock_p.h"
 #include "storedirectory_p.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
-#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using BrivonPrivate::StoreLedger::DayTotals;
+using BrivonPrivate::StoreLedger::Ledger;
+using BrivonPrivate::StoreQuota::Day;
+using BrivonPrivate::StoreQuota::Removed;
+using BrivonPrivate::StoreQuota::Usage;
 
 namespace {
 
 const char g_eventPrefix[] = "event-";
 const time_t g_staleTemporarySeconds = 24 * 60 * 60;
+// A walk of more files than this leaves enough freed heap behind to hand back.
+const qint64 g_trimAfterFiles = 10000;
+// A running recorder shares its totals this often with the processes that start.
+const qint64 g_saveEveryMs = 1000;
 
 // Never destroyed: a recorder may prune while the process exits.
 std::function<void(const QString &)> &beforeOpenDayHook()
@@ -47,55 +61,164 @@ private:
     int m_fd;
 };
 
+qint64 monotonicMs()
+{
+    struct timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 bool isDayName(const QByteArray &name)
 {
     return BrivonPrivate::StoreQuota::dateOfDayName(QString::fromLatin1(name)).isValid();
 }
 
-struct EventFile
+bool isEventName(const char *name)
 {
-    QByteArray name;
-    qint64 size;
-};
-
-struct Day
-{
-    QByteArray name;
-    std::vector<EventFile> files; // oldest first: the names carry the time of writing
-    qint64 bytes = 0;
-};
-
-// The event files of one open day directory.
-void readDay(int dayFd, Day *day)
-{
-    for (const QByteArray &name : BrivonPrivate::directoryEntries(dayFd)) {
-        if (!name.startsWith(g_eventPrefix))
-            continue;
-        struct stat st;
-        if (::fstatat(dayFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-            continue;
-        day->files.push_back({ name, static_cast<qint64>(st.st_size) });
-        day->bytes += st.st_size;
-    }
+    return std::strncmp(name, g_eventPrefix, sizeof g_eventPrefix - 1) == 0;
 }
 
-// The day directories of the store, oldest first, each with its event files.
-std::vector<Day> readStore(int storeFd)
+void takeIdentity(DayTotals *totals, const struct stat &st)
+{
+    totals->inode = quint64(st.st_ino);
+    totals->ctimeSec = qint64(st.st_ctim.tv_sec);
+    totals->ctimeNsec = qint64(st.st_ctim.tv_nsec);
+}
+
+bool sameIdentity(const DayTotals &totals, const struct stat &st)
+{
+    return totals.inode == quint64(st.st_ino) && totals.ctimeSec == qint64(st.st_ctim.tv_sec)
+        && totals.ctimeNsec == qint64(st.st_ctim.tv_nsec);
+}
+
+// A store entry that is a day directory of this user's, not followed if a link.
+bool statOwnDay(int storeFd, const char *name, struct stat *st)
+{
+    return ::fstatat(storeFd, name, st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st->st_mode)
+        && st->st_uid == ::geteuid();
+}
+
+// How one event file counts.
+enum class Kind { Other, Counted, Linked };
+
+Kind kindOf(const struct stat &st)
+{
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return Kind::Other;
+    return st.st_nlink == 1 ? Kind::Counted : Kind::Linked;
+}
+
+// Totals of one day from its files: one fstatat per event file. False when the
+// directory can no longer be opened as one of this user's.
+bool walkDay(int storeFd, Day *day, qint64 *visited)
+{
+    Fd dayFd(BrivonPrivate::openOwnDirectoryAt(storeFd, day->totals.name.constData()));
+    struct stat st;
+    if (!dayFd.isOpen() || ::fstat(dayFd.get(), &st) != 0)
+        return false;
+    // Taken before the entries are read: a file added meanwhile moves the change
+    // time past this one, and the next look walks the day again.
+    DayTotals totals;
+    totals.name = day->totals.name;
+    takeIdentity(&totals, st);
+    DIR *dir = ::fdopendir(::openat(dayFd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
+        return false;
+    while (const struct dirent *entry = ::readdir(dir)) {
+        if (!isEventName(entry->d_name))
+            continue;
+        ++*visited;
+        struct stat file;
+        if (::fstatat(dayFd.get(), entry->d_name, &file, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        switch (kindOf(file)) {
+        case Kind::Counted:
+            ++totals.files;
+            totals.diskBytes += qint64(file.st_blocks) * 512;
+            totals.apparentBytes += qint64(file.st_size);
+            break;
+        case Kind::Linked:
+            ++totals.linkedFiles;
+            break;
+        case Kind::Other:
+            break;
+        }
+    }
+    ::closedir(dir);
+    day->totals = totals;
+    day->known = true;
+    return true;
+}
+
+// The store's day directories, oldest first, with the totals of the reference
+// list (a ledger) wherever the directory is unchanged since.
+std::vector<Day> listDays(int storeFd, const std::vector<DayTotals> &reference)
 {
     std::vector<Day> days;
     for (const QByteArray &name : BrivonPrivate::directoryEntries(storeFd)) {
-        if (!isDayName(name))
-            continue;
-        Fd dayFd(BrivonPrivate::openOwnDirectoryAt(storeFd, name.constData()));
-        if (!dayFd.isOpen())
+        struct stat st;
+        if (!isDayName(name) || !statOwnDay(storeFd, name.constData(), &st))
             continue;
         Day day;
-        day.name = name;
-        readDay(dayFd.get(), &day);
-        days.push_back(std::move(day));
+        const auto it = std::lower_bound(reference.begin(), reference.end(), name,
+            [](const DayTotals &t, const QByteArray &n) { return t.name < n; });
+        if (it != reference.end() && it->name == name && sameIdentity(*it, st)) {
+            day.totals = *it;
+            day.known = true;
+        } else {
+            day.totals.name = name;
+            takeIdentity(&day.totals, st);
+        }
+        days.push_back(day);
     }
     return days;
+}
+
+// Walks the days whose totals are not known; the number of files visited.
+qint64 walkUnknown(int storeFd, std::vector<Day> *days)
+{
+    qint64 visited = 0;
+    for (auto it = days->begin(); it != days->end();) {
+        if (it->known || walkDay(storeFd, &*it, &visited))
+            ++it;
+        else
+            it = days->erase(it);
+    }
+    return visited;
+}
+
+// A big walk's freed heap goes back to the system: an idle host keeps no more
+// than it did before.
+void trimAfter(qint64 visited)
+{
+    if (visited > g_trimAfterFiles)
+        ::malloc_trim(0);
+}
+
+Usage usageOf(const std::vector<Day> &days)
+{
+    Usage usage;
+    for (const Day &day : days) {
+        ++usage.days;
+        usage.files += int(day.totals.files);
+        usage.linkedFiles += int(day.totals.linkedFiles);
+        usage.bytes += day.totals.diskBytes;
+        usage.apparentBytes += day.totals.apparentBytes;
+    }
+    return usage;
+}
+
+Ledger ledgerOf(const Ledger &header, const std::vector<Day> &days)
+{
+    Ledger ledger;
+    ledger.storeDevice = header.storeDevice;
+    ledger.storeInode = header.storeInode;
+    ledger.anchor = header.anchor;
+    for (const Day &day : days) {
+        if (day.known)
+            ledger.days.push_back(day.totals);
+    }
+    return ledger;
 }
 
 // Removes the temporaries in the day that a writer left a day or more ago (and
@@ -120,44 +243,63 @@ class Pruner
 public:
     Pruner(const QString &storeDir, int storeFd) : m_storeDir(storeDir), m_storeFd(storeFd) { }
 
-    BrivonPrivate::StoreQuota::Removed removed;
+    Removed removed;
 
-    // Removes the day's event files, oldest first, until the total is at most
-    // target (all of them with a negative target); then the directory itself when
-    // wholeDay is set and nothing else is left in it.
-    void removeFromDay(const Day &day, qint64 *total, qint64 target, bool wholeDay)
+    // Removes the day's event files, oldest first, until the counted total is at
+    // most target (all of them with a negative target); then the directory itself
+    // when wholeDay is set and nothing else is left in it. True when the directory
+    // went, or cannot be reached any more.
+    bool removeFromDay(Day *day, qint64 *total, qint64 target, bool wholeDay)
     {
-        const QString dayPath = QDir(m_storeDir).filePath(QString::fromLatin1(day.name));
+        const QString dayPath = QDir(m_storeDir).filePath(QString::fromLatin1(day->totals.name));
         if (beforeOpenDayHook())
             beforeOpenDayHook()(dayPath);
-        Fd dayFd(BrivonPrivate::openOwnDirectoryAt(m_storeFd, day.name.constData()));
+        Fd dayFd(BrivonPrivate::openOwnDirectoryAt(m_storeFd, day->totals.name.constData()));
         if (!dayFd.isOpen())
-            return;
-        // Sizes as they are now, through the descriptor just opened: the entry may
-        // have been replaced since the store was read.
-        Day now;
-        readDay(dayFd.get(), &now);
+            return true;
         QStringList files;
-        for (const EventFile &file : now.files) {
+        // Each file as it is now, through the descriptor just opened: the entry may
+        // have been replaced since the totals were taken.
+        for (const QByteArray &name : BrivonPrivate::directoryEntries(dayFd.get())) {
             if (target >= 0 && *total <= target)
                 break;
-            if (::unlinkat(dayFd.get(), file.name.constData(), 0) != 0)
+            if (!name.startsWith(g_eventPrefix))
                 continue;
-            *total -= file.size;
-            removed.bytes += file.size;
+            struct stat st;
+            if (::fstatat(dayFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            const Kind kind = kindOf(st);
+            if (kind == Kind::Other || ::unlinkat(dayFd.get(), name.constData(), 0) != 0)
+                continue;
+            DayTotals &totals = day->totals;
+            if (kind == Kind::Counted) {
+                const qint64 disk = qint64(st.st_blocks) * 512;
+                *total -= disk;
+                removed.diskBytes += disk;
+                totals.diskBytes = qMax<qint64>(0, totals.diskBytes - disk);
+                totals.apparentBytes = qMax<qint64>(0, totals.apparentBytes - st.st_size);
+                totals.files = qMax<qint64>(0, totals.files - 1);
+            } else {
+                totals.linkedFiles = qMax<qint64>(0, totals.linkedFiles - 1);
+            }
+            removed.bytes += st.st_size;
             ++removed.files;
-            files.append(QDir(dayPath).filePath(QString::fromLatin1(file.name)));
+            files.append(QDir(dayPath).filePath(QString::fromLatin1(name)));
         }
         if (wholeDay) {
             removeStaleTemporaries(dayFd.get());
             // Fails, and leaves the directory, when anything else is in it; a link
             // put in its place is not a directory and is not removed either.
-            if (::unlinkat(m_storeFd, day.name.constData(), AT_REMOVEDIR) == 0) {
+            if (::unlinkat(m_storeFd, day->totals.name.constData(), AT_REMOVEDIR) == 0) {
                 removed.paths.append(dayPath);
-                return;
+                return true;
             }
         }
         removed.paths.append(files);
+        struct stat st;
+        if (::fstat(dayFd.get(), &st) == 0)
+            takeIdentity(&day->totals, st);
+        return false;
     }
 
 private:
@@ -165,19 +307,88 @@ private:
     int m_storeFd;
 };
 
-// Removes the days of the list dated before oldestKept; true when there was one,
-// so that the list no longer shows the store.
-bool removeDaysBefore(Pruner *pruner, const std::vector<Day> &days, const QString &oldestKept)
+// Removes the days dated before the cutoff name, whole.
+void removeDaysBefore(
+    Pruner *pruner, std::vector<Day> *days, const QString &cutoff, const char *reason)
 {
-    bool any = false;
     qint64 total = 0;
-    for (const Day &day : days) {
-        if (QString::fromLatin1(day.name) < oldestKept) {
-            pruner->removeFromDay(day, &total, -1, true);
-            any = true;
+    for (auto it = days->begin(); it != days->end();) {
+        if (QString::fromLatin1(it->totals.name) >= cutoff) {
+            ++it;
+            continue;
         }
+        qCInfo(BrivonPrivate::lcRecorder, "removing the day %s of the store: %s",
+            it->totals.name.constData(), reason);
+        if (pruner->removeFromDay(&*it, &total, -1, true))
+            it = days->erase(it);
+        else
+            ++it;
     }
-    return any;
+}
+
+// The newest day up to upTo that holds events (or may: not walked yet).
+QDate newestDayWithEvents(const std::vector<Day> &days, const QDate &upTo)
+{
+    for (auto it = days.rbegin(); it != days.rend(); ++it) {
+        const QDate date
+            = BrivonPrivate::StoreQuota::dateOfDayName(QString::fromLatin1(it->totals.name));
+        if (date <= upTo && (!it->known || it->totals.files + it->totals.linkedFiles > 0))
+            return date;
+    }
+    return QDate();
+}
+
+// A time within the newest day holding events, for a boot's first judgement of the
+// clock: that day's directory's change time, kept within the day its name gives.
+qint64 storeNewestSec(const std::vector<Day> &days)
+{
+    const QDate newest = newestDayWithEvents(days, QDate(9999, 12, 31));
+    if (!newest.isValid())
+        return 0;
+    const qint64 start = BrivonPrivate::StoreClock::dayStart(newest);
+    const qint64 end = BrivonPrivate::StoreClock::dayStart(newest.addDays(1)) - 1;
+    for (const Day &day : days) {
+        if (BrivonPrivate::StoreQuota::dateOfDayName(QString::fromLatin1(day.totals.name))
+            == newest)
+            return qBound(start, day.totals.ctimeSec, end);
+    }
+    return start;
+}
+
+void removeByAge(Pruner *pruner, std::vector<Day> *days, const QDate &today, int maxAgeDays)
+{
+    const QDate newest = newestDayWithEvents(*days, today);
+    const QDate reference = newest.isValid() ? qMin(today, newest) : today;
+    const QByteArray reason = "older than " + QByteArray::number(maxAgeDays) + " days before "
+        + BrivonPrivate::StoreQuota::dayNameOf(reference).toLatin1();
+    removeDaysBefore(pruner, days,
+        BrivonPrivate::StoreQuota::dayNameOf(reference.addDays(-maxAgeDays)), reason.constData());
+}
+
+// The size limit over days whose totals are all known.
+void removeBySize(
+    Pruner *pruner, std::vector<Day> *days, const StoreLimits &limits, const QString &keepDay)
+{
+    qint64 total = usageOf(*days).bytes;
+    if (total <= limits.maxStoreBytes)
+        return;
+    const qint64 target = limits.maxStoreBytes / 10 * 9;
+    const int filesBefore = pruner->removed.files;
+    const qint64 diskBefore = pruner->removed.diskBytes;
+    for (auto it = days->begin(); it != days->end() && total > target;) {
+        const bool whole = total - it->totals.diskBytes >= target
+            && QString::fromLatin1(it->totals.name) != keepDay;
+        if (pruner->removeFromDay(&*it, &total, whole ? -1 : target, whole))
+            it = days->erase(it);
+        else
+            ++it;
+    }
+    qCInfo(BrivonPrivate::lcRecorder,
+        "removed %d event files (%lld bytes on disk), the oldest: the store passed its "
+        "limit of %lld bytes",
+        pruner->removed.files - filesBefore,
+        static_cast<long long>(pruner->removed.diskBytes - diskBefore),
+        static_cast<long long>(limits.maxStoreBytes));
 }
 
 int openStore(const QString &storeDir)
@@ -185,15 +396,45 @@ int openStore(const QString &storeDir)
     return BrivonPrivate::openOwnDirectoryAt(AT_FDCWD, QFile::encodeName(storeDir).constData());
 }
 
-BrivonPrivate::StoreQuota::Usage usageOf(const std::vector<Day> &days)
+// The store's days with the ledger's totals where they still hold; header gets
+// the store's identity and the ledger's clock anchor.
+std::vector<Day> openView(const QString &storeDir, int storeFd, Ledger *header)
 {
-    BrivonPrivate::StoreQuota::Usage usage;
-    for (const Day &day : days) {
-        ++usage.days;
-        usage.files += static_cast<int>(day.files.size());
-        usage.bytes += day.bytes;
+    Ledger ledger = BrivonPrivate::StoreLedger::load(BrivonPrivate::StoreLedger::pathFor(storeDir));
+    struct stat st;
+    if (::fstat(storeFd, &st) != 0)
+        return {};
+    if (ledger.storeDevice != quint64(st.st_dev) || ledger.storeInode != quint64(st.st_ino))
+        ledger.days.clear();
+    header->storeDevice = quint64(st.st_dev);
+    header->storeInode = quint64(st.st_ino);
+    header->anchor = ledger.anchor;
+    return listDays(storeFd, ledger.days);
+}
+
+void saveView(const QString &storeDir, const Ledger &header, const std::vector<Day> &days)
+{
+    BrivonPrivate::StoreLedger::save(
+        BrivonPrivate::StoreLedger::pathFor(storeDir), ledgerOf(header, days));
+}
+
+// The day ages count from, by the clock rule; the anchor in header moves on.
+QDate judgedDay(Ledger *header, const std::vector<Day> &days, bool *logged)
+{
+    const BrivonPrivate::StoreClock::Judgement judgement = BrivonPrivate::StoreClock::judge(
+        header->anchor, BrivonPrivate::StoreClock::bootId(), BrivonPrivate::StoreClock::bootNs(),
+        qint64(::time(nullptr)), storeNewestSec(days), &header->anchor);
+    const QDate day = BrivonPrivate::StoreClock::localDay(judgement.trustedSec);
+    if (judgement.aheadSec > 0 && !(logged && *logged)) {
+        qCWarning(BrivonPrivate::lcRecorder,
+            "the wall clock is %lld days ahead of what this boot's clock and the store "
+            "allow; ages in the store count from %s",
+            static_cast<long long>((judgement.aheadSec + 12 * 60 * 60) / (24 * 60 * 60)),
+            qPrintable(BrivonPrivate::StoreQuota::dayNameOf(day)));
+        if (logged)
+            *logged = true;
     }
-    return usage;
+    return day;
 }
 
 } // namespace
@@ -228,7 +469,28 @@ Usage measure(const QString &storeDir)
     Fd storeFd(openStore(storeDir));
     if (!storeFd.isOpen())
         return Usage();
-    return usageOf(readStore(storeFd.get()));
+    Ledger header;
+    std::vector<Day> days = openView(storeDir, storeFd.get(), &header);
+    const qint64 visited = walkUnknown(storeFd.get(), &days);
+    if (visited > 0)
+        saveView(storeDir, header, days);
+    const Usage usage = usageOf(days);
+    days.clear();
+    days.shrink_to_fit();
+    trimAfter(visited);
+    return usage;
+}
+
+QDate referenceDay(const QString &storeDir)
+{
+    Fd storeFd(openStore(storeDir));
+    if (!storeFd.isOpen())
+        return StoreClock::localDay(qint64(::time(nullptr)));
+    Ledger header;
+    const std::vector<Day> days = openView(storeDir, storeFd.get(), &header);
+    const QDate day = judgedDay(&header, days, nullptr);
+    saveView(storeDir, header, days);
+    return day;
 }
 
 Removed removeOlderThan(const QString &storeDir, int days, const QDate &today)
@@ -236,8 +498,12 @@ Removed removeOlderThan(const QString &storeDir, int days, const QDate &today)
     Fd storeFd(openStore(storeDir));
     if (!storeFd.isOpen())
         return Removed();
+    Ledger header;
+    std::vector<Day> view = openView(storeDir, storeFd.get(), &header);
     Pruner pruner(storeDir, storeFd.get());
-    removeDaysBefore(&pruner, readStore(storeFd.get()), dayNameOf(today.addDays(-days)));
+    const QByteArray reason = "older than " + QByteArray::number(days) + " days, as asked";
+    removeDaysBefore(&pruner, &view, dayNameOf(today.addDays(-days)), reason.constData());
+    saveView(storeDir, header, view);
     return pruner.removed;
 }
 
@@ -247,51 +513,164 @@ Removed enforce(const QString &storeDir, const StoreLimits &limits, const QDate 
     Fd storeFd(openStore(storeDir));
     if (!storeFd.isOpen())
         return Removed();
+    Ledger header;
+    std::vector<Day> days = openView(storeDir, storeFd.get(), &header);
+    const qint64 visited = walkUnknown(storeFd.get(), &days);
     Pruner pruner(storeDir, storeFd.get());
-    std::vector<Day> days = readStore(storeFd.get());
-    if (removeDaysBefore(&pruner, days, dayNameOf(today.addDays(-limits.maxAgeDays))))
-        days = readStore(storeFd.get());
-    qint64 total = usageOf(days).bytes;
-    const bool overLimit = total > limits.maxStoreBytes;
-    if (overLimit) {
-        const qint64 target = limits.maxStoreBytes / 10 * 9;
-        for (const Day &day : days) {
-            if (total <= target)
-                break;
-            const bool whole
-                = total - day.bytes >= target && QString::fromLatin1(day.name) != keepDay;
-            pruner.removeFromDay(day, &total, whole ? -1 : target, whole);
-        }
-    }
+    removeByAge(&pruner, &days, today, limits.maxAgeDays);
+    removeBySize(&pruner, &days, limits, keepDay);
+    saveView(storeDir, header, days);
     if (after)
-        *after = usageOf(overLimit ? readStore(storeFd.get()) : days);
+        *after = usageOf(days);
+    days.clear();
+    days.shrink_to_fit();
+    trimAfter(visited);
     return pruner.removed;
 }
 
 Tracker::Tracker(const StoreLimits &limits) : m_limits(limits) { }
 
+Tracker::~Tracker()
+{
+    if (m_unsaved)
+        saveLedger();
+}
+
+Day *Tracker::dayNamed(const QByteArray &name)
+{
+    const auto it = std::lower_bound(m_days.begin(), m_days.end(), name,
+        [](const Day &d, const QByteArray &n) { return d.totals.name < n; });
+    return it != m_days.end() && it->totals.name == name ? &*it : nullptr;
+}
+
+QDate Tracker::trustedDay()
+{
+    m_unsaved = true;
+    return judgedDay(&m_header, m_days, &m_clockLogged);
+}
+
+void Tracker::saveLedger()
+{
+    if (!m_ledgerPath.isEmpty())
+        StoreLedger::save(m_ledgerPath, ledgerOf(m_header, m_days));
+    m_unsaved = false;
+    m_savedAtMs = monotonicMs();
+}
+
 void Tracker::prepare(const QString &storeDir)
 {
-    enforceNow(storeDir, dayNameOf(QDate::currentDate()));
+    m_storeDir = storeDir;
+    m_ledgerPath = StoreLedger::pathFor(storeDir);
+    m_day = dayNameOf(StoreClock::localDay(qint64(::time(nullptr))));
+    m_sinceCheck = 0;
+    Fd storeFd(openStore(storeDir));
+    if (!storeFd.isOpen()) {
+        m_days.clear();
+        m_total = 0;
+        m_checkDue = true;
+        return;
+    }
+    struct stat st;
+    if (::fstat(storeFd.get(), &st) == 0 && st.st_blksize > 0)
+        m_blockSize = qint64(st.st_blksize);
+    m_days = openView(storeDir, storeFd.get(), &m_header);
+    // Only what needs no walk: the ages, and the size when every day is known.
+    // Changed days are walked at the first check, after the first events are down.
+    Pruner pruner(storeDir, storeFd.get());
+    removeByAge(&pruner, &m_days, trustedDay(), m_limits.maxAgeDays);
+    m_checkDue = std::any_of(m_days.begin(), m_days.end(), [](const Day &d) { return !d.known; });
+    if (!m_checkDue)
+        removeBySize(&pruner, &m_days, m_limits, m_day);
+    m_total = usageOf(m_days).bytes;
+    saveLedger();
 }
 
-void Tracker::added(const QString &storeDir, const QString &dayName, qint64 bytes)
+void Tracker::beforeWrite(const QString &storeDir)
 {
-    m_total += bytes;
-    m_sinceWalk += bytes;
-    if (dayName != m_day || m_total > m_limits.maxStoreBytes
-        || m_sinceWalk >= m_limits.maxStoreBytes / 20)
-        enforceNow(storeDir, dayName);
+    if (storeDir != m_storeDir) {
+        prepare(storeDir);
+        return;
+    }
+    const QByteArray name = dayNameOf(StoreClock::localDay(qint64(::time(nullptr)))).toLatin1();
+    Day *day = dayNamed(name);
+    if (!day || !day->known)
+        return;
+    // Changed since this recorder last wrote into it: another process wrote too.
+    struct stat st;
+    if (::lstat(
+            QFile::encodeName(QDir(storeDir).filePath(QString::fromLatin1(name))).constData(), &st)
+            != 0
+        || !sameIdentity(day->totals, st))
+        day->known = false;
 }
 
-void Tracker::enforceNow(const QString &storeDir, const QString &dayName)
+void Tracker::added(const QString &storeDir, const QString &dayName, const QVector<qint64> &sizes)
 {
-    const QDate day = dateOfDayName(dayName);
-    Usage after;
-    enforce(storeDir, m_limits, day.isValid() ? day : QDate::currentDate(), dayName, &after);
-    m_total = after.bytes;
-    m_sinceWalk = 0;
+    if (storeDir != m_storeDir) {
+        prepare(storeDir);
+        check(dayName);
+        return;
+    }
+    const QByteArray name = dayName.toLatin1();
+    Day *day = dayNamed(name);
+    if (!day) {
+        Day fresh;
+        fresh.totals.name = name;
+        const auto at = std::lower_bound(m_days.begin(), m_days.end(), name,
+            [](const Day &d, const QByteArray &n) { return d.totals.name < n; });
+        day = &*m_days.insert(at, fresh);
+        m_checkDue = true;
+    }
+    qint64 disk = 0;
+    for (qint64 size : sizes) {
+        const qint64 blocks = (size + m_blockSize - 1) / m_blockSize * m_blockSize;
+        disk += blocks;
+        day->totals.diskBytes += blocks;
+        day->totals.apparentBytes += size;
+        ++day->totals.files;
+    }
+    if (day->known) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(QDir(storeDir).filePath(dayName)).constData(), &st) == 0)
+            takeIdentity(&day->totals, st);
+        else
+            day->known = false;
+    }
+    m_total += disk;
+    m_sinceCheck += disk;
+    m_unsaved = true;
+    if (m_checkDue || dayName != m_day || m_total > m_limits.maxStoreBytes
+        || m_sinceCheck >= m_limits.maxStoreBytes / 20)
+        check(dayName);
+    else if (monotonicMs() - m_savedAtMs >= g_saveEveryMs)
+        saveLedger();
+}
+
+void Tracker::check(const QString &dayName)
+{
     m_day = dayName;
+    m_sinceCheck = 0;
+    m_checkDue = false;
+    Fd storeFd(openStore(m_storeDir));
+    if (!storeFd.isOpen()) {
+        m_days.clear();
+        m_total = 0;
+        return;
+    }
+    std::vector<DayTotals> known;
+    for (const Day &day : m_days) {
+        if (day.known)
+            known.push_back(day.totals);
+    }
+    m_days = listDays(storeFd.get(), known);
+    known.clear();
+    const qint64 visited = walkUnknown(storeFd.get(), &m_days);
+    Pruner pruner(m_storeDir, storeFd.get());
+    removeByAge(&pruner, &m_days, trustedDay(), m_limits.maxAgeDays);
+    removeBySize(&pruner, &m_days, m_limits, dayName);
+    m_total = usageOf(m_days).bytes;
+    saveLedger();
+    trimAfter(visited);
 }
 
 } // namespace BrivonPrivate::StoreQuota

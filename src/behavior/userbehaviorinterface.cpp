@@ -99,8 +99,12 @@ private:
 // when it is first used, then by the running total of what is written.
 void prepareQuota(RecorderState &state, const QString &storeDir)
 {
-    if (!state.recording || state.preparedStore == storeDir)
+    if (!state.recording)
         return;
+    if (state.preparedStore == storeDir) {
+        state.quota->beforeWrite(storeDir);
+        return;
+    }
     state.quota->prepare(storeDir);
     state.preparedStore = storeDir;
 }
@@ -324,15 +328,15 @@ bool UserBehaviorInterface::drainBatch(qint64 deadline)
     }
     QVector<Outcome> committed;
     writer.commit(&committed);
-    qint64 writtenBytes = 0;
+    QVector<qint64> writtenSizes;
     for (int i = 0; i < staged.size(); ++i) {
         outcomes[staged.at(i)] = i < committed.size() ? committed.at(i) : Outcome::WriteError;
         if (outcomes.at(staged.at(i)) == Outcome::Written)
-            writtenBytes += stagedBytes.at(i);
+            writtenSizes.append(stagedBytes.at(i));
     }
-    if (writtenBytes > 0)
+    if (!writtenSizes.isEmpty())
         state->quota->added(
-            storeDir, BrivonPrivate::StoreQuota::dayNameOf(QDate::currentDate()), writtenBytes);
+            storeDir, BrivonPrivate::StoreQuota::dayNameOf(QDate::currentDate()), writtenSizes);
     const bool warn = writer.takeWarning();
     writerLocker.unlock();
 

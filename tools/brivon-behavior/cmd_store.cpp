@@ -19,8 +19,10 @@ namespace {
 const char g_statusHelp[]
     = "Usage: brivon-behavior status\n"
       "Shows whether recording is on, which switch decides it, the store directory\n"
-      "with the size and number of its event files, and the limits in force. When\n"
-      "the store cannot be used, a line \"store unusable: REASON\" follows its path.\n";
+      "with the size of its event files, the disk they use (what the size limit\n"
+      "counts: this user's own event files with one link, by allocated blocks) and\n"
+      "their number, and the limits in force. When the store cannot be used, a line\n"
+      "\"store unusable: REASON\" follows its path.\n";
 
 const char g_disableHelp[]
     = "Usage: brivon-behavior disable\n"
@@ -107,11 +109,15 @@ int runStatus(const Cli::CommandLine &commandLine)
     BrivonCommonSetting setting;
     const StoreLimits limits = BrivonPrivate::StoreLimitsSetting::read(setting);
     const BrivonPrivate::StoreQuota::Usage usage = BrivonPrivate::StoreQuota::measure(storeDir());
+    if (usage.linkedFiles > 0)
+        Cli::message(QStringLiteral("%1 event files with further links are not counted")
+                         .arg(usage.linkedFiles));
     const QString unusable = Store::unusableReason(storeDir());
     Cli::out() << decisionLines(currentDecision()) << "store: " << storeDir() << '\n'
                << (unusable.isEmpty() ? QString()
                                       : QStringLiteral("store unusable: %1\n").arg(unusable))
-               << "size: " << usage.bytes << " bytes\n"
+               << "size: " << usage.apparentBytes << " bytes\n"
+               << "disk used: " << usage.bytes << " bytes\n"
                << "event files: " << usage.files << '\n'
                << "day directories: " << usage.days << '\n'
                << "limit size: "
@@ -145,7 +151,9 @@ int runPrune(const Cli::CommandLine &commandLine)
         return Cli::printHelp(g_pruneHelp);
     if (!commandLine.positional.isEmpty())
         return Cli::usageError(QStringLiteral("prune takes no arguments besides --older-than"));
-    const QDate today = QDate::currentDate();
+    // The recorder's reading of the clock: a wall clock stepped far ahead of this
+    // boot's clock and of the store does not age its days.
+    const QDate today = BrivonPrivate::StoreQuota::referenceDay(storeDir());
     BrivonPrivate::StoreQuota::Removed removed;
     if (commandLine.isSet(g_olderThan)) {
         bool ok = false;
