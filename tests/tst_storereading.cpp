@@ -227,6 +227,12 @@ private Q_SLOTS:
     {
         const QString old = QDate::currentDate().addDays(-3).toString(QStringLiteral("yyyy-MM-dd"));
         const QString dir = QStringLiteral("%1/%2").arg(BrivonTest::defaultStoreOf(), old);
+        // Ages count from the newest day that holds events, so today holds one.
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString todayDir = QStringLiteral("%1/%2").arg(BrivonTest::defaultStoreOf(), today);
+        QVERIFY(QDir().mkpath(todayDir));
+        QVERIFY(BrivonTest::writeFile(
+            QStringLiteral("%1/event-%2-00-00-00-000").arg(todayDir, today), "{}\n"));
         for (int round = 0; round < 5; ++round) {
             QVERIFY(QDir().mkpath(dir));
             for (int i = 0; i < 1000; ++i)
