@@ -2,11 +2,11 @@
 // The common-info collection that the first getInterface() runs, next to a floor
 // that does the same work in the plainest way: it reads /proc/cpuinfo, the release
 // files, the machine-UUID store and the network interfaces, lists /sys/block,
-// stores the UUID, and starts every command the collection runs (uname -m, -s, -v,
-// -r, lspci, udevadm for each disk, lscpu where /proc/cpuinfo lacks the vendor or
-// the model) all at once with posix_spawn, each with pipes for its three channels,
-// reads both output pipes of all of them in one poll loop and reaps them. Taken in
-// a small host and in one with 1 GiB touched, each figure in a fresh process.
+// stores the UUID (the settings file durably, under a lock), and starts every command the
+// collection runs (uname -m, -s, -v, -r, lspci, udevadm for each disk, lscpu where /proc/cpuinfo
+// lacks the vendor or the model) all at once with posix_spawn, each with pipes for its three
+// channels, reads both output pipes of all of them in one poll loop and reaps them. Taken in a
+// small host and in one with 1 GiB touched, each figure in a fresh process.
 //
 // Run it as tests/harness/nsrun --tmpfs /opt -- bench_collection, so that the
 // machine-UUID store under /opt stays untouched.
@@ -32,6 +32,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,13 +60,15 @@ std::string readWhole(const char *path)
     return text;
 }
 
-void writeWhole(const std::string &path, const std::string &text)
+void writeWhole(const std::string &path, const std::string &text, bool durably = false)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
     if (::write(fd, text.data(), text.size()) < 0)
         std::perror("bench_collection: write");
+    if (durably)
+        ::fdatasync(fd);
     ::close(fd);
 }
 
@@ -274,8 +277,14 @@ size_t floorCollection()
     if (uuid.empty())
         uuid = "{" + std::to_string(::getpid()) + "}";
     ::mkdir((home + "/.halvora").c_str(), 0777);
-    writeWhole(
-        home + "/.halvora/tolvane.cfg", settings + "[config]\nMachineEnvUuid=" + uuid + "\n");
+    // The settings file is shared by the product's processes: replaced durably under
+    // a lock, as QSettings does it (without its lock file's own sync).
+    const std::string cfg = home + "/.halvora/tolvane.cfg";
+    const int lock = ::open((cfg + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ::flock(lock, LOCK_EX);
+    writeWhole(cfg + ".new", settings + "[config]\nMachineEnvUuid=" + uuid + "\n", true);
+    ::rename((cfg + ".new").c_str(), cfg.c_str());
+    ::close(lock);
     ::mkdir("/opt/brivon", 0777);
     ::mkdir("/opt/brivon/.brivon", 0777);
     writeWhole("/opt/brivon/.brivon/.uuid_config", uuid);

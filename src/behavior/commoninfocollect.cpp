@@ -3,6 +3,7 @@
 
 #include "BrivonCommonSetting.h"
 #include "ComputerInfo.h"
+#include "computerinfo_graphics_p.h"
 
 #include <QGuiApplication>
 #include <QRect>
@@ -16,11 +17,12 @@ UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
     // disks depend neither on each other nor on the other fields: they run in threads
     // of their own while this thread gathers the rest in the documented order. The
     // machine UUID, which the vendor and the MAC address may fall back on, stays on
-    // this thread, so that it is made and stored once.
+    // this thread, so that it is made and stored once. lspci, the slowest of them, is
+    // started here before anything else (its answer is getGpuInfo's), and the MAC
+    // address is asked while it runs.
+    BrivonPrivate::GpuInfoQuery gpu;
     std::future<QString> architecture
         = std::async(std::launch::async, [] { return ComputerInfo::getCpuArchitectureName(); });
-    std::future<QString> gpu
-        = std::async(std::launch::async, [] { return ComputerInfo::getGpuInfo(); });
     std::future<QString> os
         = std::async(std::launch::async, [] { return ComputerInfo::getOsName(); });
     std::future<QString> disks = std::async(
@@ -40,7 +42,8 @@ UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
     info.CPUID = info.UUID;
     info.mainboard = info.UUID;
     info.userid = setting.getProperty(QStringLiteral("config/userId"), QString()).toString();
-    info.gpuType = gpu.get();
+    info.macAddress = ComputerInfo::getNetInfo_macAddress(0);
+    info.gpuType = gpu.result();
     info.os = os.get();
     info.osVersion = ComputerInfo::getOsVersion();
     info.brivonBigVersion = setting.getBrivonInstallVersion().section(QLatin1Char('.'), 0, 0);
@@ -50,7 +53,6 @@ UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
     info.country = QString();
     info.province = QString();
     info.city = QString();
-    info.macAddress = ComputerInfo::getNetInfo_macAddress(0);
     info.hardDiskHash = disks.get();
     return info;
 }
