@@ -18,8 +18,8 @@ UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
     // of their own while this thread gathers the rest in the documented order. The
     // machine UUID, which the vendor and the MAC address may fall back on, stays on
     // this thread, so that it is made and stored once. lspci, the slowest of them, is
-    // started here before anything else (its answer is getGpuInfo's), and the MAC
-    // address is asked while it runs.
+    // started here before anything else (its answer is getGpuInfo's) and waited for
+    // last.
     BrivonPrivate::GpuInfoQuery gpu;
     std::future<QString> architecture
         = std::async(std::launch::async, [] { return ComputerInfo::getCpuArchitectureName(); });
@@ -42,8 +42,6 @@ UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
     info.CPUID = info.UUID;
     info.mainboard = info.UUID;
     info.userid = setting.getProperty(QStringLiteral("config/userId"), QString()).toString();
-    info.macAddress = ComputerInfo::getNetInfo_macAddress(0);
-    info.gpuType = gpu.result();
     info.os = os.get();
     info.osVersion = ComputerInfo::getOsVersion();
     info.brivonBigVersion = setting.getBrivonInstallVersion().section(QLatin1Char('.'), 0, 0);
@@ -53,6 +51,8 @@ UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
     info.country = QString();
     info.province = QString();
     info.city = QString();
+    info.macAddress = ComputerInfo::getNetInfo_macAddress(0);
     info.hardDiskHash = disks.get();
+    info.gpuType = gpu.result();
     return info;
 }
