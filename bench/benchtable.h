@@ -15,7 +15,26 @@
 // (runSamples), library and floor taking turns, so that neither always runs on a
 // cold or a warm machine, and no cache of one sample survives into the next. A
 // sample process finds its kind with sampleKind() and prints its figures with
-// printSample().
+// printSample(). A whole program:
+//
+//   int main(int argc, char *argv[])
+//   {
+//       QCoreApplication app(argc, argv);
+//       const QString kind = BrivonBench::sampleKind();
+//       if (!kind.isEmpty()) {
+//           const qint64 start = BrivonBench::monotonicNanos();
+//           kind == "floor" ? plainWay() : libraryWay();
+//           BrivonBench::printSample({ (BrivonBench::monotonicNanos() - start) / 1e6 });
+//           return 0;
+//       }
+//       auto samples = BrivonBench::runSamples({ "library", "floor" },
+//           BrivonBench::repetitions());
+//       BrivonBench::printRow("what was measured (floor: how)", "ms",
+//           BrivonBench::figure(samples["library"], 0),
+//           BrivonBench::figure(samples["floor"], 0), BrivonBench::Goal::ratioAtMost(1.0));
+//   }
+//
+// Every bench_NAME.cpp in bench/ is built and run by scripts/bench without more.
 
 #include <QByteArray>
 #include <QCoreApplication>
