@@ -346,11 +346,14 @@ int main(int argc, char *argv[])
     if (!kind.isEmpty())
         return sample(kind);
     const std::string commands = commandSummary();
+    // A sample takes tens of milliseconds, and the two sides differ by less than the
+    // noise of one: more rounds than the least.
+    const int rounds = BrivonBench::quick() ? 1 : std::max(11, BrivonBench::repetitions());
     for (const char *host : { "", "-large" }) {
         const QString library = QStringLiteral("library") + QLatin1String(host);
         const QString floor = QStringLiteral("floor") + QLatin1String(host);
         std::map<QString, BrivonBench::Samples> samples
-            = BrivonBench::runSamples({ library, floor }, BrivonBench::repetitions());
+            = BrivonBench::runSamples({ library, floor }, rounds);
         const std::string what = "common-info collection (" + commands + "), "
             + (*host ? "1 GiB host" : "small host") + " (floor: all at once, both pipes read)";
         BrivonBench::printRow(what, "ms", BrivonBench::figure(samples[library], 0),
