@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -140,7 +141,11 @@ int sample(const QString &kind)
     }
     BrivonBench::printSample(
         { BrivonBench::quantile(perPush, 0.5), BrivonBench::quantile(perPush, 0.99) });
-    return 0;
+    // The manager's recorder would be torn down by the static destructors, after the
+    // application object, with the queue still full: not what this program measures,
+    // and a teardown that has been seen to abort there (a logging category first
+    // made during exit).
+    std::_Exit(0);
 }
 
 } // namespace

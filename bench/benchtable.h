@@ -281,8 +281,10 @@ inline std::map<QString, Samples> runSamples(
             }
             if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0
                 || figures.empty()) {
-                std::fprintf(stderr, "%s: sample %s failed\n",
-                    qPrintable(QCoreApplication::applicationName()), qPrintable(kind));
+                std::fprintf(stderr, "%s: sample %s failed (%s %d)\n",
+                    qPrintable(QCoreApplication::applicationName()), qPrintable(kind),
+                    child.exitStatus() == QProcess::NormalExit ? "exit code" : "signal",
+                    child.exitCode());
                 continue;
             }
             result[kind].push_back(figures);
