@@ -112,7 +112,7 @@ int sample(const QString &kind)
 {
     const QStringList parts = kind.split(QLatin1Char('-'));
     const int threads = parts.value(1).toInt();
-    const int batches = BrivonBench::quick() ? 20 : 400;
+    const int batches = BrivonBench::quick() ? 20 : 2000;
     // The recorder's teardown drops what is still queued instead of writing it.
     if (!BrivonBench::writeSettings("[config]\nRecorderDrainMsecs=0\n"))
         return 1;
