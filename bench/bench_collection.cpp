@@ -302,12 +302,13 @@ int sample(const QString &kind)
         BrivonBench::becomeLargeHost();
     const bool floor = kind.startsWith(QLatin1String("floor"));
     double commands = 0;
+    // The recorder opens its settings before it collects, and hands them over.
+    BrivonCommonSetting setting;
     const qint64 start = BrivonBench::monotonicNanos();
     if (floor) {
         commands = double(floorCollection());
     } else {
         using namespace BrivonPrivate;
-        BrivonCommonSetting setting;
         const UsrBehv_CommonInfo info = collectCommonInfo(setting);
         if (info.UUID.isEmpty())
             return 1;
