@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The cost of pushEvent for the host's threads: latency of each call from 16
-// threads while the recorder thread is busy writing, against a floor queue made
-// of a std::mutex, a std::deque and notify_one, whose consumer takes one item
-// per lock and is busy for a while with each.
-//
-//   bench_pushevent [--quick]
+// The cost of pushEvent for the host's threads, by the README's path
+// UserBehaviorManager::getInstance()->getInterface()->pushEvent(e) and through a
+// kept pointer, while the recorder thread writes what arrives; against a floor
+// queue of a std::mutex and a std::deque of heap-allocated events, whose consumer
+// takes a batch per lock and is then busy for a while with each event, as the
+// writer is. Pushes are timed in batches of g_batch, so that the clock's own cost
+// and resolution vanish from the figure per push; each sample process reports the
+// median and the 99th percentile of its batches' means.
 
 #include "benchutil.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -22,7 +24,7 @@ using BrivonBench::BenchEvent;
 
 namespace {
 
-const int g_threads = 16;
+const int g_batch = 64;
 
 struct FloorQueue
 {
@@ -33,48 +35,64 @@ struct FloorQueue
 
     void push(UsrBehv_Event *event)
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        const bool wasEmpty = items.empty();
         items.push_back(event);
-        condition.notify_one();
+        lock.unlock();
+        if (wasEmpty)
+            condition.notify_one();
     }
 
-    // The consumer: one item per lock, then about as long as the writing of an event.
+    // Up to 1024 events per lock, then about as long as writing each takes.
     void consume()
     {
+        std::vector<UsrBehv_Event *> batch;
         for (;;) {
-            UsrBehv_Event *event = nullptr;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 condition.wait(lock, [this] { return done || !items.empty(); });
-                if (items.empty())
+                if (done)
                     return;
-                event = items.front();
-                items.pop_front();
+                while (!items.empty() && batch.size() < 1024) {
+                    batch.push_back(items.front());
+                    items.pop_front();
+                }
             }
-            delete event;
-            const qint64 until = BrivonBench::nowNanos() + 50000;
-            while (BrivonBench::nowNanos() < until) { }
+            for (UsrBehv_Event *event : batch) {
+                delete event;
+                const qint64 until = BrivonBench::nowNanos() + 50000;
+                while (BrivonBench::nowNanos() < until) { }
+            }
+            batch.clear();
         }
+    }
+
+    ~FloorQueue()
+    {
+        for (UsrBehv_Event *event : items)
+            delete event;
     }
 };
 
-// Latencies of every push from g_threads threads, perThread pushes each.
-template<typename Push> std::vector<qint64> measure(int perThread, Push push)
+// Nanoseconds per push of every batch of every thread.
+template<typename Push> std::vector<double> measure(int threadCount, int batches, Push push)
 {
-    std::vector<std::vector<qint64>> each(g_threads);
+    std::vector<std::vector<double>> each { size_t(threadCount) };
     std::atomic<int> ready { 0 };
     QList<QThread *> threads;
-    for (int t = 0; t < g_threads; ++t) {
+    for (int t = 0; t < threadCount; ++t) {
         threads.append(QThread::create([&, t] {
-            std::vector<qint64> &mine = each[size_t(t)];
-            mine.reserve(size_t(perThread));
+            std::vector<double> &mine = each[size_t(t)];
+            UsrBehv_Event *events[g_batch];
             ++ready;
-            while (ready.load() < g_threads) { }
-            for (int i = 0; i < perThread; ++i) {
-                auto *event = new BenchEvent(i);
+            while (ready.load() < threadCount) { }
+            for (int b = 0; b < batches; ++b) {
+                for (int i = 0; i < g_batch; ++i)
+                    events[i] = new BenchEvent(b * g_batch + i);
                 const qint64 start = BrivonBench::nowNanos();
-                push(event);
-                mine.push_back(BrivonBench::nowNanos() - start);
+                for (UsrBehv_Event *event : events)
+                    push(event);
+                mine.push_back(double(BrivonBench::nowNanos() - start) / g_batch);
             }
         }));
     }
@@ -84,15 +102,50 @@ template<typename Push> std::vector<qint64> measure(int perThread, Push push)
         t->wait();
         delete t;
     }
-    std::vector<qint64> all;
+    std::vector<double> all;
     for (const auto &v : each)
         all.insert(all.end(), v.begin(), v.end());
     return all;
 }
 
-QString micros(double nanos)
+int sample(const QString &kind)
 {
-    return QString::number(nanos / 1000.0, 'f', 2) + QStringLiteral(" us");
+    const QStringList parts = kind.split(QLatin1Char('-'));
+    const int threads = parts.value(1).toInt();
+    const int batches = BrivonBench::quick() ? 20 : 2000;
+    // The recorder's teardown drops what is still queued instead of writing it.
+    if (!BrivonBench::writeSettings("[config]\nRecorderDrainMsecs=0\n"))
+        return 1;
+    std::vector<double> perPush;
+    if (parts.first() == QLatin1String("floor")) {
+        FloorQueue floor;
+        std::unique_ptr<QThread> consumer(QThread::create([&floor] { floor.consume(); }));
+        consumer->start();
+        perPush = measure(threads, batches, [&floor](UsrBehv_Event *e) { floor.push(e); });
+        {
+            std::lock_guard<std::mutex> lock(floor.mutex);
+            floor.done = true;
+        }
+        floor.condition.notify_all();
+        consumer->wait();
+    } else {
+        // Made and started before the clock runs, as a host's first call does it.
+        UserBehaviorInterface *recorder = UserBehaviorManager::getInstance()->getInterface();
+        if (parts.first() == QLatin1String("kept"))
+            perPush = measure(
+                threads, batches, [recorder](UsrBehv_Event *e) { recorder->pushEvent(e); });
+        else
+            perPush = measure(threads, batches, [](UsrBehv_Event *e) {
+                UserBehaviorManager::getInstance()->getInterface()->pushEvent(e);
+            });
+    }
+    BrivonBench::printSample(
+        { BrivonBench::quantile(perPush, 0.5), BrivonBench::quantile(perPush, 0.99) });
+    // The manager's recorder would be torn down by the static destructors, after the
+    // application object, with the queue still full: not what this program measures,
+    // and a teardown that has been seen to abort there (a logging category first
+    // made during exit).
+    std::_Exit(0);
 }
 
 } // namespace
@@ -100,46 +153,33 @@ QString micros(double nanos)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const bool quick = app.arguments().contains(QStringLiteral("--quick"))
-        || qEnvironmentVariableIntValue("BRIVON_BENCH_QUICK") == 1;
-    const int perThread = quick ? 200 : 20000;
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
-
-    FloorQueue floor;
-    std::unique_ptr<QThread> consumer(QThread::create([&floor] { floor.consume(); }));
-    consumer->start();
-    std::vector<qint64> floorTimes
-        = measure(perThread, [&floor](UsrBehv_Event *e) { floor.push(e); });
-    {
-        std::lock_guard<std::mutex> lock(floor.mutex);
-        floor.done = true;
-        for (UsrBehv_Event *e : floor.items)
-            delete e;
-        floor.items.clear();
-    }
-    floor.condition.notify_all();
-    consumer->wait();
-
-    std::unique_ptr<UserBehaviorInterface> recorder(new UserBehaviorInterface());
-    recorder->setStoreDirPath(home.path() + QStringLiteral("/store"));
-    recorder->start();
-    // Busy from the start: a backlog the writer works on while the threads push.
-    for (int i = 0; i < 2000; ++i)
-        recorder->pushEvent(new BenchEvent(i));
-    std::vector<qint64> libraryTimes
-        = measure(perThread, [&recorder](UsrBehv_Event *e) { recorder->pushEvent(e); });
-    recorder->flush(3600 * 1000);
-
-    for (const double p : { 50.0, 99.0 }) {
-        const double f = BrivonBench::percentile(floorTimes, p);
-        const double l = BrivonBench::percentile(libraryTimes, p);
-        const QByteArray what = "pushEvent p" + QByteArray::number(int(p)) + ", "
-            + QByteArray::number(g_threads)
-            + " threads, writer busy (floor: mutex+deque+notify_one)";
-        BrivonBench::row(what.constData(), micros(f), micros(l), f > 0 ? l / f : 0);
+    const QString kind = BrivonBench::sampleKind();
+    if (!kind.isEmpty())
+        return sample(kind);
+    for (int threads : { 1, 16 }) {
+        const QString n = QString::number(threads);
+        const QString floor = QStringLiteral("floor-") + n;
+        const QString readme = QStringLiteral("readme-") + n;
+        const QString kept = QStringLiteral("kept-") + n;
+        std::map<QString, BrivonBench::Samples> samples
+            = BrivonBench::runSamples({ floor, readme, kept }, BrivonBench::repetitions());
+        const std::string context = ", " + std::to_string(threads)
+            + (threads == 1 ? " thread" : " threads")
+            + ", writer busy, batches of 64 (floor: mutex + deque of heap events)";
+        const struct
+        {
+            const QString &kind;
+            const char *what;
+        } paths[] = { { readme, "getInstance()->getInterface()->pushEvent" },
+            { kept, "pushEvent through a kept pointer" } };
+        for (const auto &path : paths) {
+            BrivonBench::printRow(std::string(path.what) + " p50" + context, "ns",
+                BrivonBench::figure(samples[path.kind], 0), BrivonBench::figure(samples[floor], 0),
+                BrivonBench::Goal::ratioAtMost(1.2));
+            BrivonBench::printRow(std::string(path.what) + " p99" + context, "ns",
+                BrivonBench::figure(samples[path.kind], 1), BrivonBench::figure(samples[floor], 1),
+                BrivonBench::Goal::none());
+        }
     }
     return 0;
 }

@@ -2,12 +2,15 @@
 #ifndef BRIVON_BENCHUTIL_H
 #define BRIVON_BENCHUTIL_H
 
-// What every benchmark program shares: its rows for scripts/bench, one per line,
-//   row<TAB>what<TAB>floor<TAB>library<TAB>ratio
-// where floor is the figure of the plain code measured in the same run.
+// What the recorder's benchmark programs share beside the table (benchtable.h):
+// clocks, percentiles, an event of about 1 KB and a fresh home for a recorder.
+
+#include "benchtable.h"
 
 #include "UserBehaviorManager.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonObject>
 #include <QString>
 
@@ -18,24 +21,22 @@
 
 namespace BrivonBench {
 
+// A row whose figures are already text (one figure each, no min or max).
 inline void row(const char *what, const QString &floor, const QString &library, double ratio)
 {
-    std::printf("row\t%s\t%s\t%s\t%.2fx\n", what, qPrintable(floor), qPrintable(library), ratio);
-    std::fflush(stdout);
+    char ratioText[32];
+    std::snprintf(ratioText, sizeof ratioText, "%.2fx", ratio);
+    printTextRow(what, library.toStdString(), floor.toStdString(), ratioText, "-", "-");
 }
 
 inline double nowSeconds()
 {
-    struct timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    return double(monotonicNanos()) / 1e9;
 }
 
 inline qint64 nowNanos()
 {
-    struct timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    return monotonicNanos();
 }
 
 // The p-th percentile (0..100) of the values, which it sorts.
@@ -64,6 +65,16 @@ public:
 private:
     int m_index;
 };
+
+// Writes the shared settings file of the home (HOME) with these lines, e.g.
+// "[config]\nRecorderDrainMsecs=0\n", before the first recorder reads it.
+inline bool writeSettings(const QByteArray &lines)
+{
+    const QString directory = QDir::homePath() + QStringLiteral("/.halvora");
+    QDir().mkpath(directory);
+    QFile settings(directory + QStringLiteral("/tolvane.cfg"));
+    return settings.open(QIODevice::WriteOnly) && settings.write(lines) == lines.size();
+}
 
 } // namespace BrivonBench
 

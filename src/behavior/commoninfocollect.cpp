@@ -3,6 +3,7 @@
 
 #include "BrivonCommonSetting.h"
 #include "ComputerInfo.h"
+#include "computerinfo_graphics_p.h"
 
 #include <QGuiApplication>
 #include <QRect>
@@ -80,9 +81,11 @@ UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
     // disks depend neither on each other nor on the other fields: they run in threads
     // of their own while this thread gathers the rest in the documented order. The
     // machine UUID, which the vendor and the MAC address may fall back on, stays on
-    // this thread, so that it is made and stored once.
+    // this thread, so that it is made and stored once. lspci, the slowest of them, is
+    // started here before anything else (its answer is getGpuInfo's) and waited for
+    // last.
+    BrivonPrivate::GpuInfoQuery gpu;
     Task architecture([] { return ComputerInfo::getCpuArchitectureName(); });
-    Task gpu([] { return ComputerInfo::getGpuInfo(); });
     Task os([] { return ComputerInfo::getOsName(); });
     Task disks([] { return ComputerInfo::getMachineIdentification_blockSerials(); });
 
@@ -100,7 +103,6 @@ UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
     info.CPUID = info.UUID;
     info.mainboard = info.UUID;
     info.userid = setting.getProperty(QStringLiteral("config/userId"), QString()).toString();
-    info.gpuType = gpu.result();
     info.os = os.result();
     info.osVersion = ComputerInfo::getOsVersion();
     info.brivonBigVersion = setting.getBrivonInstallVersion().section(QLatin1Char('.'), 0, 0);
@@ -112,5 +114,6 @@ UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
     info.city = QString();
     info.macAddress = ComputerInfo::getNetInfo_macAddress(0);
     info.hardDiskHash = disks.result();
+    info.gpuType = gpu.result();
     return info;
 }

@@ -2,9 +2,9 @@
 #include "childprocess_p.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -20,6 +20,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -250,6 +251,30 @@ int highestFdToClose()
     return int(max > 0 && max < 65536 ? max : 65536);
 }
 
+// The path QStandardPaths::findExecutable gives for a bare name (the first
+// directory of PATH, or of "/usr/bin:/bin" without one, that holds a regular file of
+// that name this user may execute), or empty; a stat and an access per directory,
+// without Qt's file-information set-up, which would hold up a host's first child.
+QByteArray findInPath(const QString &name)
+{
+    QByteArray variable = qgetenv("PATH");
+    if (variable.isNull())
+        variable = "/usr/bin:/bin";
+    const QStringList directories
+        = QString::fromLocal8Bit(variable).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &directory : directories) {
+        QString candidate = QDir::cleanPath(directory) + QLatin1Char('/') + name;
+        if (QDir::isRelativePath(candidate))
+            candidate = QDir::current().absoluteFilePath(candidate);
+        const QByteArray path = QFile::encodeName(QDir::cleanPath(candidate));
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)
+            && ::access(path.constData(), X_OK) == 0)
+            return path;
+    }
+    return QByteArray();
+}
+
 } // namespace
 
 namespace BrivonPrivate {
@@ -318,9 +343,9 @@ bool ChildProcess::spawn(const QString &program, const QStringList &arguments)
     // there is tried as it is.
     QByteArray path = QFile::encodeName(program);
     if (!program.contains(QLatin1Char('/'))) {
-        const QString found = QStandardPaths::findExecutable(program);
+        const QByteArray found = findInPath(program);
         if (!found.isEmpty())
-            path = QFile::encodeName(found);
+            path = found;
     }
     std::vector<QByteArray> argStore;
     argStore.reserve(size_t(arguments.size()) + 1);

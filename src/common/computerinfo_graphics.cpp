@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
+#include "computerinfo_graphics_p.h"
 
 #include "FileUtils.h"
 #include "parse/drmcard_p.h"
@@ -60,13 +61,22 @@ QList<GraphicCard> ComputerInfo::getGraphicCards()
     return cards;
 }
 
+namespace BrivonPrivate {
+
+// lspci runs on its own rather than at the head of a shell pipeline, whose exit
+// status would hide an lspci killed mid-output and pass its partial listing on.
+GpuInfoQuery::GpuInfoQuery() : m_lspci(QStringLiteral("lspci"), QUICK_TOOL_LIMIT_MS) { }
+
+QString GpuInfoQuery::result()
+{
+    return vgaDescriptions(m_lspci.result().output).trimmed();
+}
+
+} // namespace BrivonPrivate
+
 QString ComputerInfo::getGpuInfo()
 {
-    // lspci runs on its own rather than at the head of a shell pipeline, whose exit
-    // status would hide an lspci killed mid-output and pass its partial listing on.
-    return BrivonPrivate::vgaDescriptions(
-        BrivonPrivate::toolOutput(QStringLiteral("lspci"), BrivonPrivate::QUICK_TOOL_LIMIT_MS))
-        .trimmed();
+    return BrivonPrivate::GpuInfoQuery().result();
 }
 
 QString ComputerInfo::getHardwareInfo_lshw()

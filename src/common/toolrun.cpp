@@ -84,6 +84,28 @@ QList<ToolRun> runToolsTogether(const QStringList &commandLines, int limitMs)
     return runs;
 }
 
+StartedTool::StartedTool(const QString &commandLine, int limitMs)
+    : m_command(new OptCommand), m_commandLine(commandLine)
+{
+    m_command->setChildRunLimit(limitMs);
+    // Returns as soon as the child runs; result() reads its output.
+    m_command->prepare(
+        OptCommand::CMD_EXEC_WAIT_STARTED, commandLine, false, OptCommand::COMPARE_NONE, QString());
+    m_command->start();
+}
+
+StartedTool::~StartedTool() = default;
+
+ToolRun StartedTool::result()
+{
+    if (!m_ended) {
+        m_command->waitForChildEnd();
+        m_run = resultOf(*m_command, m_commandLine);
+        m_ended = true;
+    }
+    return m_run;
+}
+
 QString toolOutput(const QString &commandLine, int limitMs)
 {
     return runTool(commandLine, limitMs).output;

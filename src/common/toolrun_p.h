@@ -4,8 +4,11 @@
 
 #include <QList>
 #include <QProcessEnvironment>
+#include <QScopedPointer>
 #include <QString>
 #include <QStringList>
+
+class OptCommand;
 
 // Running the tools that the machine information is read from. Each run has a time
 // limit: at the limit the tool is killed with its process group and reaped. What a
@@ -41,6 +44,24 @@ ToolRun runToolBash(const QStringList &bashArguments, int limitMs,
     const QProcessEnvironment *environment = nullptr);
 // The command lines started together and waited for together; results in order.
 QList<ToolRun> runToolsTogether(const QStringList &commandLines, int limitMs);
+
+// A tool started at once and waited for later, so that a caller can start a slow
+// tool before anything else and do its other work while the tool runs.
+class StartedTool
+{
+public:
+    StartedTool(const QString &commandLine, int limitMs);
+    ~StartedTool();
+    // Waits for the tool's end (within its limit) the first time.
+    ToolRun result();
+
+private:
+    Q_DISABLE_COPY(StartedTool)
+    QScopedPointer<OptCommand> m_command;
+    QString m_commandLine;
+    ToolRun m_run;
+    bool m_ended = false;
+};
 
 // The output of a tool that answered, else empty.
 QString toolOutput(const QString &commandLine, int limitMs = QUICK_TOOL_LIMIT_MS);
