@@ -16,8 +16,8 @@
 #include <QThread>
 
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,9 +209,9 @@ namespace {
         // regular file of this user's goes in place, with the mode the file is to have.
         Status reopened = Status::Missing;
         struct stat st;
-        const int edited = ok ? openChecked(dirFd, copy, Owners::ThisUser, kSettingsFileBytes,
-                                    &reopened, &st)
-                              : -1;
+        const int edited = ok
+            ? openChecked(dirFd, copy, Owners::ThisUser, kSettingsFileBytes, &reopened, &st)
+            : -1;
         ok = edited >= 0 && ::fchmod(edited, mode) == 0;
         if (edited >= 0)
             ::close(edited);
@@ -298,13 +298,12 @@ bool setValue(const QString &section, const QString &entry, const QString &value
             // An existing file keeps its mode, less what would let others write it.
             const mode_t mode
                 = current.status == Status::Ok ? (current.st.st_mode & 0644) | 0600 : 0644;
-            const QByteArray edited
-                = plainName(section) && plainName(entry) && needsNoEscape(value)
+            const QByteArray edited = plainName(section) && plainName(entry) && needsNoEscape(value)
                 ? withEntry(current.data, section.toLatin1(), entry.toLatin1(), value.toLatin1())
                 : QByteArray();
             if (edited.isNull())
-                written = editCopy(dirFd, current.data, mode,
-                    section + QLatin1Char('/') + entry, value, &reason);
+                written = editCopy(
+                    dirFd, current.data, mode, section + QLatin1Char('/') + entry, value, &reason);
             else
                 written = (edited == current.data && (current.st.st_mode & 07777) == mode)
                     || replaceFile(dirFd, edited, mode, &reason);

@@ -28,8 +28,8 @@ QSettings *openForReading();
 // and files whose entry the edit does not recognise, are edited by QSettings in a
 // private copy that then replaces the file; that rarer path waits for the disk.
 // False when nothing was written, with *why saying why ("it is a symbolic link").
-bool setValue(const QString &section, const QString &entry, const QString &value,
-    QString *why = nullptr);
+bool setValue(
+    const QString &section, const QString &entry, const QString &value, QString *why = nullptr);
 
 // The INI text with "entry=value" as the only entry of that name in [section]: in
 // place of the first one there, or after the section's last line, or in a new section

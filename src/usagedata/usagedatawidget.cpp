@@ -205,7 +205,8 @@ void UsageDataWidget::Private::setRecording(bool on)
     if (!failure.isEmpty()) {
         // The switch goes back to what is in force, the reason under it.
         readSwitches();
-        switchNote->setText(UsageDataWidget::tr("The setting could not be saved: %1.").arg(failure));
+        switchNote->setText(
+            UsageDataWidget::tr("The setting could not be saved: %1.").arg(failure));
         return;
     }
     readSwitches();
