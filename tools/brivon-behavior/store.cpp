@@ -218,6 +218,11 @@ EventFile readEvent(int dayFd, const QByteArray &name, qint64 maxBytes, bool wan
         file.reason = errorText(errno);
         return file;
     }
+    // Caught while a prune removes it: its last name went after the look found it.
+    if (S_ISREG(st.st_mode) && st.st_nlink == 0) {
+        file.outcome = Outcome::Vanished;
+        return file;
+    }
     file.reason = eventFileProblem(st, maxBytes);
     if (!file.reason.isEmpty())
         return file;
