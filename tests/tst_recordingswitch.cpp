@@ -7,7 +7,11 @@
 #include "behaviortestutil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -19,6 +23,75 @@
 using namespace BrivonPrivate::RecordingSwitch;
 
 Q_DECLARE_METATYPE(BrivonPrivate::RecordingSwitch::Source)
+
+namespace {
+
+struct ToolRun
+{
+    int status = -1; // -1: still running after 20 s, killed
+    qint64 msecs = 0;
+    QByteArray out;
+    QByteArray err;
+};
+
+// The tool under umask 000, so that a mode it leaves to the umask shows; wrapped in
+// the given command (a tracer) when there is one.
+ToolRun runTool(const QString &command, const QStringList &wrapper = QStringList())
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The sanitizer build's leak check cannot run under ptrace.
+    if (!wrapper.isEmpty())
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+            env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    p.start(QStringLiteral("/bin/sh"),
+        QStringList {
+            QStringLiteral("-c"), QStringLiteral("umask 000 && exec \"$@\""), QStringLiteral("sh") }
+            + wrapper + QStringList { QStringLiteral(BRIVON_HOST_PATH), command });
+    ToolRun run;
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        return run;
+    }
+    run.msecs = timer.elapsed();
+    run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = p.readAllStandardOutput();
+    run.err = p.readAllStandardError();
+    return run;
+}
+
+// What QSettings reads from the file, through a copy of it, so that no cached
+// reading of an earlier file of the same name answers.
+QMap<QString, QVariant> settingsOf(const QByteArray &text)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copy.ini"));
+    BrivonTest::writeFile(copy, text);
+    QSettings settings(copy, QSettings::IniFormat);
+    QMap<QString, QVariant> values;
+    for (const QString &key : settings.allKeys())
+        values.insert(key, settings.value(key));
+    return values;
+}
+
+struct stat statOf(const QString &path)
+{
+    struct stat st = {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+QStringList settingsDirectoryEntries()
+{
+    return QDir(QFileInfo(BrivonTest::settingsFileOf()).path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
 
 class TestRecordingSwitch : public QObject
 {
@@ -264,6 +337,166 @@ private slots:
         QFile::remove(BrivonTest::settingsFileOf());
         QCOMPARE(rc, 0);
         QVERIFY2(out.startsWith("recording: on\ndecided by: default\n"), out.constData());
+    }
+
+    // enable and disable with something planted in the settings file's place, as
+    // another user (or a mistake) leaves it: each answers at once, exits 1 saying why,
+    // and leaves the planted file, and what it points to, as it was.
+    void userSwitchLeavesPlantedFilesAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "fifo"
+                              << "it is not a regular file";
+        QTest::newRow("link to another file") << "link"
+                                              << "it is a symbolic link";
+        QTest::newRow("hard link to another file") << "hardlink"
+                                                   << "it has more than one name";
+        QTest::newRow("another user's file") << "foreign"
+                                             << "it belongs to another user";
+        QTest::newRow("directory another user's") << "foreign-directory"
+                                                  << "%1 belongs to another user";
+    }
+    void userSwitchLeavesPlantedFilesAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind.startsWith(QLatin1String("foreign")))
+            BRIVON_REQUIRE_ROOT("a file of another user");
+        const QString file = BrivonTest::settingsFileOf();
+        const QString directory = QFileInfo(file).path();
+        const QByteArray path = QFile::encodeName(file);
+        QDir(directory).removeRecursively();
+        QVERIFY(QDir().mkpath(directory));
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("secret"));
+        const QByteArray text("[behavior]\nRecording=on\n[other]\nkey=1\n");
+        QVERIFY(BrivonTest::writeFile(target, text));
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0600) == 0);
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(path.constData(), 0644) == 0);
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(target, file));
+        } else if (kind == QLatin1String("hardlink")) {
+            QVERIFY(::link(QFile::encodeName(target).constData(), path.constData()) == 0);
+        } else {
+            QVERIFY(BrivonTest::writeFile(file, text));
+            QVERIFY(::chmod(path.constData(), 0666) == 0);
+            const QByteArray owned
+                = QFile::encodeName(kind == QLatin1String("foreign") ? file : directory);
+            if (::chown(owned.constData(), 4711, 4711) != 0)
+                BRIVON_SKIP_FOR_WANT_OF(
+                    QStringLiteral("a file of another user needs root of the machine"));
+        }
+        const struct stat before = statOf(file);
+        for (const char *command : { "disable", "enable" }) {
+            const ToolRun run = runTool(QLatin1String(command));
+            QVERIFY2(run.status >= 0, command);
+            QVERIFY2(run.msecs < 5000, qPrintable(QString::number(run.msecs)));
+            QCOMPARE(run.status, 1);
+            QCOMPARE(run.out, QByteArray());
+            QCOMPARE(QString::fromUtf8(run.err),
+                QStringLiteral("brivon-behavior: cannot write %1: %2\n")
+                    .arg(file, QString(reason).replace(QLatin1String("%1"), directory)));
+            const struct stat after = statOf(file);
+            QCOMPARE(after.st_ino, before.st_ino);
+            QCOMPARE(after.st_mode, before.st_mode);
+            QCOMPARE(after.st_uid, before.st_uid);
+            QCOMPARE(after.st_nlink, before.st_nlink);
+            QCOMPARE(BrivonTest::readFile(target), text);
+            QCOMPARE(int(statOf(target).st_mode & 07777), 0600);
+            if (kind.startsWith(QLatin1String("foreign")))
+                QCOMPARE(BrivonTest::readFile(file), text);
+            QCOMPARE(settingsDirectoryEntries(), QStringList { QStringLiteral("tolvane.cfg") });
+        }
+        QFile::remove(file);
+        QDir(directory).removeRecursively();
+    }
+
+    // enable and disable change the one key and nothing else QSettings reads from the
+    // file; the file stays writable by its owner alone, and the plain edit waits for
+    // no flush. Files the plain edit does not follow go through QSettings.
+    void userSwitchKeepsTheRestOfTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("text"); // null: no file yet
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("expectedMode");
+        QTest::addColumn<bool>("withoutFlush");
+        QTest::newRow("no file") << QByteArray() << 0 << 0644 << true;
+        QTest::newRow("other sections and keys")
+            << QByteArray("; kept by hand\n[General]\ntop=7\n\n[config]\nuserId=42\n"
+                          "MachineEnvUuid={7C9E6679-7425-40DE-944B-E07FC1F90AE7}\nlist=x, y\n\n"
+                          "[behavior]\nMaxAgeDays=30\nRecording=on\nMaxStoreMiB=64\n\n"
+                          "[later]\nsub\\key=\"quoted, value\"\n")
+            << 0644 << 0644 << true;
+        QTest::newRow("no [behavior] yet")
+            << QByteArray("[config]\nuserId=42\n") << 0644 << 0644 << true;
+        QTest::newRow("private") << QByteArray("[behavior]\nRecording=on\n") << 0600 << 0600
+                                 << true;
+        QTest::newRow("world-writable")
+            << QByteArray("[behavior]\nRecording=on\n") << 0666 << 0644 << true;
+        QTest::newRow("group-writable")
+            << QByteArray("[behavior]\nRecording=on\n") << 0660 << 0640 << true;
+        QTest::newRow("a continued line")
+            << QByteArray("[config]\nuserId=4\\\n2\n[behavior]\nRecording=on\n") << 0600 << 0600
+            << false;
+        QTest::newRow("spelled in [General]")
+            << QByteArray("[General]\nbehavior\\Recording=on\nother=1\n") << 0644 << 0644 << false;
+        QTest::newRow("same name in another section")
+            << QByteArray("[other]\nRecording=keep\n[behavior]\nRecording=on\n") << 0666 << 0644
+            << false;
+        QTemporaryDir dir;
+        const QString scratch = dir.filePath(QStringLiteral("written-by-qsettings.ini"));
+        {
+            QSettings settings(scratch, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("config/userId"), QStringLiteral("a, b; \"c\" = d"));
+            settings.setValue(QStringLiteral("config/list"), QStringList { "x", "y" });
+            settings.setValue(QStringLiteral("config/at"), QStringLiteral("@String"));
+            settings.setValue(QStringLiteral("config/sub/key"), QStringLiteral("\u00e9\u4e2d"));
+            settings.setValue(QStringLiteral("behavior/MaxAgeDays"), 30);
+            settings.setValue(QStringLiteral("top"), 7);
+        }
+        QTest::newRow("written by QSettings")
+            << BrivonTest::readFile(scratch) << 0644 << 0644 << true;
+    }
+    void userSwitchKeepsTheRestOfTheFile()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, mode);
+        QFETCH(bool, withoutFlush);
+        const QString file = BrivonTest::settingsFileOf();
+        QDir(QFileInfo(file).path()).removeRecursively();
+        if (!text.isNull()) {
+            QVERIFY(BrivonTest::writeFile(file, text));
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(mode)) == 0);
+        }
+        const bool traced = !QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty();
+        if (!traced)
+            BRIVON_SKIP_FOR_WANT_OF(QStringLiteral("strace (scripts/setup installs it)"));
+        QTemporaryDir traces;
+        QMap<QString, QVariant> expected = settingsOf(text);
+        for (const char *command : { "disable", "enable", "enable" }) {
+            const QString trace = traces.filePath(QLatin1String(command));
+            const ToolRun run = runTool(QLatin1String(command),
+                { QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+                    QStringLiteral("-e"), QStringLiteral("trace=fsync,fdatasync,syncfs,sync"),
+                    QStringLiteral("-o"), trace });
+            QCOMPARE(run.status, 0);
+            QCOMPARE(run.err, QByteArray());
+            const bool on = command == QByteArray("enable");
+            QVERIFY2(run.out.startsWith(on ? "recording: on\n" : "recording: off\n"),
+                run.out.constData());
+            expected.insert(
+                QLatin1String(recordingKey), on ? QStringLiteral("on") : QStringLiteral("off"));
+            const QByteArray now = BrivonTest::readFile(file);
+            QCOMPARE(settingsOf(now), expected);
+            QTEST(int(statOf(file).st_mode & 07777), "expectedMode");
+            QCOMPARE(int(statOf(file).st_nlink), 1);
+            QCOMPARE(settingsDirectoryEntries(), QStringList { QStringLiteral("tolvane.cfg") });
+            const QByteArray syncs = BrivonTest::readFile(trace);
+            if (withoutFlush)
+                QVERIFY2(!syncs.contains("sync("), syncs.constData());
+        }
     }
 
     void gatherReadsTheUserKeyAndTheEnvironment()

@@ -13,6 +13,7 @@
 #include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QJsonArray>
@@ -29,6 +30,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QTreeView>
 
@@ -279,6 +281,73 @@ private Q_SLOTS:
         clickCentre(toggle);
         QVERIFY(!toggle->isChecked());
         QCOMPARE(userSwitchValue(), QStringLiteral("on"));
+    }
+
+    // A settings file that cannot be written as the user's own (a FIFO or a link
+    // planted in its place, another user's file): the click is answered at once, the
+    // switch goes back to what is in force, the reason shows under it, and the planted
+    // file stays as it was.
+    void switchShowsAFailedWrite_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("FIFO") << "fifo"
+                              << "it is not a regular file";
+        QTest::newRow("link") << "link"
+                              << "it is a symbolic link";
+        QTest::newRow("another user's file") << "foreign"
+                                             << "it belongs to another user";
+    }
+    void switchShowsAFailedWrite()
+    {
+        BRIVON_REQUIRE_DISPLAY();
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (kind == QLatin1String("foreign"))
+            BRIVON_REQUIRE_ROOT("a file of another user");
+        const QString file = BrivonTest::settingsFileOf();
+        const QByteArray path = QFile::encodeName(file);
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("target"));
+        const QByteArray text("[behavior]\nRecording=on\n[other]\nkey=1\n");
+        QVERIFY(BrivonTest::writeFile(target, text));
+        if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(path.constData(), 0644) == 0);
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(target, file));
+        } else {
+            QVERIFY(BrivonTest::writeFile(file, text));
+            if (::chown(path.constData(), 4711, 4711) != 0)
+                BRIVON_SKIP_FOR_WANT_OF(
+                    QStringLiteral("a file of another user needs root of the machine"));
+        }
+        struct stat before;
+        QVERIFY(::lstat(path.constData(), &before) == 0);
+
+        auto page = shownPage();
+        auto *toggle = part<QCheckBox>(page.get(), "recordingSwitch");
+        auto *note = part<QLabel>(page.get(), "recordingNote");
+        QVERIFY(toggle->isEnabled());
+        QVERIFY(toggle->isChecked());
+        QElapsedTimer timer;
+        timer.start();
+        clickCentre(toggle);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(toggle->isChecked());
+        QVERIFY(note->isVisible());
+        const QString expected = QStringLiteral("cannot write %1: %2").arg(file, reason);
+        QVERIFY2(note->text().contains(expected), qPrintable(note->text()));
+
+        struct stat after;
+        QVERIFY(::lstat(path.constData(), &after) == 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(BrivonTest::readFile(target), text);
+        if (kind == QLatin1String("foreign"))
+            QCOMPARE(BrivonTest::readFile(file), text);
+        QVERIFY(QFile::remove(file));
     }
 
     void dayListsExactlyItsEvents()

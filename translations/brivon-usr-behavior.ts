@@ -161,7 +161,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The setting could not be saved in %1.</source>
+        <source>The setting could not be saved: %1.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

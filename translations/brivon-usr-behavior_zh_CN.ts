@@ -157,8 +157,8 @@
         <translation>更改对之后启动的程序生效；正在运行的程序仍按启动时的设置记录。</translation>
     </message>
     <message>
-        <source>The setting could not be saved in %1.</source>
-        <translation>无法将设置保存到 %1。</translation>
+        <source>The setting could not be saved: %1.</source>
+        <translation>无法保存设置：%1。</translation>
     </message>
     <message>
         <source>%1 days</source>

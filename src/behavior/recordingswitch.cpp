@@ -4,6 +4,8 @@
 #include "BrivonCommonSetting.h"
 #include "checkedread_p.h"
 #include "constants_p.h"
+#include "homedir_p.h"
+#include "settingsfile_p.h"
 
 #include <QList>
 
@@ -134,6 +136,17 @@ Inputs gather(BrivonCommonSetting &setting)
     inputs.doNotTrack = qgetenv("DO_NOT_TRACK");
     inputs.libraryVariable = qgetenv(libraryVariable);
     return inputs;
+}
+
+QString writeUserSetting(bool on)
+{
+    const QString key = QLatin1String(recordingKey);
+    const int slash = key.indexOf(QLatin1Char('/'));
+    QString why;
+    if (BrivonPrivate::SettingsFile::setValue(key.left(slash), key.mid(slash + 1),
+            on ? QStringLiteral("on") : QStringLiteral("off"), &why))
+        return QString();
+    return QStringLiteral("cannot write %1: %2").arg(BrivonPrivate::settingsFilePath(), why);
 }
 
 QString sourceName(Source source)

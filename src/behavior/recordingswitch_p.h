@@ -76,6 +76,12 @@ Decision decide(const Inputs &inputs);
 // The switches as they stand for this process.
 Inputs gather(BrivonCommonSetting &setting);
 
+// Writes the user's own key, "on" or "off", as every program that changes it does:
+// through the settings editor, so that a link, a FIFO or another user's file in the
+// settings file's place is left alone and nothing waits for the disk. Empty when
+// written, else one line for the user: "cannot write PATH: REASON".
+QString writeUserSetting(bool on);
+
 // The name of a source as the tool shows it.
 QString sourceName(Source source);
 

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,8 +41,13 @@ namespace {
         return file.left(file.lastIndexOf(QLatin1Char('/')));
     }
 
+    QString errnoText(int error)
+    {
+        return QString::fromLocal8Bit(::strerror(error));
+    }
+
     // The settings directory, made 0755 if missing; -1 unless it is this user's.
-    int openDirectory()
+    int openDirectory(QString *why)
     {
         const QByteArray path = QFile::encodeName(directoryPath());
         int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -50,8 +56,15 @@ namespace {
             if (fd >= 0)
                 ::fchmod(fd, 0755);
         }
+        if (fd < 0) {
+            *why = errno == ELOOP || errno == ENOTDIR
+                ? QStringLiteral("%1 is not a directory").arg(directoryPath())
+                : QStringLiteral("%1: %2").arg(directoryPath(), errnoText(errno));
+            return -1;
+        }
         struct stat st;
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid())) {
+        if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+            *why = QStringLiteral("%1 belongs to another user").arg(directoryPath());
             ::close(fd);
             return -1;
         }
@@ -82,7 +95,7 @@ namespace {
             && errno == ESRCH;
     }
 
-    bool takeLock(int dirFd)
+    bool takeLock(int dirFd, QString *why)
     {
         QElapsedTimer waited;
         waited.start();
@@ -96,43 +109,58 @@ namespace {
                 ::close(fd);
                 if (written)
                     return true;
+                *why = QStringLiteral("cannot write its lock file");
                 ::unlinkat(dirFd, s_lockName, 0);
                 return false;
             }
-            if (errno != EEXIST)
+            if (errno != EEXIST) {
+                *why = QStringLiteral("cannot make its lock file: %1").arg(errnoText(errno));
                 return false;
+            }
             if (lockIsStale(dirFd)) {
                 ::unlinkat(dirFd, s_lockName, 0);
                 continue;
             }
-            if (waited.elapsed() >= kLockWaitMs)
+            if (waited.elapsed() >= kLockWaitMs) {
+                *why = QStringLiteral("another program holds its lock file");
                 return false;
+            }
             QThread::msleep(5);
         }
     }
 
+    // A new file of this user's only, under a name nobody else can have taken.
+    int createTemporary(int dirFd, QByteArray *name)
+    {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            *name = QByteArray(".tolvane.cfg.")
+                + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+            const int fd = ::openat(dirFd, name->constData(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+        }
+        return -1;
+    }
+
     // Writes contents under a fresh name and renames it over the file; no flush: the
-    // rename makes the change atomic for readers, and the entry survives elsewhere if a
-    // crash loses it.
-    bool replaceFile(int dirFd, const QByteArray &contents, mode_t mode)
+    // rename makes the change atomic for readers, and what the file keeps is either
+    // kept elsewhere too or asked for again if a crash loses it.
+    bool replaceFile(int dirFd, const QByteArray &contents, mode_t mode, QString *why)
     {
         QByteArray temporary;
-        int fd = -1;
-        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-            temporary = QByteArray(".tolvane.cfg.")
-                + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-            fd = ::openat(dirFd, temporary.constData(),
-                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0 && errno != EEXIST)
-                return false;
-        }
-        if (fd < 0)
+        const int fd = createTemporary(dirFd, &temporary);
+        if (fd < 0) {
+            *why = errnoText(errno);
             return false;
+        }
         bool ok = ::fchmod(fd, mode) == 0 && BrivonPrivate::writeAllChecked(fd, contents);
         ok = ::close(fd) == 0 && ok;
         ok = ok && ::renameat(dirFd, temporary.constData(), dirFd, s_fileName) == 0;
-        if (!ok)
+        if (!ok) {
+            *why = errnoText(errno);
             ::unlinkat(dirFd, temporary.constData(), 0);
+        }
         return ok;
     }
 
@@ -156,28 +184,43 @@ namespace {
             && !name.contains(QLatin1Char('}'));
     }
 
-    bool setThroughQSettings(const QString &section, const QString &entry, const QString &value)
+    // QSettings edits a private copy of the text already read, never the file by its
+    // name, which someone may have replaced since; the copy then takes the file's place.
+    // QSettings flushes its lock file and its save file on the way.
+    bool editCopy(int dirFd, const QByteArray &contents, mode_t mode, const QString &key,
+        const QString &value, QString *why)
     {
-        const Status status
-            = check(BrivonPrivate::settingsFilePath(), Owners::ThisUser, kSettingsFileBytes);
-        if (status != Status::Ok && status != Status::Missing)
+        QByteArray copy;
+        const int fd = createTemporary(dirFd, &copy);
+        if (fd < 0) {
+            *why = errnoText(errno);
             return false;
-        QSettings settings(BrivonPrivate::settingsFilePath(), QSettings::IniFormat);
-        settings.setValue(section + QLatin1Char('/') + entry, value);
-        settings.sync();
-        if (settings.status() != QSettings::NoError)
-            return false;
-        // QSettings makes a new file by the umask; only the owner writes it here.
-        Status reopened;
-        struct stat st;
-        const int fd = openChecked(AT_FDCWD, QFile::encodeName(BrivonPrivate::settingsFilePath()),
-            Owners::ThisUser, kSettingsFileBytes, &reopened, &st);
-        if (fd >= 0) {
-            if (st.st_mode & 022)
-                ::fchmod(fd, (st.st_mode & 0644) | 0600);
-            ::close(fd);
         }
-        return true;
+        bool ok = BrivonPrivate::writeAllChecked(fd, contents);
+        ok = ::close(fd) == 0 && ok;
+        if (ok) {
+            QSettings settings(
+                directoryPath() + QLatin1Char('/') + QFile::decodeName(copy), QSettings::IniFormat);
+            settings.setValue(key, value);
+            settings.sync();
+            ok = settings.status() == QSettings::NoError;
+        }
+        // QSettings saved through a file of its own renamed over the copy; only a
+        // regular file of this user's goes in place, with the mode the file is to have.
+        Status reopened = Status::Missing;
+        struct stat st;
+        const int edited = ok
+            ? openChecked(dirFd, copy, Owners::ThisUser, kSettingsFileBytes, &reopened, &st)
+            : -1;
+        ok = edited >= 0 && ::fchmod(edited, mode) == 0;
+        if (edited >= 0)
+            ::close(edited);
+        ok = ok && ::renameat(dirFd, copy.constData(), dirFd, s_fileName) == 0;
+        if (!ok) {
+            *why = QStringLiteral("QSettings could not save it");
+            ::unlinkat(dirFd, copy.constData(), 0);
+        }
+        return ok;
     }
 
 } // namespace
@@ -244,32 +287,35 @@ QByteArray withEntry(const QByteArray &ini, const QByteArray &section, const QBy
     return out.join('\n') + '\n';
 }
 
-bool setValue(const QString &section, const QString &entry, const QString &value)
+bool setValue(const QString &section, const QString &entry, const QString &value, QString *why)
 {
-    if (!plainName(section) || !plainName(entry) || !needsNoEscape(value))
-        return setThroughQSettings(section, entry, value);
-    const int dirFd = openDirectory();
-    if (dirFd < 0)
-        return false;
+    QString reason;
+    const int dirFd = openDirectory(&reason);
     bool written = false;
-    if (takeLock(dirFd)) {
+    if (dirFd >= 0 && takeLock(dirFd, &reason)) {
         const Result current = readAt(dirFd, s_fileName, Owners::ThisUser, kSettingsFileBytes);
         if (current.status == Status::Ok || current.status == Status::Missing) {
-            const QByteArray edited
-                = withEntry(current.data, section.toLatin1(), entry.toLatin1(), value.toLatin1());
             // An existing file keeps its mode, less what would let others write it.
             const mode_t mode
                 = current.status == Status::Ok ? (current.st.st_mode & 0644) | 0600 : 0644;
-            if (!edited.isNull())
-                written = edited == current.data || replaceFile(dirFd, edited, mode);
-            ::unlinkat(dirFd, s_lockName, 0);
+            const QByteArray edited = plainName(section) && plainName(entry) && needsNoEscape(value)
+                ? withEntry(current.data, section.toLatin1(), entry.toLatin1(), value.toLatin1())
+                : QByteArray();
             if (edited.isNull())
-                written = setThroughQSettings(section, entry, value);
+                written = editCopy(
+                    dirFd, current.data, mode, section + QLatin1Char('/') + entry, value, &reason);
+            else
+                written = (edited == current.data && (current.st.st_mode & 07777) == mode)
+                    || replaceFile(dirFd, edited, mode, &reason);
         } else {
-            ::unlinkat(dirFd, s_lockName, 0);
+            reason = QStringLiteral("it ") + describe(current.status);
         }
+        ::unlinkat(dirFd, s_lockName, 0);
     }
-    ::close(dirFd);
+    if (dirFd >= 0)
+        ::close(dirFd);
+    if (why)
+        *why = written ? QString() : reason;
     return written;
 }
 

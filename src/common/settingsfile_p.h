@@ -23,10 +23,13 @@ QSettings *openForReading();
 
 // Sets "section/entry" to value in the shared settings file, replacing the file
 // atomically without flushing it, with mode 0644 (or its old mode, never writable
-// by group or others). Values that QSettings would escape, and files whose entry
-// the edit does not recognise, go through QSettings instead. False when nothing
-// was written.
-bool setValue(const QString &section, const QString &entry, const QString &value);
+// by group or others). A file that is not this user's own regular file (a link, a
+// FIFO, another user's file) is left as it is. Values that QSettings would escape,
+// and files whose entry the edit does not recognise, are edited by QSettings in a
+// private copy that then replaces the file; that rarer path waits for the disk.
+// False when nothing was written, with *why saying why ("it is a symbolic link").
+bool setValue(
+    const QString &section, const QString &entry, const QString &value, QString *why = nullptr);
 
 // The INI text with "entry=value" as the only entry of that name in [section]: in
 // place of the first one there, or after the section's last line, or in a new section

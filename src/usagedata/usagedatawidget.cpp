@@ -2,7 +2,6 @@
 #include "usagedatawidget_p.h"
 
 #include "BrivonCommonSetting.h"
-#include "homedir_p.h"
 #include "recordingswitch_p.h"
 
 #include <QCheckBox>
@@ -13,7 +12,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -203,14 +201,12 @@ void UsageDataWidget::Private::readSwitches()
 
 void UsageDataWidget::Private::setRecording(bool on)
 {
-    QSettings settings(BrivonPrivate::settingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QLatin1String(RecordingSwitch::recordingKey),
-        on ? QStringLiteral("on") : QStringLiteral("off"));
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
+    const QString failure = RecordingSwitch::writeUserSetting(on);
+    if (!failure.isEmpty()) {
+        // The switch goes back to what is in force, the reason under it.
         readSwitches();
         switchNote->setText(
-            UsageDataWidget::tr("The setting could not be saved in %1.").arg(settings.fileName()));
+            UsageDataWidget::tr("The setting could not be saved: %1.").arg(failure));
         return;
     }
     readSwitches();

@@ -12,7 +12,6 @@
 #include "storequota_p.h"
 
 #include <QDate>
-#include <QSettings>
 
 namespace {
 
@@ -76,12 +75,9 @@ int setUserSwitch(const Cli::CommandLine &commandLine, const char *help, bool on
         return Cli::printHelp(help);
     if (!commandLine.positional.isEmpty())
         return Cli::usageError(QStringLiteral("%1 takes no arguments").arg(commandLine.command));
-    QSettings settings(BrivonPrivate::settingsFilePath(), QSettings::IniFormat);
-    settings.setValue(QLatin1String(BrivonPrivate::RecordingSwitch::recordingKey),
-        on ? QStringLiteral("on") : QStringLiteral("off"));
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        Cli::message(QStringLiteral("cannot write %1").arg(settings.fileName()));
+    const QString failure = BrivonPrivate::RecordingSwitch::writeUserSetting(on);
+    if (!failure.isEmpty()) {
+        Cli::message(failure);
         return 1;
     }
     const BrivonPrivate::RecordingSwitch::Decision decision = currentDecision();
