@@ -3,6 +3,7 @@
 
 #include "constants_p.h"
 #include "storedirectory_p.h"
+#include "storestaging_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,6 @@
 namespace {
 
 const char g_eventPrefix[] = "event-";
-const time_t g_staleTemporarySeconds = 24 * 60 * 60;
 
 // Never destroyed: a recorder may prune while the process exits.
 std::function<void(const QString &)> &beforeOpenDayHook()
@@ -98,20 +98,13 @@ std::vector<Day> readStore(int storeFd)
     return days;
 }
 
-// Removes the temporaries in the day that a writer left a day or more ago (and
-// does not hold locked): a live writer's temporary is younger by far.
+// Removes the temporaries an older writer left in the day and nobody holds.
 void removeStaleTemporaries(int dayFd)
 {
-    const time_t now = ::time(nullptr);
+    const qint64 now = ::time(nullptr);
     for (const QByteArray &name : BrivonPrivate::directoryEntries(dayFd)) {
-        if (!name.startsWith(BrivonPrivate::kStoreTemporaryPrefix))
-            continue;
-        Fd fd(::openat(dayFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat st;
-        if (fd.isOpen() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)
-            && st.st_uid == ::geteuid() && now - st.st_mtime > g_staleTemporarySeconds
-            && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(dayFd, name.constData(), 0);
+        if (name.startsWith(BrivonPrivate::kStoreTemporaryPrefix))
+            BrivonPrivate::removeIfStaleTemporary(dayFd, name.constData(), now);
     }
 }
 
