@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "testharness.h"
+
+#include "behaviortestutil.h"
+
+#include "UserBehaviorManager.h"
+#include "eventname_p.h"
+#include "eventnameclock_p.h"
+#include "storestaging_p.h"
+#include "storewriter_p.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace BehaviorTest;
+
+namespace {
+
+const int g_writeTimeoutMs = 120 * 1000;
+const uid_t g_other = 65534;
+
+QByteArray path8(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+qint64 maxRssKiB()
+{
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// The store's on-disk rules as another local user, a crash or a wrong clock would
+// meet them: modes, what is read, names nobody else can take, recovery.
+class TestStoreWriter : public QObject
+{
+    Q_OBJECT
+
+    int m_count = 0;
+
+    QString freshStore()
+    {
+        return BrivonTest::homeDir()
+            + QStringLiteral("/w%1/.halvora/brivon-clUsrBhv").arg(++m_count);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { BRIVON_REQUIRE_NAMESPACE(); }
+
+    // Whatever the host's umask, only the owner writes the person's files.
+    void modesWhateverTheUmask()
+    {
+        const QString store = freshStore();
+        const mode_t old = ::umask(0);
+        Probe probe;
+        {
+            auto recorder = makeRecorder(store);
+            recorder->pushEvent(new TestEvent(QStringLiteral("a"), &probe));
+            QVERIFY(recorder->flush(g_writeTimeoutMs));
+            recorder->setCommonInfo(QStringLiteral("k"), QStringLiteral("v"));
+        }
+        ::umask(old);
+        QCOMPARE(fileMode(QFileInfo(store).absolutePath()), 0755);
+        QCOMPARE(fileMode(store), 01777);
+        QCOMPARE(fileMode(store + QStringLiteral("/.staging")), 0700);
+        QCOMPARE(fileMode(store + QStringLiteral("/CommonInfo")), 0644);
+        const QStringList files = eventFiles(store);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(fileMode(files.first()), 0644);
+        QCOMPARE(fileMode(QFileInfo(files.first()).absolutePath()), 0755);
+    }
+
+    // A CommonInfo that another name reaches, or that grew a 1 GiB sparse tail,
+    // keeps its keys, costs no memory, and is taken back into a fresh file of one
+    // link; the other name keeps the old inode, never written through.
+    void commonInfoTakenBack_data()
+    {
+        QTest::addColumn<bool>("hardLink");
+        QTest::newRow("hard link from elsewhere") << true;
+        QTest::newRow("1 GiB sparse") << false;
+    }
+    void commonInfoTakenBack()
+    {
+        QFETCH(bool, hardLink);
+        const QString store = freshStore();
+        auto recorder = makeRecorder(store, false);
+        recorder->setCommonInfo(QStringLiteral("userName"), QStringLiteral("bob"));
+        recorder->setCommonInfo(QStringLiteral("seat"), QStringLiteral("7"));
+        const QString file = store + QStringLiteral("/CommonInfo");
+        const QString elsewhere = BrivonTest::homeDir() + QStringLiteral("/link-%1").arg(m_count);
+        if (hardLink)
+            QCOMPARE(::link(path8(file).constData(), path8(elsewhere).constData()), 0);
+        else
+            QCOMPARE(::truncate(path8(file).constData(), qint64(1) << 30), 0);
+        const qint64 rssBefore = maxRssKiB();
+        QCOMPARE(recorder->getCommonInfo(QStringLiteral("seat")), QStringLiteral("7"));
+        recorder->setCommonInfo(QStringLiteral("desk"), QStringLiteral("3"));
+        QCOMPARE(recorder->getCommonInfo(QStringLiteral("userName")), QStringLiteral("bob"));
+        QVERIFY(maxRssKiB() - rssBefore < 64 * 1024);
+        struct stat st;
+        QCOMPARE(::stat(path8(file).constData(), &st), 0);
+        QCOMPARE(st.st_nlink, nlink_t(1));
+        QVERIFY(st.st_size < 1024);
+        QCOMPARE(BrivonTest::readFile(file), QByteArray("userName=bob\nseat=7\ndesk=3\n"));
+        if (hardLink)
+            QCOMPARE(BrivonTest::readFile(elsewhere), QByteArray("userName=bob\nseat=7\n"));
+    }
+
+    // A FIFO or another user's file under the name is not read (no hang) and is
+    // replaced by the next write.
+    void commonInfoThatIsNotOurs()
+    {
+        BRIVON_REQUIRE_ROOT("a file of another user");
+        const QString store = freshStore();
+        auto recorder = makeRecorder(store, false);
+        const QString file = store + QStringLiteral("/CommonInfo");
+        QVERIFY(QFile::remove(file));
+        QCOMPARE(::mkfifo(path8(file).constData(), 0666), 0);
+        QCOMPARE(recorder->getCommonInfo(QStringLiteral("userName")), QString());
+        recorder->setCommonInfo(QStringLiteral("a"), QStringLiteral("1"));
+        QCOMPARE(BrivonTest::readFile(file), QByteArray("a=1\n"));
+        QVERIFY(QFile::remove(file));
+        QVERIFY(BrivonTest::writeFile(file, "a=forged\n"));
+        QCOMPARE(::chown(path8(file).constData(), g_other, g_other), 0);
+        QCOMPARE(recorder->getCommonInfo(QStringLiteral("a")), QString());
+    }
+
+    // Another user plants old-style temporaries' names and 400 future day
+    // directories: every event is still written, into directories of this user.
+    void plantedNamesDenyNothing()
+    {
+        BRIVON_REQUIRE_ROOT("entries of another user");
+        const QString store = freshStore();
+        QVERIFY(QDir().mkpath(store));
+        QCOMPARE(::chmod(path8(store).constData(), 01777), 0);
+        const QDate today = QDate::currentDate();
+        for (int i = 0; i < 400; ++i) {
+            const QString day
+                = QDir(store).filePath(today.addDays(i).toString(QStringLiteral("yyyy-MM-dd")));
+            QVERIFY(QDir().mkpath(day));
+            QVERIFY(BrivonTest::writeFile(day + QStringLiteral("/theirs"), "x"));
+            QCOMPARE(::chown(path8(day).constData(), g_other, g_other), 0);
+        }
+        const int pid = int(::getpid());
+        for (int n = 0; n < 2000; ++n) {
+            const QString name
+                = QDir(store).filePath(QStringLiteral(".partial-%1-%2").arg(pid).arg(n));
+            QVERIFY(BrivonTest::writeFile(name, ""));
+            QCOMPARE(::chown(path8(name).constData(), g_other, g_other), 0);
+        }
+        Probe probe;
+        auto recorder = makeRecorder(store);
+        const int events = 50;
+        for (int i = 0; i < events; ++i)
+            recorder->pushEvent(new TestEvent(QString::number(i), &probe));
+        QVERIFY(recorder->flush(g_writeTimeoutMs));
+        QCOMPARE(recorder->eventCounters().written, quint64(events));
+        const QStringList files = eventFiles(store);
+        QCOMPARE(files.size(), events);
+        for (const QString &f : files)
+            QCOMPARE(QFileInfo(f).ownerId(), ::geteuid());
+        QVERIFY(!BrivonPrivate::setAsideEntries(store).isEmpty());
+    }
+
+    // Two writers of one store (as in two process-id namespaces): a sweep of one
+    // never removes the other's live temporaries.
+    void liveTemporariesAreLocked()
+    {
+        const QString store = freshStore();
+        BrivonPrivate::StoreWriter first;
+        QVERIFY(first.prepare(store));
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(first.stage("{\n}\n"), BrivonPrivate::Outcome::Written);
+        BrivonPrivate::StoreWriter second;
+        QVERIFY(second.prepare(store));
+        QVector<BrivonPrivate::Outcome> outcomes;
+        first.commit(&outcomes);
+        QCOMPARE(outcomes, QVector<BrivonPrivate::Outcome>(10, BrivonPrivate::Outcome::Written));
+        QCOMPARE(eventFiles(store).size(), 10);
+    }
+
+    // A recorder killed mid-write leaves its marker; the next start removes every
+    // event after it that is not complete JSON, and nothing before it.
+    void crashLeavesNoCutEvent()
+    {
+        const QString home = BrivonTest::homeDir() + QStringLiteral("/crash");
+        const QString store = home + QStringLiteral("/.halvora/brivon-clUsrBhv");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(BRIVON_CHILD_PATH),
+            { QStringLiteral("record-forever"), QStringLiteral("100") });
+        QVERIFY(p.waitForStarted());
+        while (!p.readAllStandardOutput().contains("recording") && p.state() == QProcess::Running)
+            p.waitForReadyRead(1000);
+        QCOMPARE(::kill(pid_t(p.processId()), SIGKILL), 0);
+        QVERIFY(p.waitForFinished(20000));
+        const int written = eventFiles(store).size();
+        QVERIFY(written > 0);
+
+        // What a crash leaves when names reached the disk before the data.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const auto plant = [&store](qint64 ms, const QByteArray &bytes) {
+            const BrivonPrivate::EventName n = BrivonPrivate::eventNameAt(ms);
+            const QString path = QDir(store).filePath(
+                QString::fromLatin1(n.day) + QLatin1Char('/') + QString::fromLatin1(n.file));
+            BrivonTest::writeFile(path, bytes);
+            return path;
+        };
+        const QString empty = plant(now + 5000, "");
+        const QString cut = plant(now + 5001, "{\n    \"name\": \"x");
+        const QString whole = plant(now + 5002, "{\n}\n");
+        const QString before = plant(now - 3 * 3600 * 1000, "");
+        {
+            auto recorder = makeRecorder(store, false);
+        }
+        QVERIFY(!QFileInfo::exists(empty));
+        QVERIFY(!QFileInfo::exists(cut));
+        QVERIFY(QFileInfo::exists(whole));
+        QVERIFY(QFileInfo::exists(before));
+        QCOMPARE(eventFiles(store).size(), written + 2);
+    }
+
+    // Names more than a day ahead of the clock (made under a wrong clock) give way
+    // to the clock; a burst's names a little ahead keep their order.
+    void namesFollowARightedClock()
+    {
+        const qint64 day = 24 * 60 * 60 * 1000;
+        BrivonPrivate::EventNameClock clock;
+        const qint64 wall = 1700000000000;
+        QCOMPARE(clock.next(wall + 1000 * day, 10), wall + 1000 * day);
+        QCOMPARE(clock.next(wall, 20), wall);
+        clock.raiseTo(wall + 5000);
+        QCOMPARE(clock.next(wall + 10, 30), wall + 5001);
+    }
+};
+
+BRIVON_TEST_MAIN(TestStoreWriter)
+#include "tst_storewriter.moc"
