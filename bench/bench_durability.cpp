@@ -26,8 +26,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,8 +41,8 @@ const int g_group = BrivonPrivate::StoreWriter::kMaxStaged;
 
 [[noreturn]] void fail(const char *what)
 {
-    std::fprintf(stderr, "bench_durability: the floor could not make %s: %s\n", what,
-        std::strerror(errno));
+    std::fprintf(
+        stderr, "bench_durability: the floor could not make %s: %s\n", what, std::strerror(errno));
     std::exit(1);
 }
 

@@ -12,9 +12,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,6 +232,52 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(whole));
         QVERIFY(QFileInfo::exists(before));
         QCOMPARE(eventFiles(store).size(), written + 2);
+    }
+
+    // A file system without hard links, without rename flags and refusing chmod:
+    // every event still gets a name of its own, none replaced, and CommonInfo is
+    // kept.
+    void fileSystemWithoutLinksOrModes()
+    {
+#ifndef BRIVON_PLAINFS_PATH
+        BRIVON_SKIP_FOR_WANT_OF(QStringLiteral("libfuse3-dev (scripts/setup installs it)"));
+#else
+        BRIVON_REQUIRE_ROOT("mounting a FUSE file system");
+        const QString source = BrivonTest::homeDir() + QStringLiteral("/plain-source");
+        const QString mount = BrivonTest::homeDir() + QStringLiteral("/plain");
+        QVERIFY(QDir().mkpath(source));
+        QVERIFY(QDir().mkpath(mount));
+        int rc = -1;
+        BrivonTest::runChild(QStringLiteral(BRIVON_PLAINFS_PATH), { source, mount }, &rc);
+        QCOMPARE(rc, 0);
+        const QString store = mount + QStringLiteral("/store");
+        QByteArray link = path8(mount + QStringLiteral("/probe"));
+        QVERIFY(BrivonTest::writeFile(QString::fromLocal8Bit(link), "x"));
+        QVERIFY(::link(link.constData(), (link + "2").constData()) != 0);
+        QVERIFY(::chmod(link.constData(), 0600) != 0);
+        {
+            StdoutCapture capture;
+            Probe probe;
+            auto recorder = makeRecorder(store);
+            const int events = 40;
+            for (int i = 0; i < events; ++i)
+                recorder->pushEvent(new TestEvent(QString::number(i), &probe));
+            const bool flushed = recorder->flush(g_writeTimeoutMs);
+            recorder->setCommonInfo(QStringLiteral("k"), QStringLiteral("v"));
+            QCOMPARE(capture.finish(), QByteArray());
+            QVERIFY(flushed);
+            QCOMPARE(recorder->eventCounters().written, quint64(events));
+            const QStringList files = eventFiles(store);
+            QCOMPARE(files.size(), events);
+            QSet<QString> names;
+            for (const QString &f : files)
+                names.insert(eventName(f));
+            QCOMPARE(names.size(), events);
+            QCOMPARE(BrivonTest::readFile(store + QStringLiteral("/CommonInfo")),
+                QByteArray("userName=\nk=v\n"));
+        }
+        QCOMPARE(::umount2(path8(mount).constData(), MNT_DETACH), 0);
+#endif
     }
 
     // Names more than a day ahead of the clock (made under a wrong clock) give way
