@@ -203,17 +203,16 @@ template<typename Writer> double throughput(Writer &w, int n, const QByteArray &
     return double(n) / (double(nowNanos() - start) / 1e9);
 }
 
-template<typename Writer> double timeToName(Writer &w, int samples, const QByteArray &bytes)
+template<typename Writer>
+void timeToName(Writer &w, int samples, const QByteArray &bytes, std::vector<qint64> *times)
 {
-    std::vector<qint64> times;
     for (int i = 0; i < samples; ++i) {
         const qint64 start = nowNanos();
         w.stage(bytes);
         w.commit();
-        times.push_back(nowNanos() - start);
+        times->push_back(nowNanos() - start);
         ::usleep(5000);
     }
-    return BrivonBench::percentile(times, 50) / 1000.0;
 }
 
 struct Library
@@ -305,7 +304,7 @@ int main()
         ? qEnvironmentVariableIntValue("BRIVON_BENCH_DIRTY_MIB")
         : 2048;
     const QByteArray bytes = eventBytes();
-    const int samples = quick ? 20 : 60;
+    const int samples = quick ? 40 : 120;
     const Durability policies[]
         = { Durability::SyncfsPerGroup, Durability::ConcurrentFdatasync, Durability::Checkpoint };
 
@@ -313,18 +312,26 @@ int main()
     for (int loaded = 0; loaded < 2; ++loaded) {
         const pid_t neighbour = loaded ? startNeighbour(scratch, dirtyMib) : 0;
         for (Durability p : policies) {
-            const std::string dir = freshDir("ttn");
-            double f = 0;
-            double l = 0;
-            {
-                Floor floor(dir + "/floor", p);
-                f = timeToName(floor, samples, bytes);
+            // Interleaved, each side first in turn, so that neither meets the
+            // neighbour's writeback at a better moment.
+            std::vector<qint64> floorTimes;
+            std::vector<qint64> libraryTimes;
+            for (int rep = 0; rep < 4; ++rep) {
+                const std::string dir = freshDir("ttn");
+                const bool floorFirst = rep % 2 == 0;
+                for (int side = 0; side < 2; ++side) {
+                    if ((side == 0) == floorFirst) {
+                        Floor floor(dir + "/floor", p);
+                        timeToName(floor, samples / 4, bytes, &floorTimes);
+                    } else {
+                        Library lib(dir + "/library", p);
+                        timeToName(lib, samples / 4, bytes, &libraryTimes);
+                    }
+                }
+                removeTree(dir);
             }
-            {
-                Library lib(dir + "/library", p);
-                l = timeToName(lib, samples, bytes);
-            }
-            removeTree(dir);
+            const double f = BrivonBench::percentile(floorTimes, 50) / 1000.0;
+            const double l = BrivonBench::percentile(libraryTimes, 50) / 1000.0;
             const QByteArray what = QByteArrayLiteral("durability: time to name p50, ")
                 + policyName(p)
                 + (loaded ? QByteArray(", neighbour ") + QByteArray::number(dirtyMib) + " MiB dirty"
@@ -344,18 +351,23 @@ int main()
             // The large count for the chosen policy only: the others are slower by far.
             if (n == large && p != Durability::Checkpoint)
                 continue;
-            const std::string dir = freshDir("rate");
+            // The best of two runs each, interleaved (one run each for the large count).
             double f = 0;
             double l = 0;
-            {
-                Floor floor(dir + "/floor", p);
-                f = throughput(floor, n, bytes);
+            const int reps = n == large ? 1 : 2;
+            for (int rep = 0; rep < reps; ++rep) {
+                const std::string dir = freshDir("rate");
+                for (int side = 0; side < 2; ++side) {
+                    if ((side == 0) == (rep % 2 == 0)) {
+                        Floor floor(dir + "/floor", p);
+                        f = std::max(f, throughput(floor, n, bytes));
+                    } else {
+                        Library lib(dir + "/library", p);
+                        l = std::max(l, throughput(lib, n, bytes));
+                    }
+                }
+                removeTree(dir);
             }
-            {
-                Library lib(dir + "/library", p);
-                l = throughput(lib, n, bytes);
-            }
-            removeTree(dir);
             const QByteArray what = QByteArrayLiteral("durability: events/s quiet, ")
                 + policyName(p) + ", " + QByteArray::number(n) + " events";
             BrivonBench::row(what.constData(), rate(f), rate(l), l / f);

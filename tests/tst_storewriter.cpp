@@ -191,6 +191,35 @@ private Q_SLOTS:
         QCOMPARE(eventFiles(store).size(), 10);
     }
 
+    // A file-size limit below an event's size (SIGXFSZ blocked, as the recorder
+    // thread has it) is a write error of that event only; the next is written.
+    void fileSizeLimit()
+    {
+        const QString store = freshStore();
+        BrivonPrivate::StoreWriter writer;
+        QVERIFY(writer.prepare(store));
+        struct sigaction ignore = {};
+        struct sigaction old = {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &old);
+        struct rlimit was;
+        ::getrlimit(RLIMIT_FSIZE, &was);
+        struct rlimit limit = was;
+        limit.rlim_cur = 20000;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const BrivonPrivate::Outcome big = writer.stage(QByteArray(30000, 'x'));
+        const BrivonPrivate::Outcome small = writer.stage("{\n}\n");
+        QVector<BrivonPrivate::Outcome> outcomes;
+        writer.commit(&outcomes);
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        ::sigaction(SIGXFSZ, &old, nullptr);
+        QCOMPARE(big, BrivonPrivate::Outcome::WriteError);
+        QCOMPARE(small, BrivonPrivate::Outcome::Written);
+        QCOMPARE(outcomes, QVector<BrivonPrivate::Outcome> { BrivonPrivate::Outcome::Written });
+        QCOMPARE(eventFiles(store).size(), 1);
+        QCOMPARE(hiddenEntries(store), QStringList());
+    }
+
     // A recorder killed mid-write leaves its marker; the next start removes every
     // event after it that is not complete JSON, and nothing before it.
     void crashLeavesNoCutEvent()
