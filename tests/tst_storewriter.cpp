@@ -321,6 +321,47 @@ private Q_SLOTS:
         clock.raiseTo(wall + 5000);
         QCOMPARE(clock.next(wall + 10, 30), wall + 5001);
     }
+
+    // A new recorder names its events after the newest name another writer of the
+    // store recorded, when that lies less than a day ahead of the clock (a burst's
+    // names run ahead); one more than a day ahead (a wrong clock's) is not
+    // followed. Last: it moves this process's names.
+    void namesAfterAnotherWritersNewest()
+    {
+        const QString home = BrivonTest::homeDir() + QStringLiteral("/ahead");
+        const QString store = home + QStringLiteral("/.halvora/brivon-clUsrBhv");
+        const auto recordAt = [&home](const QString &offset) {
+            int rc = -1;
+            BrivonTest::runChild(QStringLiteral("faketime"),
+                { QStringLiteral("-f"), offset, QStringLiteral(BRIVON_CHILD_PATH),
+                    QStringLiteral("record"), QStringLiteral("1") },
+                &rc,
+                { QStringLiteral("HOME=") + home,
+                    QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC=1") });
+            return rc;
+        };
+        QCOMPARE(recordAt(QStringLiteral("+3d")), 0);
+        QCOMPARE(recordAt(QStringLiteral("+2m")), 0);
+        const QStringList children = eventFiles(store);
+        QCOMPARE(children.size(), 2);
+        const QString soon = children.first();
+        QVERIFY2(soon.contains(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))
+                || soon.contains(
+                    QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"))),
+            qPrintable(soon));
+        Probe probe;
+        {
+            auto recorder = makeRecorder(store);
+            recorder->pushEvent(new TestEvent(QStringLiteral("mine"), &probe));
+            QVERIFY(recorder->flush(g_writeTimeoutMs));
+        }
+        const QStringList files = eventFiles(store);
+        QCOMPARE(files.size(), 3);
+        // After the child two minutes ahead, before the one three days ahead.
+        QCOMPARE(files.at(0), soon);
+        QCOMPARE(eventName(files.at(1)), QStringLiteral("mine"));
+        QCOMPARE(files.at(2), children.last());
+    }
 };
 
 BRIVON_TEST_MAIN(TestStoreWriter)

@@ -171,7 +171,7 @@ int removeIncompleteEvents(int storeFd, qint64 since)
     return removed;
 }
 
-qint64 sweepStaging(int storeFd, int stagingFd, int *removed)
+qint64 sweepStaging(int storeFd, int stagingFd, qint64 notAfter, int *removed)
 {
     if (removed)
         *removed = 0;
@@ -195,7 +195,9 @@ qint64 sweepStaging(int storeFd, int stagingFd, int *removed)
         qint64 since = -1;
         qint64 last = 0;
         const bool read = readMarker(fd.get(), &since, &last);
-        if (read)
+        // A wrong clock's names are no guide to later ones.
+        const bool guide = read && last <= notAfter;
+        if (guide)
             newest = std::max(newest, last);
         // A live writer holds its marker locked.
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
@@ -208,7 +210,7 @@ qint64 sweepStaging(int storeFd, int stagingFd, int *removed)
             writeMarker(fd.get(), since, last);
         }
         // One marker of a writer that is gone keeps the newest name known.
-        if (read && (newestClean.isEmpty() || last >= newestCleanAt)) {
+        if (guide && (newestClean.isEmpty() || last >= newestCleanAt)) {
             if (!newestClean.isEmpty())
                 ::unlinkat(stagingFd, newestClean.constData(), 0);
             newestClean = name;

@@ -30,8 +30,9 @@ bool syncDataConcurrently(const std::vector<int> &fds);
 // The start-up part: sweeps the staging directory of stale temporaries and reads
 // the markers of writers that are gone, checking their events after the marker
 // (removed when not complete JSON). Returns the newest event name any writer
-// recorded (0 when none), and the number of events removed in *removed.
-qint64 sweepStaging(int storeFd, int stagingFd, int *removed = nullptr);
+// recorded up to notAfter (0 when none), and the number of events removed in
+// *removed.
+qint64 sweepStaging(int storeFd, int stagingFd, qint64 notAfter, int *removed = nullptr);
 
 // Removes the event files of this user named at since or later (a margin before
 // it for local-time steps) that are not complete JSON; their number.

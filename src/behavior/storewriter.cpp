@@ -408,7 +408,7 @@ void StoreWriter::sweep()
     if (!ensureStaging())
         return;
     int removed = 0;
-    const qint64 newest = sweepStaging(m_storeFd, m_stagingFd, &removed);
+    const qint64 newest = sweepStaging(m_storeFd, m_stagingFd, wallMs() + g_farAheadMs, &removed);
     if (removed > 0)
         logOnce(CauseRecovered,
             QStringLiteral("%1 events of store %2 left incomplete by a crash were removed")
