@@ -163,12 +163,14 @@ private:
             lock.unlock();
             const int day
                 = ::openat(m_store, batch.front().day, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            std::vector<int> fds;
-            for (const auto &n : batch)
-                fds.push_back(::openat(day, n.file, O_RDONLY | O_CLOEXEC));
-            BrivonPrivate::syncDataConcurrently(fds);
-            for (int fd : fds)
-                ::close(fd);
+            for (size_t from = 0; from < batch.size(); from += 64) {
+                std::vector<int> fds;
+                for (size_t i = from; i < std::min(batch.size(), from + 64); ++i)
+                    fds.push_back(::openat(day, batch[i].file, O_RDONLY | O_CLOEXEC));
+                BrivonPrivate::syncDataConcurrently(fds);
+                for (int fd : fds)
+                    ::close(fd);
+            }
             ::fsync(day);
             ::close(day);
             lock.lock();

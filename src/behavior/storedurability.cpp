@@ -35,6 +35,7 @@ using BrivonPrivate::UniqueFd;
 const char g_markerPrefix[] = "mark-";
 const char g_temporaryPrefix[] = "tmp-";
 const int g_syncThreads = 8;
+const size_t g_syncChunk = 64;
 // Names are in local time: a step back of the local time (daylight saving) puts
 // later events under earlier names, so the check reaches this far back.
 const qint64 g_localStepMs = 2 * 60 * 60 * 1000;
@@ -261,26 +262,32 @@ bool Checkpointer::Shared::setMarker(qint64 since, qint64 last, bool durable)
 bool Checkpointer::Shared::makeDurable(const std::vector<Item> &batch)
 {
     QMap<QByteArray, int> days;
-    std::vector<UniqueFd> files;
-    files.reserve(batch.size());
     bool ok = true;
-    for (const Item &item : batch) {
-        auto day = days.find(QByteArray(item.name.day));
-        if (day == days.end())
-            day = days.insert(
-                QByteArray(item.name.day), openOwnDirectoryAt(store.get(), item.name.day));
-        if (day.value() < 0)
-            continue; // removed since: nothing left to make durable
-        const int fd
-            = ::openat(day.value(), item.name.file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            files.emplace_back(fd);
+    // A few descriptors at a time: the writer and the host need theirs.
+    for (size_t from = 0; from < batch.size(); from += g_syncChunk) {
+        std::vector<UniqueFd> files;
+        std::vector<int> fds;
+        const size_t to = std::min(batch.size(), from + g_syncChunk);
+        for (size_t i = from; i < to; ++i) {
+            const Item &item = batch[i];
+            auto day = days.find(QByteArray(item.name.day));
+            if (day == days.end())
+                day = days.insert(
+                    QByteArray(item.name.day), openOwnDirectoryAt(store.get(), item.name.day));
+            if (day.value() < 0)
+                continue; // removed since: nothing left to make durable
+            const int fd = ::openat(
+                day.value(), item.name.file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                files.emplace_back(fd);
+                fds.push_back(fd);
+            } else if (errno != ENOENT) {
+                ok = false;
+            }
+        }
+        if (!syncDataConcurrently(fds))
+            ok = false;
     }
-    std::vector<int> fds;
-    fds.reserve(files.size());
-    for (const UniqueFd &fd : files)
-        fds.push_back(fd.get());
-    ok = syncDataConcurrently(fds);
     for (auto day = days.begin(); day != days.end(); ++day) {
         if (day.value() < 0)
             continue;
