@@ -4,7 +4,7 @@
 // a rename that never replaces), quiet and beside a neighbour process that keeps
 // gigabytes of page cache dirty on the same file system.
 //   BRIVON_BENCH_QUICK=1      fewer events (the 1,000,000 row scaled to 100,000)
-//   BRIVON_BENCH_DIRTY_MIB=N  the neighbour's dirty data (default 2048)
+//   BRIVON_BENCH_DIRTY_MIB=N  the neighbour's dirty data (default 2048, 256 quick)
 //   BRIVON_BENCH_DIR=path     where the stores go (default /var/tmp)
 #include "benchutil.h"
 
@@ -304,7 +304,7 @@ int main()
     const bool quick = qEnvironmentVariableIsSet("BRIVON_BENCH_QUICK");
     const int dirtyMib = qEnvironmentVariableIsSet("BRIVON_BENCH_DIRTY_MIB")
         ? qEnvironmentVariableIntValue("BRIVON_BENCH_DIRTY_MIB")
-        : 2048;
+        : (quick ? 256 : 2048);
     const QByteArray bytes = eventBytes();
     const int samples = quick ? 40 : 120;
     const Durability policies[]
