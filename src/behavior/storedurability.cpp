@@ -358,21 +358,21 @@ bool Checkpointer::start(int storeFd, int stagingFd, qint64 ms)
     shared->staging.reset(::fcntl(stagingFd, F_DUPFD_CLOEXEC, 0));
     if (!shared->store.isOpen() || !shared->staging.isOpen())
         return false;
-    // Made under a temporary's name (mode 0 until locked, so a sweep leaves it),
-    // written, on disk, locked, then renamed: a sweep never sees a marker that is
-    // not locked or not yet written.
+    // Made under a temporary's name, locked, written, on disk, then renamed: a
+    // sweep never sees a marker that is not locked or not yet written. (A sweep
+    // between the creation and the lock removes the temporary; the rename then
+    // fails and this writer syncs each event itself.)
     const QByteArray id
         = QByteArray::number(qulonglong(QRandomGenerator::global()->generate64()), 16);
     const QByteArray temporary = QByteArray(g_temporaryPrefix) + id;
     const QByteArray name = QByteArray(g_markerPrefix) + id;
-    UniqueFd writing(::openat(
-        stagingFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0));
+    UniqueFd writing(::openat(stagingFd, temporary.constData(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!writing.isOpen())
         return false;
     UniqueFd lock(::openat(stagingFd, temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     const bool ok = lock.isOpen() && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0
         && writeMarker(writing.get(), ms, ms) && (::fdatasync(writing.get()) == 0 || !syncFailed())
-        && (::fchmod(lock.get(), 0600) == 0 || errno == EPERM || errno == EOPNOTSUPP)
         && ::renameat(stagingFd, temporary.constData(), stagingFd, name.constData()) == 0
         && (::fsync(stagingFd) == 0 || !syncFailed());
     writing.reset();

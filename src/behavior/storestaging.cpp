@@ -56,7 +56,7 @@ int createTemporary(int dirFd, const char *prefix, QByteArray *name)
     for (int attempt = 0; attempt < 16; ++attempt) {
         *name = QByteArray(prefix) + randomPart();
         const int fd = ::openat(
-            dirFd, name->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+            dirFd, name->constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -65,7 +65,6 @@ int createTemporary(int dirFd, const char *prefix, QByteArray *name)
         // A sweep between the two calls takes it for stale; the writer then finds
         // its temporary gone when it names it, and counts the event as not written.
         (void)::flock(fd, LOCK_EX | LOCK_NB);
-        (void)::fchmod(fd, 0600);
         return fd;
     }
     errno = EEXIST;
