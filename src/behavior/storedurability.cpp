@@ -2,6 +2,7 @@
 #include "storedurability_p.h"
 
 #include "eventname_p.h"
+#include "eventnameclock_p.h"
 #include "storedirectory_p.h"
 #include "storefd_p.h"
 #include "storestaging_p.h"
@@ -246,6 +247,10 @@ struct Checkpointer::Shared
     bool stop = false;
     bool busy = false;
     bool failed = false;
+    bool ready = false; // the marker is on disk
+    bool unavailable = false; // it could not be made
+
+    bool makeMarker(qint64 since);
 
     void run();
     bool makeDurable(const std::vector<Item> &batch);
@@ -351,13 +356,8 @@ bool Checkpointer::isStarted() const
     return m_shared && m_pid == ::getpid();
 }
 
-bool Checkpointer::start(int storeFd, int stagingFd, qint64 ms)
+bool Checkpointer::Shared::makeMarker(qint64 at)
 {
-    auto shared = std::make_shared<Shared>();
-    shared->store.reset(::fcntl(storeFd, F_DUPFD_CLOEXEC, 0));
-    shared->staging.reset(::fcntl(stagingFd, F_DUPFD_CLOEXEC, 0));
-    if (!shared->store.isOpen() || !shared->staging.isOpen())
-        return false;
     // Made under a temporary's name, locked, written, on disk, then renamed: a
     // sweep never sees a marker that is not locked or not yet written. (A sweep
     // between the creation and the lock removes the temporary; the rename then
@@ -366,13 +366,14 @@ bool Checkpointer::start(int storeFd, int stagingFd, qint64 ms)
         = QByteArray::number(qulonglong(QRandomGenerator::global()->generate64()), 16);
     const QByteArray temporary = QByteArray(g_temporaryPrefix) + id;
     const QByteArray name = QByteArray(g_markerPrefix) + id;
+    const int stagingFd = staging.get();
     UniqueFd writing(::openat(stagingFd, temporary.constData(),
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!writing.isOpen())
         return false;
     UniqueFd lock(::openat(stagingFd, temporary.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     const bool ok = lock.isOpen() && ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0
-        && writeMarker(writing.get(), ms, ms) && (::fdatasync(writing.get()) == 0 || !syncFailed())
+        && writeMarker(writing.get(), at, at) && (::fdatasync(writing.get()) == 0 || !syncFailed())
         && ::renameat(stagingFd, temporary.constData(), stagingFd, name.constData()) == 0
         && (::fsync(stagingFd) == 0 || !syncFailed());
     writing.reset();
@@ -380,14 +381,41 @@ bool Checkpointer::start(int storeFd, int stagingFd, qint64 ms)
         ::unlinkat(stagingFd, temporary.constData(), 0);
         return false;
     }
-    shared->marker = std::move(lock);
-    shared->markerName = name;
-    shared->since = ms;
+    marker = std::move(lock);
+    markerName = name;
+    return true;
+}
+
+bool Checkpointer::start(int storeFd, int stagingFd, qint64 since)
+{
+    if (m_shared && m_pid != ::getpid()) {
+        // A child of a fork: the thread is the parent's. Its state stays as the
+        // fork left it (its mutex may be held), never destroyed here.
+        new std::shared_ptr<Shared>(std::move(m_shared));
+    }
+    if (m_shared)
+        return true;
+    auto shared = std::make_shared<Shared>();
+    shared->store.reset(::fcntl(storeFd, F_DUPFD_CLOEXEC, 0));
+    shared->staging.reset(::fcntl(stagingFd, F_DUPFD_CLOEXEC, 0));
+    if (!shared->store.isOpen() || !shared->staging.isOpen())
+        return false;
+    shared->since = since;
     try {
-        std::thread thread = quietThread([shared] { shared->run(); });
+        std::thread thread = quietThread([shared, since] {
+            const bool made = shared->makeMarker(since);
+            {
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                shared->ready = made;
+                shared->unavailable = !made;
+                shared->failed = !made;
+            }
+            shared->done.notify_all();
+            if (made)
+                shared->run();
+        });
         thread.detach();
     } catch (const std::system_error &) {
-        ::unlinkat(stagingFd, name.constData(), 0);
         return false;
     }
     m_shared = shared;
@@ -395,28 +423,30 @@ bool Checkpointer::start(int storeFd, int stagingFd, qint64 ms)
     return true;
 }
 
-bool Checkpointer::admit(int storeFd, int stagingFd, qint64 ms)
+Checkpointer::Admission Checkpointer::admit(
+    int storeFd, int stagingFd, qint64 ms, qint64 deadlineMs)
 {
-    if (m_shared && m_pid != ::getpid()) {
-        // A child of a fork: the thread is the parent's. Its state stays as the
-        // fork left it (its mutex may be held), never destroyed here.
-        new std::shared_ptr<Shared>(std::move(m_shared));
-    }
-    if (!m_shared)
-        return start(storeFd, stagingFd, ms);
+    if (!isStarted() && !start(storeFd, stagingFd, ms))
+        return Admission::Unavailable;
     std::unique_lock<std::mutex> lock(m_shared->mutex);
-    if (m_shared->failed)
-        return false;
+    while (!m_shared->ready && !m_shared->unavailable) {
+        const qint64 left = deadlineMs - monotonicMs();
+        if (left <= 0)
+            return Admission::Late;
+        m_shared->done.wait_for(lock, std::chrono::milliseconds(std::min<qint64>(left, 1000)));
+    }
+    if (m_shared->unavailable || m_shared->failed)
+        return Admission::Unavailable;
     if (m_shared->since >= 0 && ms >= m_shared->since)
-        return true;
-    // A name before what the marker covers (the clock came back from far ahead,
-    // or everything so far is durable): the marker goes back first, on disk.
+        return Admission::Covered;
+    // A name before what the marker covers (the clock came back from far ahead):
+    // the marker goes back first, on disk.
     while (m_shared->busy)
         m_shared->done.wait(lock);
-    const bool ok = m_shared->setMarker(ms, m_shared->newest, true);
-    if (ok)
-        m_shared->since = ms;
-    return ok;
+    if (!m_shared->setMarker(ms, m_shared->newest, true))
+        return Admission::Unavailable;
+    m_shared->since = ms;
+    return Admission::Covered;
 }
 
 void Checkpointer::named(const char *day, const char *file, qint64 ms)
@@ -447,8 +477,10 @@ bool Checkpointer::finish(int msecs)
     shared->wake.notify_one();
     // The thread goes on alone past the wait: what it had not made durable is
     // then checked by the next start (the marker still says from where).
-    return shared->done.wait_for(lock, std::chrono::milliseconds(std::max(msecs, 0)),
-        [&shared] { return shared->pending.empty() && !shared->busy && shared->since < 0; });
+    return shared->done.wait_for(lock, std::chrono::milliseconds(std::max(msecs, 0)), [&shared] {
+        return shared->unavailable
+            || (shared->pending.empty() && !shared->busy && shared->since < 0);
+    });
 }
 
 } // namespace BrivonPrivate

@@ -48,10 +48,19 @@ public:
 
     // True once started, in this process.
     bool isStarted() const;
-    // Before an event is named at ms: starts the thread (first time) and makes
-    // sure the marker on disk covers ms. False when it cannot; the event must then
-    // not be named without a sync of its own.
-    bool admit(int storeFd, int stagingFd, qint64 ms);
+    // Starts the thread, which first puts this writer's marker on disk (saying
+    // that events named from `since` on may not be durable yet). False when no
+    // thread can be had.
+    bool start(int storeFd, int stagingFd, qint64 since);
+
+    enum class Admission {
+        Covered, // the marker on disk covers the name: name it
+        Late, // the marker was not on disk by the deadline
+        Unavailable, // no checkpoints: the event must be synced before its name
+    };
+    // Before an event is named at ms: waits for the marker (no longer than the
+    // monotonic deadlineMs) and makes sure it covers ms.
+    Admission admit(int storeFd, int stagingFd, qint64 ms, qint64 deadlineMs);
     // An event was named; the thread makes it durable.
     void named(const char *day, const char *file, qint64 ms);
     // Stops the thread after what is named is durable, waiting at most msecs;
@@ -63,7 +72,6 @@ public:
 private:
     Checkpointer(const Checkpointer &) = delete;
     Checkpointer &operator=(const Checkpointer &) = delete;
-    bool start(int storeFd, int stagingFd, qint64 ms);
 
     std::shared_ptr<Shared> m_shared;
     qint64 m_pid = 0;

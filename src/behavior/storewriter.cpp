@@ -57,6 +57,7 @@ enum Cause {
     CauseSetAside,
     CauseStaging,
     CauseRecovered,
+    CauseLate,
 };
 
 // Names are unique within the process, across every recorder and store.
@@ -416,6 +417,18 @@ void StoreWriter::sweep()
                 .arg(m_storePath));
     if (newest > 0)
         raiseNames(newest);
+    startCheckpoints();
+}
+
+// The checkpoint thread puts its marker on disk while the first events are
+// still being staged, so that naming them never waits for it.
+void StoreWriter::startCheckpoints()
+{
+    if (m_durability != Durability::Checkpoint || m_stagingFd < 0)
+        return;
+    // Later names lie at the wall clock or after it; one that does not (a clock
+    // set back by more than a day) moves the marker back first.
+    m_checkpointer.start(m_storeFd, m_stagingFd, wallMs() - 1000);
 }
 
 bool StoreWriter::prepare(const QString &path)
@@ -581,7 +594,7 @@ Outcome StoreWriter::stage(const QByteArray &bytes)
     }
     m_staged.push_back({ name, UniqueFd(fd) });
     if (int(m_staged.size()) >= kMaxStaged)
-        commitStaged(&m_committed);
+        commitStaged(&m_committed, kNoDeadline);
     return Outcome::Written;
 }
 
@@ -595,14 +608,14 @@ void StoreWriter::discardStaged(QVector<Outcome> *outcomes, Outcome outcome)
     m_staged.clear();
 }
 
-void StoreWriter::commit(QVector<Outcome> *outcomes)
+void StoreWriter::commit(QVector<Outcome> *outcomes, qint64 deadlineMs)
 {
-    commitStaged(&m_committed);
+    commitStaged(&m_committed, deadlineMs);
     *outcomes += m_committed;
     m_committed.clear();
 }
 
-void StoreWriter::commitStaged(QVector<Outcome> *outcomes)
+void StoreWriter::commitStaged(QVector<Outcome> *outcomes, qint64 deadlineMs)
 {
     if (m_staged.empty())
         return;
@@ -633,10 +646,23 @@ void StoreWriter::commitStaged(QVector<Outcome> *outcomes)
             outcome = ensureDay(name.day);
             if (outcome != Outcome::Written)
                 break;
-            if (m_durability == Durability::Checkpoint
-                && !m_checkpointer.admit(m_storeFd, m_stagingFd, ms)) {
-                // No checkpoint to cover it: this one is made durable before its name.
-                if (::fdatasync(staged.fd.get()) != 0 && errno != EINVAL) {
+            if (m_durability == Durability::Checkpoint) {
+                const Checkpointer::Admission admission
+                    = m_checkpointer.admit(m_storeFd, m_stagingFd, ms, deadlineMs);
+                // Without a checkpoint to cover it, an event is made durable before
+                // its name, unless that would wait past the deadline.
+                if (admission == Checkpointer::Admission::Late
+                    || (admission == Checkpointer::Admission::Unavailable
+                        && deadlineMs != kNoDeadline)) {
+                    outcome = Outcome::WriteError;
+                    logOnce(CauseLate,
+                        QStringLiteral("events of store %1 dropped: they could not be made "
+                                       "durable by the deadline")
+                            .arg(m_storePath));
+                    break;
+                }
+                if (admission == Checkpointer::Admission::Unavailable
+                    && ::fdatasync(staged.fd.get()) != 0 && errno != EINVAL) {
                     outcome = Outcome::WriteError;
                     logOnce(CauseSync,
                         QStringLiteral("store %1 cannot be synced (%2); events are dropped")

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVector>
 
+#include <limits>
 #include <vector>
 
 // The one place where event files and the other entries of the store are
@@ -74,7 +75,11 @@ public:
     // outcomes wait for the next commit), so descriptors stay few.
     Outcome stage(const QByteArray &bytes);
     // Names the staged events in order; one outcome each, appended to outcomes.
-    void commit(QVector<Outcome> *outcomes);
+    // Nothing in it waits for the disk past the monotonic deadlineMs: events that
+    // would have to (this writer's checkpoint marker not yet on disk, or no
+    // checkpoints at all) are dropped as write errors instead.
+    void commit(QVector<Outcome> *outcomes, qint64 deadlineMs = kNoDeadline);
+    static constexpr qint64 kNoDeadline = std::numeric_limits<qint64>::max();
     int stagedCount() const { return int(m_staged.size() + size_t(m_committed.size())); }
     static constexpr int kMaxStaged = 256;
 
@@ -110,7 +115,8 @@ private:
     void warnOnce();
     void logOnce(int cause, const QString &message);
     void discardStaged(QVector<Outcome> *outcomes, Outcome outcome);
-    void commitStaged(QVector<Outcome> *outcomes);
+    void commitStaged(QVector<Outcome> *outcomes, qint64 deadlineMs);
+    void startCheckpoints();
     bool ensureStaging();
     void sweep();
 
