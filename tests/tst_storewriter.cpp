@@ -336,8 +336,11 @@ private Q_SLOTS:
                 { QStringLiteral("-f"), offset, QStringLiteral(BRIVON_CHILD_PATH),
                     QStringLiteral("record"), QStringLiteral("1") },
                 &rc,
-                { QStringLiteral("HOME=") + home,
-                    QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC=1") });
+                { QStringLiteral("HOME=") + home, QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC=1"),
+                    // libfaketime is preloaded ahead of a sanitised child's runtime,
+                    // and its allocations are its own.
+                    QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS")
+                        + QStringLiteral(":verify_asan_link_order=0:detect_leaks=0") });
             return rc;
         };
         QCOMPARE(recordAt(QStringLiteral("+3d")), 0);
