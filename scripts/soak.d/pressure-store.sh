@@ -18,9 +18,19 @@ pr_case() {
     start=$(date +%s.%N)
     all=$(run_in "$home" "$setup" "$@" 2>/dev/null || true)
     out=$(counters <<<"$all")
-    pr_row "$name" "$(field pushed <<<"$out")" "$(field written <<<"$out")" \
-        "$(field teardown <<<"$out")/$(field writeerror <<<"$out")/$(field unsafe <<<"$out")" \
-        "$(echo "$(date +%s.%N) - $start" | bc)" "$(checkline <<<"$all" | cut -d' ' -f1-8)"
+    local check pushed written dropped
+    check=$(checkline <<<"$all")
+    pushed=$(field pushed <<<"$out")
+    written=$(field written <<<"$out")
+    dropped="$(field teardown <<<"$out")/$(field writeerror <<<"$out")/$(field unsafe <<<"$out")"
+    # A host that returns from main prints no counters: what it pushed, what is there.
+    if [[ -z $pushed && $1 == push-return ]]; then
+        pushed=$2
+        written=$(field files <<<"$check")
+        dropped="$((pushed - written)) not written"
+    fi
+    pr_row "$name" "$pushed" "$written" "$dropped" \
+        "$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")" "$(cut -d' ' -f1-8 <<<"$check")"
 }
 
 pr_deadline='mkdir -p "$HOME/.halvora"; printf "[config]\nRecorderDrainMsecs=1000\n" >"$HOME/.halvora/tolvane.cfg"'
