@@ -82,8 +82,11 @@ public:
         m_store = ::open(store.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::mkdirat(m_store, ".staging", 0700);
         m_staging = ::openat(m_store, ".staging", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (m_policy == Durability::Checkpoint)
+        if (m_policy == Durability::Checkpoint) {
+            m_marker = ::openat(m_staging, "mark", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ::fdatasync(m_marker);
             m_thread = std::thread([this] { checkpoints(); });
+        }
     }
     ~Floor()
     {
@@ -97,6 +100,8 @@ public:
         }
         if (m_day >= 0)
             ::close(m_day);
+        if (m_marker >= 0)
+            ::close(m_marker);
         ::close(m_staging);
         ::close(m_store);
     }
@@ -173,6 +178,12 @@ private:
             }
             ::fsync(day);
             ::close(day);
+            // The checkpoint itself: the store's new names, then the marker.
+            ::fsync(m_store);
+            char marker[42];
+            std::snprintf(marker, sizeof marker, "%020lld %020lld\n", 0LL, 0LL);
+            if (::pwrite(m_marker, marker, sizeof marker, 0) == sizeof marker)
+                ::fdatasync(m_marker);
             lock.lock();
         }
     }
@@ -181,6 +192,7 @@ private:
     int m_store = -1;
     int m_staging = -1;
     int m_day = -1;
+    int m_marker = -1;
     char m_dayName[11] = {};
     qint64 m_last = 0;
     unsigned long long m_serial = 0;
