@@ -180,9 +180,9 @@ private:
             ::close(day);
             // The checkpoint itself: the store's new names, then the marker.
             ::fsync(m_store);
-            char marker[42];
-            std::snprintf(marker, sizeof marker, "%020lld %020lld\n", 0LL, 0LL);
-            if (::pwrite(m_marker, marker, sizeof marker, 0) == sizeof marker)
+            char marker[43];
+            const int size = std::snprintf(marker, sizeof marker, "%020lld %020lld\n", 0LL, 0LL);
+            if (::pwrite(m_marker, marker, size_t(size), 0) == size)
                 ::fdatasync(m_marker);
             lock.lock();
         }
