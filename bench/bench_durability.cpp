@@ -365,13 +365,14 @@ int main()
             // The large count for the chosen policy only: the others are slower by far.
             if (n == large && p != Durability::Checkpoint)
                 continue;
-            // The best of two runs each, interleaved (one run each for the large count).
+            // The best of two runs each, interleaved.
             double f = 0;
             double l = 0;
-            const int reps = n == large ? 1 : 2;
+            const int reps = 2;
             for (int rep = 0; rep < reps; ++rep) {
-                const std::string dir = freshDir("rate");
                 for (int side = 0; side < 2; ++side) {
+                    // Each side on a quiet disk: the other's files gone and written back.
+                    const std::string dir = freshDir("rate");
                     if ((side == 0) == (rep % 2 == 0)) {
                         Floor floor(dir + "/floor", p);
                         f = std::max(f, throughput(floor, n, bytes));
@@ -379,8 +380,9 @@ int main()
                         Library lib(dir + "/library", p);
                         l = std::max(l, throughput(lib, n, bytes));
                     }
+                    removeTree(dir);
+                    ::sync();
                 }
-                removeTree(dir);
             }
             const QByteArray what = QByteArrayLiteral("durability: events/s quiet, ")
                 + policyName(p) + ", " + QByteArray::number(n) + " events";
