@@ -115,8 +115,19 @@ inline QStringList hiddenEntries(const QString &storeDir)
     const QDir::Filters filter
         = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     const QStringList top = QDir(storeDir).entryList({ QStringLiteral(".*") }, filter);
-    for (const QString &f : top)
+    for (const QString &f : top) {
+        // The writers' private staging directory stays; what it holds but the
+        // writers' markers is left over.
+        if (f == QLatin1String(".staging")) {
+            const QDir staging(QDir(storeDir).filePath(f));
+            for (const QString &g : staging.entryList(filter)) {
+                if (!g.startsWith(QLatin1String("mark-")))
+                    result.append(staging.filePath(g));
+            }
+            continue;
+        }
         result.append(QDir(storeDir).filePath(f));
+    }
     const QStringList days = QDir(storeDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &day : days) {
         const QDir dayDir(QDir(storeDir).filePath(day));

@@ -102,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(fileMode(store), 01777);
         QCOMPARE(
             BehaviorTest::readAll(store + QStringLiteral("/CommonInfo")), QByteArray("userName="));
-        QCOMPARE(fileMode(store + QStringLiteral("/CommonInfo")), 0666);
+        QCOMPARE(fileMode(store + QStringLiteral("/CommonInfo")), 0644);
         QVERIFY(recorder.getUserBehavior());
         QCOMPARE(recorder.getUserBehavior()->toJsonDocument().object().size(), 25);
     }
@@ -144,7 +144,7 @@ private Q_SLOTS:
             QVERIFY(when.isValid());
             QVERIFY(when.toMSecsSinceEpoch() >= before - 1);
             QVERIFY(when.toMSecsSinceEpoch() <= after + 10);
-            QCOMPARE(fileMode(path), 0666);
+            QCOMPARE(fileMode(path), 0644);
             names.append(eventName(path));
             // The file holds exactly the indented JSON text of the event.
             const TestEvent same(eventName(path), nullptr);
@@ -374,7 +374,7 @@ private Q_SLOTS:
             recorder->setCommonInfo(sets.at(i), sets.at(i + 1));
         QCOMPARE(BehaviorTest::readAll(file), content);
         if (!sets.isEmpty())
-            QCOMPARE(fileMode(file), 0666);
+            QCOMPARE(fileMode(file), 0644);
         for (int i = 0; i + 1 < reads.size(); i += 2)
             QCOMPARE(recorder->getCommonInfo(reads.at(i)), reads.at(i + 1));
         // A new recorder on the store resets the file.
@@ -489,6 +489,10 @@ private Q_SLOTS:
         const QString event = day + QStringLiteral("/event-2024-03-05-14-07-09-042");
         for (const QString &p : { staleTop, staleDay, busy, other, event })
             QVERIFY(BrivonTest::writeFile(p, "{}"));
+        // Older writers did not lock their temporaries: a day untouched makes them stale.
+        const struct timespec old[2]
+            = { { ::time(nullptr) - 2 * 86400, 0 }, { ::time(nullptr) - 2 * 86400, 0 } };
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(staleTop).constData(), old, 0), 0);
         // A writer that is still alive holds a lock on its temporary.
         const int fd = ::open(QFile::encodeName(busy).constData(), O_RDONLY);
         QVERIFY(fd >= 0);
@@ -497,7 +501,9 @@ private Q_SLOTS:
         auto recorder = makeRecorder(store, false);
         ::close(fd);
         QVERIFY(!QFileInfo::exists(staleTop));
-        QVERIFY(!QFileInfo::exists(staleDay));
+        // The start does not walk the day directories (its cost stays flat in the
+        // store's size); the limits' walk removes what older writers left there.
+        QVERIFY(QFileInfo::exists(staleDay));
         QVERIFY(QFileInfo::exists(busy));
         QVERIFY(QFileInfo::exists(other));
         QVERIFY(QFileInfo::exists(event));

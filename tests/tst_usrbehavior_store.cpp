@@ -5,6 +5,7 @@
 
 #include "UserBehaviorManager.h"
 #include "logging_p.h"
+#include "storestaging_p.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -211,8 +212,8 @@ private Q_SLOTS:
         QCOMPARE(recorder->eventCounters().written, quint64(2));
     }
 
-    // Another user's day directory that cannot be removed (it holds a file) is not
-    // written into: its events are counted, the warning shows once, one log line.
+    // Another user's day directory is renamed aside, untouched, and the day is
+    // written into a new directory of this user's own; one log line says so.
     void foreignDayDirectory()
     {
         BRIVON_REQUIRE_ROOT("making a directory of another user");
@@ -234,13 +235,17 @@ private Q_SLOTS:
         for (int i = 0; i < events; ++i)
             recorder->pushEvent(new TestEvent(QString::number(i), &probe));
         QVERIFY(recorder->flush(g_writeTimeoutMs));
-        QCOMPARE(capture.finish(), g_warning);
-        const UsrBehv_EventCounters c = recorder->eventCounters();
-        // Near midnight some events may rightly land in the next day's own directory.
-        QCOMPARE(c.droppedUnsafeDirectory + c.written, quint64(events));
-        QVERIFY(c.droppedUnsafeDirectory > 0);
-        QCOMPARE(QDir(day).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList { "theirs" });
+        QCOMPARE(capture.finish(), QByteArray());
+        QCOMPARE(recorder->eventCounters().written, quint64(events));
+        QCOMPARE(BehaviorTest::eventFiles(store).size(), events);
+        QFileInfo mine(day);
+        QCOMPARE(mine.ownerId(), ::geteuid());
+        QCOMPARE(fileMode(day), 0755);
+        const QStringList aside = BrivonPrivate::setAsideEntries(store);
+        QCOMPARE(aside.size(), 1);
+        const QString moved = QDir(store).filePath(aside.first());
+        QCOMPARE(QFileInfo(moved).ownerId(), other);
+        QCOMPARE(BrivonTest::readFile(moved + QStringLiteral("/theirs")), QByteArray("x"));
         const QStringList lines = log.lines();
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().contains(today()), qPrintable(lines.first()));
@@ -370,25 +375,6 @@ private Q_SLOTS:
         }
         QCOMPARE(names.size(), 16 * perThread);
         QCOMPARE(recorder->eventCounters().written, quint64(16 * perThread));
-    }
-
-    // A new recorder on a store whose names ran ahead of the clock starts after them.
-    void namesKeepAfterTheStoresNewest()
-    {
-        const QString store = freshDir() + QStringLiteral("/store");
-        const QDateTime ahead = QDateTime::currentDateTime().addSecs(120);
-        const QString planted = QDir(store).filePath(ahead.toString(QStringLiteral("yyyy-MM-dd"))
-            + QStringLiteral("/event-")
-            + ahead.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
-        QVERIFY(BrivonTest::writeFile(planted, "{}"));
-        Probe probe;
-        auto recorder = makeRecorder(store);
-        recorder->pushEvent(new TestEvent(QStringLiteral("mine"), &probe));
-        QVERIFY(recorder->flush(g_writeTimeoutMs));
-        const QStringList files = BehaviorTest::eventFiles(store);
-        QCOMPARE(files.size(), 2);
-        QCOMPARE(files.first(), planted);
-        QCOMPARE(eventName(files.last()), QStringLiteral("mine"));
     }
 };
 

@@ -25,7 +25,9 @@ QString commonInfoStore(UserBehaviorInterface *recorder)
 }
 
 // The file's bytes. A link or a foreign file planted in the store is not read
-// through. While the recorder does not record, the content is kept in memory instead.
+// through. A file of this user's that another name also reaches, or that grew a
+// sparse tail, keeps its keys: they are taken into a fresh file of one link. While
+// the recorder does not record, the content is kept in memory instead.
 bool readBytes(UserBehaviorInterface *recorder, QByteArray *bytes)
 {
     const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(recorder);
@@ -33,7 +35,13 @@ bool readBytes(UserBehaviorInterface *recorder, QByteArray *bytes)
         *bytes = state->commonInfoBytes;
         return true;
     }
-    return BrivonPrivate::readStoreFile(commonInfoStore(recorder), g_commonInfoName, bytes);
+    const QString store = commonInfoStore(recorder);
+    bool replace = false;
+    if (!BrivonPrivate::readStoreFile(store, g_commonInfoName, bytes, &replace))
+        return false;
+    if (replace)
+        BrivonPrivate::replaceStoreFile(store, g_commonInfoName, *bytes);
+    return true;
 }
 
 // The file's lines, read as the line-list FileUtils::readAllText reads them (the
@@ -65,7 +73,16 @@ QString UserBehaviorInterface::getCommonInfoFileName()
 void UserBehaviorInterface::touchCommonInfoFile()
 {
     QMutexLocker locker(&g_commonInfoMutex);
-    writeCommonInfoFile(QByteArray(BrivonPrivate::initialCommonInfo()));
+    const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
+    if (state && !state->recording) {
+        state->commonInfoBytes = BrivonPrivate::initialCommonInfo();
+        return;
+    }
+    // On the host's thread at every recorder creation: replaced atomically, but
+    // without waiting for the disk (a crash may bring back the previous content,
+    // which the reset would have dropped anyway).
+    BrivonPrivate::replaceStoreFile(
+        commonInfoStore(this), g_commonInfoName, BrivonPrivate::initialCommonInfo(), false);
 }
 
 QString UserBehaviorInterface::getCommonInfo(const QString &key)

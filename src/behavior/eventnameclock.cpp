@@ -7,6 +7,9 @@ namespace {
 
 // Smaller steps of the wall clock against the monotonic one are adjustments, not a clock set back.
 const qint64 g_jumpThresholdMs = 1000;
+// Names further ahead of the wall clock than this were made under a wrong clock;
+// once it is right again, names follow it rather than stay in the future.
+const qint64 g_farAheadMs = 24 * 60 * 60 * 1000;
 
 } // namespace
 
@@ -22,6 +25,10 @@ qint64 EventNameClock::next(qint64 wallMs, qint64 monotonicMs)
     }
     m_offset = offset;
     m_started = true;
+    if (m_last - wallMs > g_farAheadMs) {
+        m_following = false;
+        m_last = wallMs - 1;
+    }
 
     qint64 candidate = wallMs;
     if (m_following) {

@@ -11,7 +11,10 @@ namespace BrivonPrivate {
 // one millisecond per event, and come back to it as soon as it overtakes them.
 // A wall clock set back (seen as a drop of the wall clock against the monotonic
 // clock) does not pull the names back either: they then follow the monotonic
-// clock from where they were until the wall clock has caught up.
+// clock from where they were until the wall clock has caught up. Only names more
+// than a day ahead of the wall clock (a clock that was wrong by days) give way:
+// the next name is the wall clock's again, so push order holds within a process
+// except across such a step.
 class EventNameClock
 {
 public:

@@ -5,6 +5,7 @@
 #include "logging_p.h"
 #include "storeclock_p.h"
 #include "storedirectory_p.h"
+#include "storestaging_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,6 @@ using BrivonPrivate::StoreQuota::Usage;
 namespace {
 
 const char g_eventPrefix[] = "event-";
-const time_t g_staleTemporarySeconds = 24 * 60 * 60;
 // A walk of more files than this leaves enough freed heap behind to hand back.
 const qint64 g_trimAfterFiles = 10000;
 // A running recorder shares its totals this often with the processes that start.
@@ -221,20 +221,13 @@ Ledger ledgerOf(const Ledger &header, const std::vector<Day> &days)
     return ledger;
 }
 
-// Removes the temporaries in the day that a writer left a day or more ago (and
-// does not hold locked): a live writer's temporary is younger by far.
+// Removes the temporaries an older writer left in the day and nobody holds.
 void removeStaleTemporaries(int dayFd)
 {
-    const time_t now = ::time(nullptr);
+    const qint64 now = ::time(nullptr);
     for (const QByteArray &name : BrivonPrivate::directoryEntries(dayFd)) {
-        if (!name.startsWith(BrivonPrivate::kStoreTemporaryPrefix))
-            continue;
-        Fd fd(::openat(dayFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat st;
-        if (fd.isOpen() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)
-            && st.st_uid == ::geteuid() && now - st.st_mtime > g_staleTemporarySeconds
-            && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
-            ::unlinkat(dayFd, name.constData(), 0);
+        if (name.startsWith(BrivonPrivate::kStoreTemporaryPrefix))
+            BrivonPrivate::removeIfStaleTemporary(dayFd, name.constData(), now);
     }
 }
 

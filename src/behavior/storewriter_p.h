@@ -2,10 +2,16 @@
 #ifndef BRIVON_STOREWRITER_P_H
 #define BRIVON_STOREWRITER_P_H
 
+#include "storedurability_p.h"
+#include "storefd_p.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QVector>
+
+#include <limits>
+#include <vector>
 
 // The one place where event files and the other entries of the store are
 // written. The store is writable by everybody (with the sticky bit), so every
@@ -24,37 +30,69 @@ QByteArray initialCommonInfo();
 // because something else (a link, another user's directory) is in its place.
 int openStoreDirectory(const QString &path, bool create, bool *unsafe, bool *created = nullptr);
 
-// Replaces the store's file name with exactly these bytes (mode 0666): written in
-// full to a temporary, checked, synced and renamed over the old one, which stays
-// as it was on any failure.
-bool replaceStoreFile(const QString &storePath, const char *name, const QByteArray &bytes);
-// Reads the store's file name when it is a plain file of this user.
-bool readStoreFile(const QString &storePath, const char *name, QByteArray *bytes);
+// Replaces the store's file name with exactly these bytes (mode 0644, writable by
+// its owner only): written in full to a temporary of the staging directory,
+// checked and renamed over the old one, which stays as it was on any failure. With
+// durable set the content is on disk before the rename and the rename after it;
+// without, nothing waits for the disk.
+bool replaceStoreFile(
+    const QString &storePath, const char *name, const QByteArray &bytes, bool durable = true);
+// The most of a store file that is read; a larger one is read that far.
+constexpr qint64 kStoreFileLimit = 1024 * 1024;
+// Reads the store's file name when it is a regular file of this user, opened
+// without following a link or blocking, up to kStoreFileLimit bytes, without the
+// NULs those end in (a sparse tail is not text). *replace (when given) is set when
+// the file should be replaced by a fresh one of these bytes: it had further links
+// (somebody else's name for it), was longer than the limit or ended in NULs.
+bool readStoreFile(
+    const QString &storePath, const char *name, QByteArray *bytes, bool *replace = nullptr);
 
-// Writes events into a store in groups: each event is staged in a temporary
-// of its own (written, size-checked and closed through its descriptor), then a
-// commit makes the whole group durable with one file-system sync, gives each
-// event its name in staging order (renames that never replace an entry) and
-// syncs the day directories. Not thread-safe: its owner serialises the calls.
+// Writes events into a store in groups: each event is staged in a temporary of
+// its own in the store's private staging directory (written, size-checked, mode
+// 0644, locked while it lives), then a commit gives each event its name in staging
+// order (renames that never replace an entry). How the names reach the disk is the
+// writer's Durability (Checkpoint by default: at once, made durable behind the
+// writer, checked after a crash). Not thread-safe: its owner serialises the calls.
 class StoreWriter
 {
 public:
     StoreWriter() = default;
     ~StoreWriter();
 
-    // Makes the recorder's own store ready: made when missing, mode 01777 set on
-    // the directory itself, temporaries of dead writers removed, later names kept
-    // after the store's newest event. When the store is later removed, it is made
-    // again the same way, with a fresh "CommonInfo". False when unusable.
+    // Makes the recorder's own store ready: made when missing (its parents 0755),
+    // mode 01777 set on the directory itself, stale temporaries removed, the events
+    // a crashed writer may have left cut checked, later names kept after the
+    // newest name its writers recorded (unless that lies more than a day ahead of
+    // the clock). Never walks the day directories. When the store is later
+    // removed, it is made again the same way, with a fresh "CommonInfo". False
+    // when unusable.
     bool prepare(const QString &path);
     // Events go to this store from now on (the recorder's path may be redirected).
     void setEventStore(const QString &path);
 
     // Stages one event's bytes; Written means staged, the commit gives the result.
+    // Past kMaxStaged staged events the group is committed on the way (the
+    // outcomes wait for the next commit), so descriptors stay few.
     Outcome stage(const QByteArray &bytes);
     // Names the staged events in order; one outcome each, appended to outcomes.
-    void commit(QVector<Outcome> *outcomes);
-    int stagedCount() const { return m_staged.size(); }
+    // Nothing in it waits for the disk past the monotonic deadlineMs: events that
+    // would have to (this writer's checkpoint marker not yet on disk, or no
+    // checkpoints at all) are dropped as write errors instead.
+    void commit(QVector<Outcome> *outcomes, qint64 deadlineMs = kNoDeadline);
+    static constexpr qint64 kNoDeadline = std::numeric_limits<qint64>::max();
+    int stagedCount() const { return int(m_staged.size() + size_t(m_committed.size())); }
+    static constexpr int kMaxStaged = 256;
+
+    void setDurability(Durability durability) { m_durability = durability; }
+    Durability durability() const { return m_durability; }
+    // Waits at most msecs for the events named so far to be durable; true when they
+    // are. The destructor waits kFinishMsecs.
+    bool finishDurability(int msecs);
+    static constexpr int kFinishMsecs = 250;
+
+    // Day directories and staging directories of somebody else's that were set
+    // aside so far.
+    quint64 setAsideCount() const { return m_setAside; }
 
     // The path of a fresh event name (its day directory made), or the path the
     // name would have when the day directory cannot be used.
@@ -77,6 +115,10 @@ private:
     void warnOnce();
     void logOnce(int cause, const QString &message);
     void discardStaged(QVector<Outcome> *outcomes, Outcome outcome);
+    void commitStaged(QVector<Outcome> *outcomes, qint64 deadlineMs);
+    void startCheckpoints();
+    bool ensureStaging();
+    void sweep();
 
     QString m_primaryPath;
     QString m_storePath;
@@ -92,7 +134,17 @@ private:
     qint64 m_badDayRetryAt = 0;
     bool m_dayTouched = false;
 
-    QVector<QByteArray> m_staged;
+    struct Staged
+    {
+        QByteArray name;
+        UniqueFd fd;
+    };
+    std::vector<Staged> m_staged;
+    QVector<Outcome> m_committed;
+    int m_stagingFd = -1;
+    Durability m_durability = Durability::Checkpoint;
+    Checkpointer m_checkpointer;
+    quint64 m_setAside = 0;
     bool m_warningDue = false;
     bool m_warned = false;
     QSet<int> m_logged;

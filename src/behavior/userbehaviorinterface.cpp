@@ -327,7 +327,8 @@ bool UserBehaviorInterface::drainBatch(qint64 deadline)
         }
     }
     QVector<Outcome> committed;
-    writer.commit(&committed);
+    writer.commit(&committed,
+        state->tearingDown.load() ? qMin(deadline, state->teardownDeadline.load()) : deadline);
     QVector<qint64> writtenSizes;
     for (int i = 0; i < staged.size(); ++i) {
         outcomes[staged.at(i)] = i < committed.size() ? committed.at(i) : Outcome::WriteError;
