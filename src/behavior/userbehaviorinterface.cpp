@@ -8,6 +8,7 @@
 #include "logging_p.h"
 #include "recorderstate_p.h"
 #include "recordingswitch_p.h"
+#include "storelimits_p.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,8 +19,11 @@
 #include <QVector>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <limits>
+#include <pthread.h>
 
 using BrivonPrivate::monotonicMs;
 using BrivonPrivate::Outcome;
@@ -32,6 +36,9 @@ const char g_storeWarning[] = "Warning: Brivon User behavior directory can not b
 const QString g_drainKey = QStringLiteral("config/RecorderDrainMsecs");
 const int g_defaultDrainMsecs = 3000;
 const int g_maxDrainMsecs = 10 * 60 * 1000;
+// What the teardown adds to its deadline for stopping the threads; a writer
+// still busy then (a sync that does not return) is left behind.
+const int g_stopGraceMsecs = 450;
 // A group commit takes at most this many events, or bytes, from the queue.
 const int g_batchEvents = 1024;
 const qint64 g_batchBytes = 8 * 1024 * 1024;
@@ -39,9 +46,8 @@ const qint64 g_noDeadline = std::numeric_limits<qint64>::max();
 
 // Guards the first computation of every recorder's brivon-clUsrBhv path.
 QMutex g_execPathMutex;
-// Recorders of this process that do not record; lets pushEvent skip the state
-// look-up in the common case.
-QBasicAtomicInt g_recordersOff = Q_BASIC_ATOMIC_INITIALIZER(0);
+// Set while the defunct recorder is made: its constructor touches nothing.
+thread_local bool t_makingDefunct = false;
 
 void printStoreWarning()
 {
@@ -60,22 +66,43 @@ int drainMsecsFrom(BrivonCommonSetting &setting)
     return qMin(value, g_maxDrainMsecs);
 }
 
-void count(RecorderState &state, Outcome outcome)
+enum class Fate { Written, WriteError, UnsafeDirectory, TooLarge, EventError };
+
+void count(RecorderState &state, Fate fate)
 {
-    switch (outcome) {
-    case Outcome::Written:
+    switch (fate) {
+    case Fate::Written:
         state.written.ref();
         break;
-    case Outcome::WriteError:
+    case Fate::WriteError:
         state.droppedWriteError.ref();
         break;
-    case Outcome::UnsafeDirectory:
+    case Fate::UnsafeDirectory:
         state.droppedUnsafeDirectory.ref();
+        break;
+    case Fate::TooLarge:
+        state.droppedTooLarge.ref();
+        break;
+    case Fate::EventError:
+        state.droppedEventError.ref();
         break;
     }
 }
 
-// Counts a thread inside run() for the life of the object.
+Fate fateOf(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Written:
+        return Fate::Written;
+    case Outcome::UnsafeDirectory:
+        return Fate::UnsafeDirectory;
+    case Outcome::WriteError:
+        break;
+    }
+    return Fate::WriteError;
+}
+
+// Counts a thread inside the writer loop or run() for the life of the object.
 class RunnerScope
 {
 public:
@@ -105,12 +132,354 @@ void prepareQuota(RecorderState &state, const QString &storeDir)
     state.preparedStore = storeDir;
 }
 
+// The store the next batch goes to, through the recorder's virtual getter (a
+// host's subclass may move its events). False once the recorder is gone.
+bool storeDirOf(RecorderState &state, QString *storeDir)
+{
+    std::lock_guard<std::mutex> life(state.lifeMutex);
+    if (state.abandoned.load())
+        return false;
+    QMutexLocker locker(state.storePathMutex);
+    *storeDir = const_cast<UserBehaviorInterface *>(state.recorder)->getStoreDataDir();
+    return true;
+}
+
+// The serialised size of one event by the writer's running estimate: what the
+// host's threads use to bound the queue without serialising.
+void learnSize(RecorderState &state, qint64 bytes)
+{
+    const qint64 before = state.eventBytesEstimate.load(std::memory_order_relaxed);
+    state.eventBytesEstimate.store(
+        qMax<qint64>(1, before - before / 8 + bytes / 8 + (bytes > before ? 1 : 0)),
+        std::memory_order_relaxed);
+}
+
+// One event's file content, the indented JSON of saveToEventFile. False when the
+// host's toJsonObject() threw: the library never lets that reach the host.
+bool serialise(const UsrBehv_Event *event, QByteArray *json)
+{
+    try {
+        *json = QJsonDocument(event->toJsonObject()).toJson(QJsonDocument::Indented);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void logOnce(std::atomic<bool> &logged, const char *text, qint64 number)
+{
+    if (!logged.exchange(true))
+        qCWarning(BrivonPrivate::lcRecorder, text, static_cast<long long>(number));
+}
+
+// Takes up to one group of events from the queue, writes them and counts them.
+// Reaches the recorder object only through storeDirOf(). False when nothing was
+// taken (empty queue, deadline passed, recorder gone).
+bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
+{
+    RecorderState &state = *statePtr;
+    std::unique_lock<std::mutex> writerLocker(state.writerMutex);
+    QString storeDir;
+    if (!storeDirOf(state, &storeDir))
+        return false;
+    QVector<UsrBehv_Event *> batch;
+    {
+        std::lock_guard<std::mutex> locker(state.queueMutex);
+        const int n = int(qMin<size_t>(state.queue.size(), g_batchEvents));
+        if (n == 0)
+            return false;
+        batch.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            batch.append(state.queue.front());
+            state.queue.pop_front();
+        }
+        state.inHand += n;
+    }
+    BrivonPrivate::StoreWriter &writer = state.writer;
+    writer.setEventStore(storeDir);
+    prepareQuota(state, storeDir);
+
+    // Serialised once, straight into the bytes of the file, then staged; the
+    // commit names them in order.
+    QVector<Fate> fates(batch.size(), Fate::Written);
+    QVector<int> staged;
+    QVector<qint64> stagedBytes;
+    int taken = 0;
+    qint64 bytes = 0;
+    for (; taken < batch.size() && bytes < g_batchBytes; ++taken) {
+        qint64 until = deadline;
+        {
+            std::lock_guard<std::mutex> locker(state.queueMutex);
+            if (state.stopping)
+                until = qMin(until, state.teardownDeadline);
+        }
+        if (until != g_noDeadline && monotonicMs() >= until)
+            break;
+        QByteArray json;
+        if (!serialise(batch.at(taken), &json)) {
+            fates[taken] = Fate::EventError;
+            continue;
+        }
+        bytes += json.size();
+        learnSize(state, json.size());
+        if (!state.quota->admits(json.size())) {
+            fates[taken] = Fate::TooLarge;
+            continue;
+        }
+        const Outcome outcome = writer.stage(json);
+        fates[taken] = fateOf(outcome);
+        if (outcome == Outcome::Written) {
+            staged.append(taken);
+            stagedBytes.append(json.size());
+        }
+    }
+    QVector<Outcome> committed;
+    writer.commit(&committed);
+    qint64 writtenBytes = 0;
+    for (int i = 0; i < staged.size(); ++i) {
+        fates[staged.at(i)] = fateOf(i < committed.size() ? committed.at(i) : Outcome::WriteError);
+        if (fates.at(staged.at(i)) == Fate::Written)
+            writtenBytes += stagedBytes.at(i);
+    }
+    if (writtenBytes > 0)
+        state.quota->added(
+            storeDir, BrivonPrivate::StoreQuota::dayNameOf(QDate::currentDate()), writtenBytes);
+    const bool warn = writer.takeWarning();
+    writerLocker.unlock();
+
+    if (warn)
+        printStoreWarning();
+    // Counted and logged before the events go: a host may end its process as
+    // soon as it sees them destroyed.
+    const qint64 tooLarge = std::count(fates.cbegin(), fates.cbegin() + taken, Fate::TooLarge);
+    if (tooLarge > 0)
+        logOnce(state.tooLargeLogged, "events dropped: larger than the limit of %lld bytes",
+            state.quota->limits().maxEventBytes);
+    const qint64 failed = std::count(fates.cbegin(), fates.cbegin() + taken, Fate::EventError);
+    if (failed > 0)
+        logOnce(state.eventErrorLogged,
+            "%lld events dropped: their toJsonObject() threw an exception", failed);
+    bool gone = state.abandoned.load();
+    if (!gone) {
+        for (int i = 0; i < taken; ++i)
+            count(state, fates.at(i));
+    }
+    for (int i = 0; i < taken; ++i)
+        delete batch.at(i);
+    std::unique_lock<std::mutex> locker(state.queueMutex);
+    gone = state.abandoned.load();
+    if (gone) {
+        // The teardown has counted this group and returned; nobody writes the rest.
+        locker.unlock();
+        for (int i = taken; i < batch.size(); ++i)
+            delete batch.at(i);
+        return false;
+    }
+    // What the deadline or the size limit left goes back to the front, in order.
+    for (int i = batch.size() - 1; i >= taken; --i)
+        state.queue.push_front(batch.at(i));
+    state.inHand -= batch.size();
+    if (state.queue.empty() && state.inHand == 0)
+        state.idleCv.notify_all();
+    return taken > 0;
+}
+
+// The writer thread's body.
+void writerLoop(const std::shared_ptr<RecorderState> &state)
+{
+    // A file-size limit (RLIMIT_FSIZE) makes a write fail with EFBIG here instead
+    // of ending the host through SIGXFSZ.
+    sigset_t fileSize;
+    sigemptyset(&fileSize);
+    sigaddset(&fileSize, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &fileSize, nullptr);
+
+    RunnerScope scope(state);
+    struct ExitNote
+    {
+        RecorderState &state;
+        ~ExitNote()
+        {
+            std::lock_guard<std::mutex> locker(state.queueMutex);
+            state.workerExited = true;
+            state.stopCv.notify_all();
+        }
+    } exitNote { *state };
+    if (state->recording) {
+        QString storeDir;
+        if (!storeDirOf(*state, &storeDir))
+            return;
+        std::lock_guard<std::mutex> writerLocker(state->writerMutex);
+        prepareQuota(*state, storeDir);
+    }
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> locker(state->queueMutex);
+            state->queueCv.wait(
+                locker, [&state] { return !state->queue.empty() || state->stopping; });
+            if (state->abandoned.load())
+                return;
+            if (state->stopping
+                && (state->queue.empty() || monotonicMs() >= state->teardownDeadline))
+                return;
+        }
+        // Written outside the queue lock: pushEvent never waits for the disk.
+        drainOnce(state, g_noDeadline);
+    }
+}
+
+// Starts the writer thread unless it runs. False when no thread can be started
+// (a thread limit): the caller writes on its own thread then.
+bool startWriter(const std::shared_ptr<RecorderState> &state)
+{
+    std::lock_guard<std::mutex> locker(state->queueMutex);
+    state->workerDue.store(false);
+    if (state->worker)
+        return true;
+    if (state->abandoned.load())
+        return false;
+    QThread *thread = QThread::create([state] { writerLoop(state); });
+    thread->start(QThread::InheritPriority);
+    if (!thread->isRunning() && !thread->isFinished()) {
+        delete thread;
+        return false;
+    }
+    state->worker = thread;
+    return true;
+}
+
+bool waitForRunners(RecorderState &state, qint64 until)
+{
+    std::unique_lock<std::mutex> lock(state.runnerMutex);
+    for (;;) {
+        if (state.runners == 0)
+            return true;
+        const qint64 remaining = until - monotonicMs();
+        if (remaining <= 0)
+            return false;
+        state.runnerDone.wait_for(lock, std::chrono::milliseconds(remaining));
+    }
+}
+
+// The teardown; returns whether a writer had to be left behind.
+bool stopWriting(const std::shared_ptr<RecorderState> &state, UserBehaviorInterface *recorder)
+{
+    const qint64 deadline = monotonicMs() + state->drainMsecs;
+    QThread *worker = nullptr;
+    bool needWriter = false;
+    // Before the stop: an event's toJsonObject() may watch for it on either thread.
+    if (!state->ghostThread)
+        recorder->requestInterruption();
+    {
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        if (state->stopping && state->teardownDeadline != g_noDeadline && !state->worker
+            && state->queue.empty())
+            return false;
+        state->stopping = true;
+        state->teardownDeadline = deadline;
+        worker = state->worker;
+        needWriter = !state->queue.empty() && !worker && state->recording;
+        state->workerDue.store(false);
+    }
+    state->queueCv.notify_all();
+    state->stopCv.notify_all();
+    if (worker)
+        worker->requestInterruption();
+    if (needWriter) {
+        // The queue of a recorder whose thread never ran, written until the
+        // deadline on a thread of its own, so that a stuck disk cannot hold this one.
+        if (startWriter(state)) {
+            std::lock_guard<std::mutex> locker(state->queueMutex);
+            worker = state->worker;
+        } else {
+            while (monotonicMs() < deadline && drainOnce(state, deadline)) { }
+        }
+    }
+    // run() returns once the writer has; it writes itself only when no thread
+    // could be started, and then this waits for the event in hand.
+    if (!state->ghostThread) {
+        recorder->quit();
+        recorder->wait(
+            QDeadlineTimer(qMax<qint64>(0, deadline + g_stopGraceMsecs - monotonicMs())));
+    }
+    const bool finished = waitForRunners(*state, deadline + g_stopGraceMsecs);
+    if (!finished) {
+        {
+            std::lock_guard<std::mutex> life(state->lifeMutex);
+            state->abandoned.store(true);
+        }
+        state->stopCv.notify_all();
+        if (!state->ghostThread)
+            recorder->wait();
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        state->droppedAtTeardown.fetchAndAddRelaxed(quint64(qMax(state->inHand, 0)));
+        qCWarning(BrivonPrivate::lcRecorder,
+            "the writer did not finish within the teardown deadline of %d ms; "
+            "its %d events in hand are counted as dropped",
+            state->drainMsecs, state->inHand);
+    }
+    if (worker) {
+        // A thread left behind still runs on its object; it is never destroyed.
+        if (finished && worker->wait(g_stopGraceMsecs))
+            delete worker;
+        else
+            BrivonPrivate::keepForever(worker);
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        state->worker = nullptr;
+    }
+
+    std::deque<UsrBehv_Event *> left;
+    {
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        left.swap(state->queue);
+    }
+    if (!left.empty()) {
+        state->droppedAtTeardown.fetchAndAddRelaxed(quint64(left.size()));
+        qCWarning(BrivonPrivate::lcRecorder,
+            "%d queued events dropped unwritten at the teardown deadline of %d ms",
+            int(left.size()), state->drainMsecs);
+    }
+    for (UsrBehv_Event *event : left)
+        delete event;
+    return !finished;
+}
+
 } // namespace
+
+namespace BrivonPrivate {
+
+void stopRecorder(UserBehaviorInterface *recorder)
+{
+    if (const std::shared_ptr<RecorderState> state = stateOf(recorder))
+        stopWriting(state, recorder);
+}
+
+UserBehaviorInterface *makeDefunctRecorder()
+{
+    t_makingDefunct = true;
+    auto *recorder = new UserBehaviorInterface();
+    t_makingDefunct = false;
+    return recorder;
+}
+
+} // namespace BrivonPrivate
 
 UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior(nullptr)
 {
     const std::shared_ptr<RecorderState> state = BrivonPrivate::createState(this);
+    state->storePathMutex = &m_queueMutex;
+    state->quota.reset(new BrivonPrivate::StoreQuota::Tracker(StoreLimits()));
+    if (t_makingDefunct) {
+        m_bQuit = true;
+        state->stopping = true;
+        m_pUserBehavior = new BrivonUserBehavior(UsrBehv_CommonInfo());
+        return;
+    }
     state->drainMsecs = drainMsecsFrom(m_commonSetting);
+    const BrivonPrivate::StoreLimitsSetting::QueueLimits queue
+        = BrivonPrivate::StoreLimitsSetting::readQueue(m_commonSetting);
+    state->maxQueueEvents = queue.maxEvents;
+    state->maxQueueBytes = queue.maxBytes;
     const BrivonPrivate::RecordingSwitch::Decision decision
         = BrivonPrivate::RecordingSwitch::decide(
             BrivonPrivate::RecordingSwitch::gather(m_commonSetting));
@@ -118,7 +487,6 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
     state->quota.reset(new BrivonPrivate::StoreQuota::Tracker(
         BrivonPrivate::StoreLimitsSetting::read(m_commonSetting)));
     if (!state->recording) {
-        g_recordersOff.ref();
         qCInfo(BrivonPrivate::lcRecorder,
             "recording is switched off (%s): events are destroyed unwritten",
             qPrintable(BrivonPrivate::RecordingSwitch::sourceName(decision.source)));
@@ -134,44 +502,20 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
 UserBehaviorInterface::~UserBehaviorInterface()
 {
     const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
-    const qint64 deadline = monotonicMs() + state->drainMsecs;
     {
         QMutexLocker locker(&m_queueMutex);
         m_bQuit = true;
-        state->teardownDeadline.store(deadline);
-        state->tearingDown.store(true);
-        requestInterruption();
-        m_queueCondition.wakeAll();
     }
-    // The recorder thread writes what is queued until the deadline; the event in
-    // hand is always finished, so this waits for it without time limit.
-    quit();
-    wait();
-    {
-        std::unique_lock<std::mutex> lock(state->runnerMutex);
-        state->runnerDone.wait(lock, [&state] { return state->runners == 0; });
+    const bool leftBehind = stopWriting(state, this);
+    if (leftBehind) {
+        // The writer left behind may still run a host's toJsonObject(), which may use it.
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        state->orphanBehavior = m_pUserBehavior;
+    } else {
+        // Kept until the queue is written: a host's event may use it in toJsonObject().
+        delete m_pUserBehavior;
     }
-    // A recorder whose thread never ran writes its queue here, on the destroying thread.
-    while (monotonicMs() < deadline && drainBatch(deadline)) { }
-
-    QList<UsrBehv_Event *> left;
-    {
-        QMutexLocker locker(&m_queueMutex);
-        left.swap(m_eventList);
-    }
-    if (!left.isEmpty()) {
-        state->droppedAtTeardown.fetchAndAddRelaxed(quint64(left.size()));
-        qCWarning(BrivonPrivate::lcRecorder,
-            "%d queued events dropped unwritten at the teardown deadline "
-            "of %d ms",
-            left.size(), state->drainMsecs);
-    }
-    qDeleteAll(left);
-    // Kept until the queue is written: a host's event may use it in toJsonObject().
-    delete m_pUserBehavior;
     m_pUserBehavior = nullptr;
-    if (!state->recording)
-        g_recordersOff.deref();
     BrivonPrivate::removeState(this);
 }
 
@@ -179,29 +523,47 @@ void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
 {
     if (!event)
         return;
-    if (g_recordersOff.loadAcquire() != 0) {
-        const auto state = BrivonPrivate::stateOf(this);
-        if (state && !state->recording) {
-            state->droppedRecordingOff.ref();
-            delete event;
-            return;
-        }
+    RecorderState *state = BrivonPrivate::liveStateOf(this);
+    if (!state) {
+        delete event;
+        return;
     }
-    m_queueMutex.lock();
-    if (m_bQuit) {
-        m_queueMutex.unlock();
+    if (!state->recording) {
+        state->droppedRecordingOff.ref();
+        delete event;
+        return;
+    }
+    if (state->workerDue.load(std::memory_order_relaxed)) {
+        // A forked child's first push: the parent's writer thread is not here.
+        if (const std::shared_ptr<RecorderState> shared = BrivonPrivate::stateOf(this))
+            startWriter(shared);
+    }
+    std::unique_lock<std::mutex> locker(state->queueMutex);
+    if (state->stopping) {
+        locker.unlock();
         // Teardown has begun: nothing would write it.
-        if (const auto state = BrivonPrivate::stateOf(this))
-            state->droppedAtTeardown.ref();
+        state->droppedAtTeardown.ref();
+        delete event;
+        return;
+    }
+    const qint64 queued = qint64(state->queue.size());
+    if (queued >= state->maxQueueEvents
+        || (queued + 1) * state->eventBytesEstimate.load(std::memory_order_relaxed)
+            > state->maxQueueBytes) {
+        locker.unlock();
+        state->droppedQueueFull.ref();
+        logOnce(state->queueFullLogged,
+            "the queue is full (%lld events): events are dropped until the writer catches up",
+            queued);
         delete event;
         return;
     }
     // The writer waits only on an empty queue; the wake goes outside the lock.
-    const bool wasEmpty = m_eventList.isEmpty();
-    m_eventList.append(event);
-    m_queueMutex.unlock();
+    const bool wasEmpty = queued == 0;
+    state->queue.push_back(event);
+    locker.unlock();
     if (wasEmpty)
-        m_queueCondition.wakeAll();
+        state->queueCv.notify_one();
 }
 
 QString &UserBehaviorInterface::getStoreDataDir()
@@ -237,7 +599,7 @@ void UserBehaviorInterface::setStoreDirPath(const QString &path)
     }
     bool prepared = false;
     {
-        QMutexLocker locker(&state->writerMutex);
+        std::lock_guard<std::mutex> locker(state->writerMutex);
         prepared = state->writer.prepare(path);
     }
     if (!prepared)
@@ -264,7 +626,7 @@ QString UserBehaviorInterface::generateEventFileName()
     bool warn = false;
     QString path;
     {
-        QMutexLocker locker(&state->writerMutex);
+        std::lock_guard<std::mutex> locker(state->writerMutex);
         state->writer.setEventStore(storeDir);
         path = state->writer.nextEventPath(&usable);
         warn = state->writer.takeWarning();
@@ -277,89 +639,7 @@ QString UserBehaviorInterface::generateEventFileName()
 bool UserBehaviorInterface::drainBatch(qint64 deadline)
 {
     const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
-    QMutexLocker writerLocker(&state->writerMutex);
-    QVector<UsrBehv_Event *> batch;
-    QString storeDir;
-    {
-        QMutexLocker locker(&m_queueMutex);
-        if (m_eventList.isEmpty())
-            return false;
-        const int n = qMin(m_eventList.size(), g_batchEvents);
-        batch.reserve(n);
-        for (int i = 0; i < n; ++i)
-            batch.append(m_eventList.takeFirst());
-        state->inHand += n;
-        storeDir = getStoreDataDir();
-    }
-    BrivonPrivate::StoreWriter &writer = state->writer;
-    writer.setEventStore(storeDir);
-    prepareQuota(*state, storeDir);
-
-    // Serialised once, straight into the bytes of the file (the indented JSON the
-    // event's saveToEventFile writes), then staged; the commit names them in order.
-    QVector<Outcome> outcomes(batch.size(), Outcome::Written);
-    QVector<int> staged;
-    QVector<qint64> stagedBytes;
-    QVector<bool> tooLarge(batch.size(), false);
-    int taken = 0;
-    qint64 bytes = 0;
-    for (; taken < batch.size() && bytes < g_batchBytes; ++taken) {
-        qint64 until = deadline;
-        if (state->tearingDown.load())
-            until = qMin(until, state->teardownDeadline.load());
-        if (until != g_noDeadline && monotonicMs() >= until)
-            break;
-        const QByteArray json
-            = QJsonDocument(batch.at(taken)->toJsonObject()).toJson(QJsonDocument::Indented);
-        bytes += json.size();
-        if (!state->quota->admits(json.size())) {
-            tooLarge[taken] = true;
-            continue;
-        }
-        outcomes[taken] = writer.stage(json);
-        if (outcomes.at(taken) == Outcome::Written) {
-            staged.append(taken);
-            stagedBytes.append(json.size());
-        }
-    }
-    QVector<Outcome> committed;
-    writer.commit(&committed);
-    qint64 writtenBytes = 0;
-    for (int i = 0; i < staged.size(); ++i) {
-        outcomes[staged.at(i)] = i < committed.size() ? committed.at(i) : Outcome::WriteError;
-        if (outcomes.at(staged.at(i)) == Outcome::Written)
-            writtenBytes += stagedBytes.at(i);
-    }
-    if (writtenBytes > 0)
-        state->quota->added(
-            storeDir, BrivonPrivate::StoreQuota::dayNameOf(QDate::currentDate()), writtenBytes);
-    const bool warn = writer.takeWarning();
-    writerLocker.unlock();
-
-    if (warn)
-        printStoreWarning();
-    // Logged before the events go: a host may end its process as soon as it sees
-    // them destroyed.
-    const int tooLargeCount = int(std::count(tooLarge.cbegin(), tooLarge.cend(), true));
-    if (tooLargeCount > 0 && !state->tooLargeLogged.exchange(true))
-        qCWarning(BrivonPrivate::lcRecorder,
-            "%d events dropped: larger than the limit of %lld bytes", tooLargeCount,
-            static_cast<long long>(state->quota->limits().maxEventBytes));
-    for (int i = 0; i < taken; ++i) {
-        if (tooLarge.at(i))
-            state->droppedTooLarge.ref();
-        else
-            count(*state, outcomes.at(i));
-        delete batch.at(i);
-    }
-    QMutexLocker locker(&m_queueMutex);
-    // What the deadline or the size limit left goes back to the front, in order.
-    for (int i = batch.size() - 1; i >= taken; --i)
-        m_eventList.prepend(batch.at(i));
-    state->inHand -= batch.size();
-    if (m_eventList.isEmpty() && state->inHand == 0)
-        state->idle.wakeAll();
-    return taken > 0;
+    return state && drainOnce(state, deadline);
 }
 
 void UserBehaviorInterface::run()
@@ -368,49 +648,50 @@ void UserBehaviorInterface::run()
     if (!state)
         return;
     RunnerScope scope(state);
-    if (state->recording) {
-        QString storeDir;
-        {
-            QMutexLocker locker(&m_queueMutex);
-            storeDir = getStoreDataDir();
-        }
-        QMutexLocker writerLocker(&state->writerMutex);
-        prepareQuota(*state, storeDir);
+    {
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        if (state->stopping)
+            return;
+        state->workerWanted = true;
+        if (QThread::currentThread() == this)
+            state->ownThreadStarted = true;
     }
-    for (;;) {
-        {
-            QMutexLocker locker(&m_queueMutex);
-            while (m_eventList.isEmpty() && !m_bQuit)
-                m_queueCondition.wait(&m_queueMutex);
-            if (m_bQuit
-                && (m_eventList.isEmpty() || monotonicMs() >= state->teardownDeadline.load()))
-                return;
-        }
-        // Written outside the queue lock: pushEvent never waits for the disk.
-        drainBatch(g_noDeadline);
+    // The events are written on a thread of the recorder's state, which the
+    // teardown can leave behind when the disk does not return; this one only
+    // waits for the stop.
+    if (!startWriter(state)) {
+        writerLoop(state);
+        return;
     }
+    std::unique_lock<std::mutex> locker(state->queueMutex);
+    state->stopCv.wait(locker,
+        [&state] { return (state->stopping && state->workerExited) || state->abandoned.load(); });
 }
 
 bool UserBehaviorInterface::flush(int msecs)
 {
     const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
     const qint64 deadline = monotonicMs() + qMax(msecs, 0);
-    bool runnerActive = isRunning();
-    if (!runnerActive) {
+    bool writerActive = false;
+    {
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        writerActive = state->worker != nullptr;
+    }
+    if (!writerActive) {
         std::lock_guard<std::mutex> lock(state->runnerMutex);
-        runnerActive = state->runners > 0;
+        writerActive = state->runners > 0;
     }
-    if (!runnerActive) {
-        while (monotonicMs() < deadline && drainBatch(deadline)) { }
+    if (!writerActive) {
+        while (monotonicMs() < deadline && drainOnce(state, deadline)) { }
     }
-    QMutexLocker locker(&m_queueMutex);
+    std::unique_lock<std::mutex> locker(state->queueMutex);
     for (;;) {
-        if (m_eventList.isEmpty() && state->inHand == 0)
+        if (state->queue.empty() && state->inHand == 0)
             return true;
         const qint64 remaining = deadline - monotonicMs();
         if (remaining <= 0)
             return false;
-        state->idle.wait(&m_queueMutex, QDeadlineTimer(remaining));
+        state->idleCv.wait_for(locker, std::chrono::milliseconds(remaining));
     }
 }
 
@@ -424,6 +705,8 @@ UsrBehv_EventCounters UserBehaviorInterface::eventCounters()
         counters.droppedUnsafeDirectory = state->droppedUnsafeDirectory.loadAcquire();
         counters.droppedTooLarge = state->droppedTooLarge.loadAcquire();
         counters.droppedRecordingOff = state->droppedRecordingOff.loadAcquire();
+        counters.droppedQueueFull = state->droppedQueueFull.loadAcquire();
+        counters.droppedEventError = state->droppedEventError.loadAcquire();
     }
     return counters;
 }

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "UserBehaviorManager.h"
 
+#include "recorderstate_p.h"
+
 #include <QMutexLocker>
 #include <QWaitCondition>
+
+#include <atomic>
 
 UserBehaviorManager *UserBehaviorManager::m_pInstance = nullptr;
 QMutex UserBehaviorManager::m_mutex;
@@ -14,22 +18,60 @@ namespace {
 bool g_creating = false;
 QWaitCondition g_created;
 
+// The process-wide manager, its running recorder (so that getInterface() returns
+// it without the mutex), and whether the manager has been destroyed at exit.
+std::atomic<UserBehaviorManager *> g_singleton { nullptr };
+std::atomic<UserBehaviorInterface *> g_running { nullptr };
+std::atomic<bool> g_singletonGone { false };
+// Guarded by the manager's mutex; made once, never destroyed.
+UserBehaviorInterface *g_defunct = nullptr;
+
+UserBehaviorInterface *defunctRecorder()
+{
+    if (!g_defunct)
+        g_defunct = BrivonPrivate::makeDefunctRecorder();
+    return g_defunct;
+}
+
 } // namespace
 
 UserBehaviorManager::UserBehaviorManager() : QObject(nullptr), m_pInterface(nullptr) { }
 
 UserBehaviorManager::~UserBehaviorManager()
 {
-    if (m_pInterface) {
-        delete m_pInterface;
+    UserBehaviorInterface *recorder = nullptr;
+    {
+        QMutexLocker locker(&m_mutex);
+        recorder = m_pInterface;
         m_pInterface = nullptr;
+        if (this == g_singleton.load()) {
+            g_running.store(nullptr);
+            g_singletonGone.store(true);
+        }
     }
+    if (!recorder)
+        return;
+    BrivonPrivate::RecorderState *state = BrivonPrivate::liveStateOf(recorder);
+    if (state && state->ghostThread) {
+        // A forked child's recorder: its QThread belongs to the parent's thread.
+        BrivonPrivate::stopRecorder(recorder);
+        BrivonPrivate::keepForever(recorder);
+        return;
+    }
+    delete recorder;
 }
 
 UserBehaviorManager *UserBehaviorManager::getInstance()
 {
     static UserBehaviorManager instance;
-    m_pInstance = &instance;
+    static const bool published = [] {
+        g_singleton.store(&instance);
+        return true;
+    }();
+    Q_UNUSED(published)
+    // Written only when it differs, so that callers on many threads share the line.
+    if (__atomic_load_n(&m_pInstance, __ATOMIC_RELAXED) != &instance)
+        __atomic_store_n(&m_pInstance, &instance, __ATOMIC_RELEASE);
     return &instance;
 }
 
@@ -52,15 +94,34 @@ UserBehaviorInterface *UserBehaviorManager::ensureInterface()
 
 UserBehaviorInterface *UserBehaviorManager::getInterface()
 {
+    const bool singleton = this == g_singleton.load(std::memory_order_relaxed);
+    if (singleton) {
+        if (UserBehaviorInterface *recorder = g_running.load(std::memory_order_acquire))
+            return recorder;
+    }
     QMutexLocker locker(&m_mutex);
+    if (singleton && g_singletonGone.load())
+        return defunctRecorder();
     UserBehaviorInterface *recorder = ensureInterface();
-    if (!recorder->isRunning())
+    BrivonPrivate::RecorderState *state = BrivonPrivate::liveStateOf(recorder);
+    // In a forked child of a recording host the QThread looks running; its first
+    // push starts the child's own writer.
+    if (!state->ghostThread && !recorder->isRunning()) {
+        {
+            std::lock_guard<std::mutex> queueLocker(state->queueMutex);
+            state->ownThreadStarted = true;
+        }
         recorder->start(QThread::InheritPriority);
+    }
+    if (singleton)
+        g_running.store(recorder, std::memory_order_release);
     return recorder;
 }
 
 UserBehaviorInterface *UserBehaviorManager::getCommonInterface()
 {
     QMutexLocker locker(&m_mutex);
+    if (this == g_singleton.load() && g_singletonGone.load())
+        return defunctRecorder();
     return ensureInterface();
 }
