@@ -33,10 +33,18 @@ void updateSole()
 {
     g_soleRecorder.store(nullptr, std::memory_order_release);
     g_soleState.store(nullptr, std::memory_order_release);
-    if (g_registry.size() != 1)
+    const BrivonPrivate::RecorderState *sole = nullptr;
+    for (const auto &state : qAsConst(g_registry)) {
+        if (state->defunct)
+            continue;
+        if (sole)
+            return;
+        sole = state.get();
+    }
+    if (!sole)
         return;
-    g_soleState.store(g_registry.cbegin().value().get(), std::memory_order_release);
-    g_soleRecorder.store(g_registry.cbegin().key(), std::memory_order_release);
+    g_soleState.store(const_cast<BrivonPrivate::RecorderState *>(sole), std::memory_order_release);
+    g_soleRecorder.store(sole->recorder, std::memory_order_release);
 }
 
 // A fork copies only the thread that called it. The handlers take every lock the
@@ -69,6 +77,7 @@ std::shared_ptr<BrivonPrivate::RecorderState> childCopy(const BrivonPrivate::Rec
 {
     auto fresh = std::make_shared<BrivonPrivate::RecorderState>();
     fresh->recorder = old.recorder;
+    fresh->defunct = old.defunct;
     fresh->storePathMutex = old.storePathMutex;
     fresh->stopping = old.stopping;
     fresh->workerWanted = old.workerWanted;
@@ -117,11 +126,12 @@ RecorderState::~RecorderState()
     delete orphanBehavior;
 }
 
-std::shared_ptr<RecorderState> createState(const UserBehaviorInterface *recorder)
+std::shared_ptr<RecorderState> createState(const UserBehaviorInterface *recorder, bool defunct)
 {
     registerForkHandlers();
     auto state = std::make_shared<RecorderState>();
     state->recorder = recorder;
+    state->defunct = defunct;
     std::lock_guard<std::mutex> locker(g_registryMutex);
     g_registry.insert(recorder, state);
     updateSole();

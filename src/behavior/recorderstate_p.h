@@ -35,6 +35,7 @@ struct RecorderState
     RecorderState &operator=(const RecorderState &) = delete;
 
     const UserBehaviorInterface *recorder = nullptr;
+    bool defunct = false; // records nothing: not the process's one recorder
     // The recorder's documented queue mutex, which guards its store path.
     QMutex *storePathMutex = nullptr;
 
@@ -110,7 +111,7 @@ struct RecorderState
     QString preparedStore;
 };
 
-std::shared_ptr<RecorderState> createState(const UserBehaviorInterface *recorder);
+std::shared_ptr<RecorderState> createState(const UserBehaviorInterface *recorder, bool defunct);
 std::shared_ptr<RecorderState> stateOf(const UserBehaviorInterface *recorder);
 // The state of a live recorder without taking the registry's lock in the common
 // case (one recorder in the process); valid while the recorder lives.

@@ -166,6 +166,37 @@ bool serialise(const UsrBehv_Event *event, QByteArray *json)
     }
 }
 
+// Blocks SIGXFSZ while events are written, so that a file-size limit
+// (RLIMIT_FSIZE) makes a write fail with EFBIG, a counted write error, instead of
+// ending the host. On a host's thread (flush(), the teardown of a recorder that
+// never ran) the signal raised meanwhile is taken and the mask restored.
+class FileSizeSignalGuard
+{
+public:
+    FileSizeSignalGuard()
+    {
+        sigemptyset(&m_set);
+        sigaddset(&m_set, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &m_set, &m_old);
+        m_wasBlocked = sigismember(&m_old, SIGXFSZ) == 1;
+    }
+    ~FileSizeSignalGuard()
+    {
+        if (m_wasBlocked)
+            return;
+        const timespec zero = { 0, 0 };
+        while (sigtimedwait(&m_set, nullptr, &zero) == SIGXFSZ) { }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    FileSizeSignalGuard(const FileSizeSignalGuard &) = delete;
+    FileSizeSignalGuard &operator=(const FileSizeSignalGuard &) = delete;
+
+private:
+    sigset_t m_set;
+    sigset_t m_old;
+    bool m_wasBlocked = false;
+};
+
 void logOnce(std::atomic<bool> &logged, const char *text, qint64 number)
 {
     if (!logged.exchange(true))
@@ -178,6 +209,7 @@ void logOnce(std::atomic<bool> &logged, const char *text, qint64 number)
 bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
 {
     RecorderState &state = *statePtr;
+    const FileSizeSignalGuard fileSizeGuard;
     std::unique_lock<std::mutex> writerLocker(state.writerMutex);
     QString storeDir;
     if (!storeDirOf(state, &storeDir))
@@ -287,8 +319,7 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
 // The writer thread's body.
 void writerLoop(const std::shared_ptr<RecorderState> &state)
 {
-    // A file-size limit (RLIMIT_FSIZE) makes a write fail with EFBIG here instead
-    // of ending the host through SIGXFSZ.
+    // Blocked for the thread's life: see FileSizeSignalGuard.
     sigset_t fileSize;
     sigemptyset(&fileSize);
     sigaddset(&fileSize, SIGXFSZ);
@@ -466,7 +497,7 @@ UserBehaviorInterface *makeDefunctRecorder()
 
 UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior(nullptr)
 {
-    const std::shared_ptr<RecorderState> state = BrivonPrivate::createState(this);
+    const std::shared_ptr<RecorderState> state = BrivonPrivate::createState(this, t_makingDefunct);
     state->storePathMutex = &m_queueMutex;
     state->quota.reset(new BrivonPrivate::StoreQuota::Tracker(StoreLimits()));
     if (t_makingDefunct) {
@@ -676,6 +707,9 @@ bool UserBehaviorInterface::flush(int msecs)
     {
         std::lock_guard<std::mutex> locker(state->queueMutex);
         writerActive = state->worker != nullptr;
+        // The recorder's thread starts the writer (or writes itself) soon.
+        if (!state->ghostThread && !state->stopping && isRunning())
+            writerActive = true;
     }
     if (!writerActive) {
         std::lock_guard<std::mutex> lock(state->runnerMutex);

@@ -23,13 +23,12 @@ QWaitCondition g_created;
 std::atomic<UserBehaviorManager *> g_singleton { nullptr };
 std::atomic<UserBehaviorInterface *> g_running { nullptr };
 std::atomic<bool> g_singletonGone { false };
-// Guarded by the manager's mutex; made once, never destroyed.
+// Guarded by the manager's mutex; made with the first recorder, while Qt's own
+// globals (QSettings's) still live, and never destroyed.
 UserBehaviorInterface *g_defunct = nullptr;
 
 UserBehaviorInterface *defunctRecorder()
 {
-    if (!g_defunct)
-        g_defunct = BrivonPrivate::makeDefunctRecorder();
     return g_defunct;
 }
 
@@ -79,6 +78,8 @@ UserBehaviorInterface *UserBehaviorManager::ensureInterface()
 {
     while (!m_pInterface && g_creating)
         g_created.wait(&m_mutex);
+    if (!g_defunct)
+        g_defunct = BrivonPrivate::makeDefunctRecorder();
     if (!m_pInterface) {
         // Gathering the common-info record runs commands: the mutex is not held meanwhile.
         g_creating = true;
