@@ -16,10 +16,8 @@ std::mutex g_registryMutex;
 QHash<const UserBehaviorInterface *, std::shared_ptr<BrivonPrivate::RecorderState>> g_registry;
 std::vector<void *> *g_kept = nullptr;
 
-// The one recorder of the process, when there is exactly one: pushEvent finds its
-// state with two loads instead of the registry's lock.
-std::atomic<const UserBehaviorInterface *> g_soleRecorder { nullptr };
-std::atomic<BrivonPrivate::RecorderState *> g_soleState { nullptr };
+using BrivonPrivate::g_soleRecorder;
+using BrivonPrivate::g_soleState;
 
 void keepLocked(void *object)
 {
@@ -85,7 +83,8 @@ std::shared_ptr<BrivonPrivate::RecorderState> childCopy(const BrivonPrivate::Rec
     fresh->ghostThread = old.ghostThread || old.ownThreadStarted;
     fresh->maxQueueEvents = old.maxQueueEvents;
     fresh->maxQueueBytes = old.maxQueueBytes;
-    fresh->eventBytesEstimate.store(old.eventBytesEstimate.load());
+    fresh->eventBytesEstimate = old.eventBytesEstimate;
+    fresh->queueLimit = old.queueLimit;
     fresh->drainMsecs = old.drainMsecs;
     fresh->recording = old.recording;
     fresh->commonInfoBytes = old.commonInfoBytes;
@@ -118,6 +117,11 @@ void registerForkHandlers()
 
 namespace BrivonPrivate {
 
+// The one recorder of the process, when there is exactly one: pushEvent finds its
+// state with two loads instead of the registry's lock.
+std::atomic<const UserBehaviorInterface *> g_soleRecorder { nullptr };
+std::atomic<RecorderState *> g_soleState { nullptr };
+
 RecorderState::~RecorderState()
 {
     // Left here only by a writer that finished after its recorder was gone.
@@ -144,13 +148,8 @@ std::shared_ptr<RecorderState> stateOf(const UserBehaviorInterface *recorder)
     return g_registry.value(recorder);
 }
 
-RecorderState *liveStateOf(const UserBehaviorInterface *recorder)
+RecorderState *liveStateOfSlow(const UserBehaviorInterface *recorder)
 {
-    if (g_soleRecorder.load(std::memory_order_acquire) == recorder) {
-        RecorderState *state = g_soleState.load(std::memory_order_acquire);
-        if (state && state->recorder == recorder)
-            return state;
-    }
     std::lock_guard<std::mutex> locker(g_registryMutex);
     // The registry keeps the state alive as long as the recorder.
     return g_registry.value(recorder).get();

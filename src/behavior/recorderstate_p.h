@@ -34,38 +34,45 @@ struct RecorderState
     RecorderState(const RecorderState &) = delete;
     RecorderState &operator=(const RecorderState &) = delete;
 
+    // What pushEvent reads, together at the start.
     const UserBehaviorInterface *recorder = nullptr;
-    bool defunct = false; // records nothing: not the process's one recorder
-    // The recorder's documented queue mutex, which guards its store path.
-    QMutex *storePathMutex = nullptr;
-
+    bool recording = true;
+    std::atomic<bool> workerDue { false };
     // The queue. The documented m_eventList stays empty: the writer thread must
     // not depend on the recorder's memory.
     std::mutex queueMutex;
+    std::deque<UsrBehv_Event *> queue;
+    // Guarded by queueMutex: the queue's bound in events, from the bounds below
+    // and the writer's estimate of an event's size; whether the writer sleeps.
+    qint64 queueLimit = 65536;
+    qint64 queued = 0; // queue.size(), which a deque computes
+    bool writerWaiting = false;
+    bool stopping = false; // destruction has begun: pushes are dropped
+
+    bool defunct = false; // records nothing: not the process's one recorder
+    // The recorder's documented queue mutex, which guards its store path.
+    QMutex *storePathMutex = nullptr;
     std::condition_variable queueCv; // the writer: an event or the stop
     std::condition_variable idleCv; // flush(): queue empty and nothing in hand
     std::condition_variable stopCv; // run(): the stop
-    std::deque<UsrBehv_Event *> queue;
     int inHand = 0;
-    bool stopping = false; // destruction has begun: pushes are dropped
     qint64 teardownDeadline = std::numeric_limits<qint64>::max();
     // The writer thread, once started; a writer is wanted from the first
     // getInterface() (or run()) on, and started again by a forked child's pushes.
     QThread *worker = nullptr;
     bool workerWanted = false;
     bool workerExited = false; // the writer loop has returned (or was left behind)
-    std::atomic<bool> workerDue { false };
     // The recorder's own QThread was started in a parent process: in this child
     // it looks running and never finishes, so it is neither waited for nor destroyed.
     bool ghostThread = false;
     bool ownThreadStarted = false;
 
     // The queue's bounds, and the estimate of one queued event's serialised size
-    // that the writer keeps from what it serialised (the host's threads never
-    // serialise).
+    // that the writer keeps (under writerMutex) from what it serialised: the
+    // host's threads never serialise.
     qint64 maxQueueEvents = 100000;
     qint64 maxQueueBytes = 64ll << 20;
-    std::atomic<qint64> eventBytesEstimate { 1024 };
+    qint64 eventBytesEstimate = 1024;
 
     // Serialises the store writer; every batch is taken from the queue and written
     // while it is held, so batches reach the store in queue order whichever thread
@@ -98,9 +105,8 @@ struct RecorderState
     QAtomicInteger<quint64> droppedQueueFull;
     QAtomicInteger<quint64> droppedEventError;
 
-    // Decided once, when the recorder is made; while off the store is not touched
-    // and the common-info lines live in commonInfoBytes (under the file's lock).
-    bool recording = true;
+    // recording is decided once, when the recorder is made; while off the store is
+    // not touched and the common-info lines live in commonInfoBytes (under the file's lock).
     std::atomic<bool> tooLargeLogged { false };
     std::atomic<bool> queueFullLogged { false };
     std::atomic<bool> eventErrorLogged { false };
@@ -115,7 +121,25 @@ std::shared_ptr<RecorderState> createState(const UserBehaviorInterface *recorder
 std::shared_ptr<RecorderState> stateOf(const UserBehaviorInterface *recorder);
 // The state of a live recorder without taking the registry's lock in the common
 // case (one recorder in the process); valid while the recorder lives.
-RecorderState *liveStateOf(const UserBehaviorInterface *recorder);
+extern std::atomic<const UserBehaviorInterface *> g_soleRecorder;
+extern std::atomic<RecorderState *> g_soleState;
+RecorderState *liveStateOfSlow(const UserBehaviorInterface *recorder);
+inline RecorderState *liveStateOf(const UserBehaviorInterface *recorder)
+{
+    if (g_soleRecorder.load(std::memory_order_acquire) == recorder) {
+        RecorderState *state = g_soleState.load(std::memory_order_acquire);
+        if (state && state->recorder == recorder)
+            return state;
+    }
+    return liveStateOfSlow(recorder);
+}
+// The queue's bound in events for the bounds and the size estimate.
+inline qint64 queueLimitOf(const RecorderState &state)
+{
+    return qMax<qint64>(1,
+        qMin(
+            state.maxQueueEvents, state.maxQueueBytes / qMax<qint64>(1, state.eventBytesEstimate)));
+}
 void removeState(const UserBehaviorInterface *recorder);
 
 // Keeps an object reachable and undestroyed for the rest of the process: what a

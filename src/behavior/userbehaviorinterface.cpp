@@ -148,10 +148,8 @@ bool storeDirOf(RecorderState &state, QString *storeDir)
 // host's threads use to bound the queue without serialising.
 void learnSize(RecorderState &state, qint64 bytes)
 {
-    const qint64 before = state.eventBytesEstimate.load(std::memory_order_relaxed);
-    state.eventBytesEstimate.store(
-        qMax<qint64>(1, before - before / 8 + bytes / 8 + (bytes > before ? 1 : 0)),
-        std::memory_order_relaxed);
+    const qint64 before = state.eventBytesEstimate;
+    state.eventBytesEstimate = qMax<qint64>(1, before + (bytes - before) / 8);
 }
 
 // One event's file content, the indented JSON of saveToEventFile. False when the
@@ -225,7 +223,9 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
             batch.append(state.queue.front());
             state.queue.pop_front();
         }
+        state.queued -= n;
         state.inHand += n;
+        state.queueLimit = BrivonPrivate::queueLimitOf(state);
     }
     BrivonPrivate::StoreWriter &writer = state.writer;
     writer.setEventStore(storeDir);
@@ -277,6 +277,7 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
         state.quota->added(
             storeDir, BrivonPrivate::StoreQuota::dayNameOf(QDate::currentDate()), writtenBytes);
     const bool warn = writer.takeWarning();
+    const qint64 queueLimit = BrivonPrivate::queueLimitOf(state);
     writerLocker.unlock();
 
     if (warn)
@@ -310,7 +311,9 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
     // What the deadline or the size limit left goes back to the front, in order.
     for (int i = batch.size() - 1; i >= taken; --i)
         state.queue.push_front(batch.at(i));
+    state.queued += batch.size() - taken;
     state.inHand -= batch.size();
+    state.queueLimit = queueLimit;
     if (state.queue.empty() && state.inHand == 0)
         state.idleCv.notify_all();
     return taken > 0;
@@ -346,8 +349,11 @@ void writerLoop(const std::shared_ptr<RecorderState> &state)
     for (;;) {
         {
             std::unique_lock<std::mutex> locker(state->queueMutex);
-            state->queueCv.wait(
-                locker, [&state] { return !state->queue.empty() || state->stopping; });
+            while (state->queue.empty() && !state->stopping) {
+                state->writerWaiting = true;
+                state->queueCv.wait(locker);
+                state->writerWaiting = false;
+            }
             if (state->abandoned.load())
                 return;
             if (state->stopping
@@ -463,6 +469,7 @@ bool stopWriting(const std::shared_ptr<RecorderState> &state, UserBehaviorInterf
     {
         std::lock_guard<std::mutex> locker(state->queueMutex);
         left.swap(state->queue);
+        state->queued = 0;
     }
     if (!left.empty()) {
         state->droppedAtTeardown.fetchAndAddRelaxed(quint64(left.size()));
@@ -511,6 +518,7 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
         = BrivonPrivate::StoreLimitsSetting::readQueue(m_commonSetting);
     state->maxQueueEvents = queue.maxEvents;
     state->maxQueueBytes = queue.maxBytes;
+    state->queueLimit = BrivonPrivate::queueLimitOf(*state);
     const BrivonPrivate::RecordingSwitch::Decision decision
         = BrivonPrivate::RecordingSwitch::decide(
             BrivonPrivate::RecordingSwitch::gather(m_commonSetting));
@@ -550,11 +558,15 @@ UserBehaviorInterface::~UserBehaviorInterface()
     BrivonPrivate::removeState(this);
 }
 
-void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
+namespace {
+
+// Everything of a push but the common case: a null event, recording off, a forked
+// child's first push, teardown begun, a full queue, a sleeping writer.
+Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(
+    const UserBehaviorInterface *recorder, RecorderState *state, UsrBehv_Event *event)
 {
     if (!event)
         return;
-    RecorderState *state = BrivonPrivate::liveStateOf(this);
     if (!state) {
         delete event;
         return;
@@ -566,7 +578,7 @@ void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
     }
     if (state->workerDue.load(std::memory_order_relaxed)) {
         // A forked child's first push: the parent's writer thread is not here.
-        if (const std::shared_ptr<RecorderState> shared = BrivonPrivate::stateOf(this))
+        if (const std::shared_ptr<RecorderState> shared = BrivonPrivate::stateOf(recorder))
             startWriter(shared);
     }
     std::unique_lock<std::mutex> locker(state->queueMutex);
@@ -577,10 +589,8 @@ void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
         delete event;
         return;
     }
-    const qint64 queued = qint64(state->queue.size());
-    if (queued >= state->maxQueueEvents
-        || (queued + 1) * state->eventBytesEstimate.load(std::memory_order_relaxed)
-            > state->maxQueueBytes) {
+    const qint64 queued = state->queued;
+    if (queued >= state->queueLimit) {
         locker.unlock();
         state->droppedQueueFull.ref();
         logOnce(state->queueFullLogged,
@@ -589,12 +599,34 @@ void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
         delete event;
         return;
     }
-    // The writer waits only on an empty queue; the wake goes outside the lock.
-    const bool wasEmpty = queued == 0;
+    // The wake goes outside the lock, and only to a writer that sleeps.
+    const bool wake = state->writerWaiting;
+    state->writerWaiting = false;
     state->queue.push_back(event);
+    ++state->queued;
     locker.unlock();
-    if (wasEmpty)
+    if (wake)
         state->queueCv.notify_one();
+}
+
+} // namespace
+
+void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
+{
+    RecorderState *state = BrivonPrivate::liveStateOf(this);
+    if (Q_LIKELY(event && state && state->recording
+            && !state->workerDue.load(std::memory_order_relaxed))) {
+        state->queueMutex.lock();
+        if (Q_LIKELY(
+                !state->stopping && state->queued < state->queueLimit && !state->writerWaiting)) {
+            state->queue.push_back(event);
+            ++state->queued;
+            state->queueMutex.unlock();
+            return;
+        }
+        state->queueMutex.unlock();
+    }
+    pushSlowly(this, state, event);
 }
 
 QString &UserBehaviorInterface::getStoreDataDir()

@@ -60,18 +60,31 @@ UserBehaviorManager::~UserBehaviorManager()
     delete recorder;
 }
 
+namespace {
+
+Q_DECL_COLD_FUNCTION Q_NEVER_INLINE UserBehaviorManager *makeInstance()
+{
+    // Published once the object is made; never cleared, so that a host's static
+    // destructor running after the manager's still finds it (and its defunct recorder).
+    static struct Holder
+    {
+        Holder() { g_singleton.store(&manager, std::memory_order_release); }
+        UserBehaviorManager manager;
+    } holder;
+    return &holder.manager;
+}
+
+} // namespace
+
 UserBehaviorManager *UserBehaviorManager::getInstance()
 {
-    static UserBehaviorManager instance;
-    static const bool published = [] {
-        g_singleton.store(&instance);
-        return true;
-    }();
-    Q_UNUSED(published)
+    UserBehaviorManager *instance = g_singleton.load(std::memory_order_acquire);
+    if (Q_UNLIKELY(!instance))
+        instance = makeInstance();
     // Written only when it differs, so that callers on many threads share the line.
-    if (__atomic_load_n(&m_pInstance, __ATOMIC_RELAXED) != &instance)
-        __atomic_store_n(&m_pInstance, &instance, __ATOMIC_RELEASE);
-    return &instance;
+    if (Q_UNLIKELY(__atomic_load_n(&m_pInstance, __ATOMIC_RELAXED) != instance))
+        __atomic_store_n(&m_pInstance, instance, __ATOMIC_RELEASE);
+    return instance;
 }
 
 UserBehaviorInterface *UserBehaviorManager::ensureInterface()
@@ -96,27 +109,31 @@ UserBehaviorInterface *UserBehaviorManager::ensureInterface()
 UserBehaviorInterface *UserBehaviorManager::getInterface()
 {
     const bool singleton = this == g_singleton.load(std::memory_order_relaxed);
-    if (singleton) {
+    if (Q_LIKELY(singleton)) {
         if (UserBehaviorInterface *recorder = g_running.load(std::memory_order_acquire))
             return recorder;
     }
-    QMutexLocker locker(&m_mutex);
-    if (singleton && g_singletonGone.load())
-        return defunctRecorder();
-    UserBehaviorInterface *recorder = ensureInterface();
-    BrivonPrivate::RecorderState *state = BrivonPrivate::liveStateOf(recorder);
-    // In a forked child of a recording host the QThread looks running; its first
-    // push starts the child's own writer.
-    if (!state->ghostThread && !recorder->isRunning()) {
-        {
-            std::lock_guard<std::mutex> queueLocker(state->queueMutex);
-            state->ownThreadStarted = true;
+    // Out of line, so that the common case above stays a few loads.
+    auto slowly = [this, singleton]() Q_DECL_COLD_FUNCTION Q_NEVER_INLINE {
+        QMutexLocker locker(&m_mutex);
+        if (singleton && g_singletonGone.load())
+            return defunctRecorder();
+        UserBehaviorInterface *recorder = ensureInterface();
+        BrivonPrivate::RecorderState *state = BrivonPrivate::liveStateOf(recorder);
+        // In a forked child of a recording host the QThread looks running; its
+        // first push starts the child's own writer.
+        if (!state->ghostThread && !recorder->isRunning()) {
+            {
+                std::lock_guard<std::mutex> queueLocker(state->queueMutex);
+                state->ownThreadStarted = true;
+            }
+            recorder->start(QThread::InheritPriority);
         }
-        recorder->start(QThread::InheritPriority);
-    }
-    if (singleton)
-        g_running.store(recorder, std::memory_order_release);
-    return recorder;
+        if (singleton)
+            g_running.store(recorder, std::memory_order_release);
+        return recorder;
+    };
+    return slowly();
 }
 
 UserBehaviorInterface *UserBehaviorManager::getCommonInterface()
