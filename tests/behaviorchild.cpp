@@ -331,6 +331,61 @@ int flood(int seconds, int threads, int payload)
     return 0;
 }
 
+// An event that holds its JSON object, made before it is pushed, as hosts do.
+class HeldEvent : public UsrBehv_Event
+{
+public:
+    explicit HeldEvent(const QJsonObject &object) : m_object(object) { }
+    QJsonObject toJsonObject() const override { return m_object; }
+    bool fromJsonObject(const QJsonObject &object) override
+    {
+        m_object = object;
+        return true;
+    }
+
+private:
+    QJsonObject m_object;
+};
+
+qint64 statusKiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// One event of the given MiB of text, over the limit for one event: what the
+// recorder takes beyond the host's own object (the peak RSS is reset once the
+// event is made).
+int hugeEvent(int mib)
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("small-0-0"), nullptr));
+    r->flush(24 * 3600 * 1000);
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), QStringLiteral("huge-0-0"));
+    object.insert(QStringLiteral("payload"), QString(mib << 20, QLatin1Char('x')));
+    auto *event = new HeldEvent(object);
+    object = QJsonObject();
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const qint64 before = statusKiB("VmRSS:");
+    r->pushEvent(event);
+    r->flush(24 * 3600 * 1000);
+    say(countersLine(r, 2)
+        + QStringLiteral(" rss-before-kib %1 rss-peak-kib %2")
+              .arg(before)
+              .arg(statusKiB("VmHWM:")));
+    return 0;
+}
+
 // A host's static object whose destructor pushes after the manager is gone.
 struct LatePusher
 {
@@ -602,6 +657,8 @@ int main(int argc, char *argv[])
     if (mode == QLatin1String("flood") && argc > 3)
         return flood(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(),
             argc > 4 ? QByteArray(argv[4]).toInt() : 0);
+    if (mode == QLatin1String("huge") && argc > 2)
+        return hugeEvent(QByteArray(argv[2]).toInt());
     if (mode == QLatin1String("static-push"))
         return pushFromStaticDestructor();
     if (mode == QLatin1String("stuck-exit"))

@@ -149,6 +149,21 @@ private Q_SLOTS:
             QStringLiteral("files 5 malformed 0 empty 0 temporaries 0 ordered 1")));
     }
 
+    // An event far over the limit for one event (1 MiB by default) is refused
+    // without a copy of its text: the host's own object is all the memory it takes
+    // (its indented JSON alone would be 30 MiB more, with the writer's copies more still).
+    void hugeEventRefusedWithoutCopies()
+    {
+        const QString home = freshHome();
+        int rc = -1;
+        const QString line = lineStarting(child(home, { "huge", "30" }, &rc), "pushed");
+        QCOMPARE(rc, 0);
+        const QMap<QString, qint64> c = counters(line);
+        QCOMPARE(c.value("written"), qint64(1));
+        QCOMPARE(c.value("toolarge"), qint64(1));
+        QVERIFY2(c.value("rss-peak-kib") - c.value("rss-before-kib") < 8 * 1024, qPrintable(line));
+    }
+
     // A host's static destructor that runs after the manager's pushes into the
     // recorder it gets then: the events are destroyed and counted, no new recorder
     // is made, the process ends normally.

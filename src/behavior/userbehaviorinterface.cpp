@@ -10,10 +10,14 @@
 #include "recordingswitch_p.h"
 #include "storelimits_p.h"
 
+#include <QCborMap>
+#include <QCborStreamWriter>
+#include <QCborValue>
 #include <QDate>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QVector>
@@ -152,15 +156,50 @@ void learnSize(RecorderState &state, qint64 bytes)
     state.eventBytesEstimate = qMax<qint64>(1, before + (bytes - before) / 8);
 }
 
-// One event's file content, the indented JSON of saveToEventFile. False when the
+// Counts what is written into it and keeps nothing.
+class ByteCounter : public QIODevice
+{
+public:
+    ByteCounter() { open(QIODevice::WriteOnly); }
+    qint64 count = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 length) override
+    {
+        count += length;
+        return length;
+    }
+};
+
+// The size of an object in CBOR, counted without keeping a copy: Qt keeps a JSON
+// object in CBOR form, so its strings are written out as they are held. The JSON
+// text is never less than half of it (quotes, separators and indentation around
+// every item), so an event over twice the limit by this count is refused without
+// being serialised: a 100 MB event costs nothing beyond the host's own object,
+// where its indented JSON would take several copies.
+qint64 cborSize(const QJsonObject &object)
+{
+    ByteCounter counter;
+    QCborStreamWriter writer(&counter);
+    QCborMap::fromJsonObject(object).toCborValue().toCbor(writer);
+    return counter.count;
+}
+
+enum class Serialised { Done, TooLarge, Threw };
+
+// One event's file content, the indented JSON of saveToEventFile. Threw when the
 // host's toJsonObject() threw: the library never lets that reach the host.
-bool serialise(const UsrBehv_Event *event, QByteArray *json)
+Serialised serialise(const UsrBehv_Event *event, qint64 maxBytes, QByteArray *json)
 {
     try {
-        *json = QJsonDocument(event->toJsonObject()).toJson(QJsonDocument::Indented);
-        return true;
+        const QJsonObject object = event->toJsonObject();
+        if (cborSize(object) > 2 * maxBytes)
+            return Serialised::TooLarge;
+        *json = QJsonDocument(object).toJson(QJsonDocument::Indented);
+        return Serialised::Done;
     } catch (...) {
-        return false;
+        return Serialised::Threw;
     }
 }
 
@@ -248,8 +287,14 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
         if (until != g_noDeadline && monotonicMs() >= until)
             break;
         QByteArray json;
-        if (!serialise(batch.at(taken), &json)) {
+        const Serialised serialised
+            = serialise(batch.at(taken), state.quota->limits().maxEventBytes, &json);
+        if (serialised == Serialised::Threw) {
             fates[taken] = Fate::EventError;
+            continue;
+        }
+        if (serialised == Serialised::TooLarge) {
+            fates[taken] = Fate::TooLarge;
             continue;
         }
         bytes += json.size();
