@@ -348,7 +348,7 @@ public:
 private:
     Q_DISABLE_COPY(UserBehaviorManager)
 
-    // Called with m_mutex held; releases it while a new recorder gathers its facts.
+    // Called with the manager's lock held; releases it while a new recorder gathers its facts.
     Q_DECL_HIDDEN UserBehaviorInterface *ensureInterface();
 
     UserBehaviorInterface *m_pInterface;

@@ -78,6 +78,8 @@ std::shared_ptr<BrivonPrivate::RecorderState> childCopy(const BrivonPrivate::Rec
     fresh->defunct = old.defunct;
     fresh->storePathMutex = old.storePathMutex;
     fresh->stopping = old.stopping;
+    fresh->teardownDeadline = old.teardownDeadline;
+    fresh->writeDeadline.store(old.writeDeadline.load());
     fresh->workerWanted = old.workerWanted;
     fresh->workerDue.store(old.workerWanted && !old.stopping);
     fresh->ghostThread = old.ghostThread || old.ownThreadStarted;

@@ -57,6 +57,8 @@ struct RecorderState
     std::condition_variable stopCv; // run(): the stop
     int inHand = 0;
     qint64 teardownDeadline = std::numeric_limits<qint64>::max();
+    // The same deadline for the writer's test before each event, without the lock.
+    std::atomic<qint64> writeDeadline { std::numeric_limits<qint64>::max() };
     // The writer thread, once started; a writer is wanted from the first
     // getInterface() (or run()) on, and started again by a forked child's pushes.
     QThread *worker = nullptr;

@@ -49,7 +49,7 @@ const qint64 g_batchBytes = 8 * 1024 * 1024;
 const qint64 g_noDeadline = std::numeric_limits<qint64>::max();
 
 // Guards the first computation of every recorder's brivon-clUsrBhv path.
-QMutex g_execPathMutex;
+std::mutex g_execPathMutex;
 // Set while the defunct recorder is made: its constructor touches nothing.
 thread_local bool t_makingDefunct = false;
 
@@ -278,12 +278,7 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
     int taken = 0;
     qint64 bytes = 0;
     for (; taken < batch.size() && bytes < g_batchBytes; ++taken) {
-        qint64 until = deadline;
-        {
-            std::lock_guard<std::mutex> locker(state.queueMutex);
-            if (state.stopping)
-                until = qMin(until, state.teardownDeadline);
-        }
+        const qint64 until = qMin(deadline, state.writeDeadline.load(std::memory_order_relaxed));
         if (until != g_noDeadline && monotonicMs() >= until)
             break;
         QByteArray json;
@@ -459,6 +454,7 @@ bool stopWriting(const std::shared_ptr<RecorderState> &state, UserBehaviorInterf
             return false;
         state->stopping = true;
         state->teardownDeadline = deadline;
+        state->writeDeadline.store(deadline);
         worker = state->worker;
         needWriter = !state->queue.empty() && !worker && state->recording;
         state->workerDue.store(false);
@@ -681,7 +677,7 @@ QString &UserBehaviorInterface::getStoreDataDir()
 
 QString &UserBehaviorInterface::getClUsrBhvExecFilePath()
 {
-    QMutexLocker locker(&g_execPathMutex);
+    std::lock_guard<std::mutex> locker(g_execPathMutex);
     if (m_clUsrBhvExecFilePath.isEmpty())
         m_clUsrBhvExecFilePath
             = DeployPathSet::brivonAppInstallPath() + QStringLiteral("/usr/bin/brivon-clUsrBhv");

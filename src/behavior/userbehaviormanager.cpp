@@ -3,27 +3,29 @@
 
 #include "recorderstate_p.h"
 
-#include <QMutexLocker>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 UserBehaviorManager *UserBehaviorManager::m_pInstance = nullptr;
 QMutex UserBehaviorManager::m_mutex;
 
 namespace {
 
-// Guarded by the manager's mutex: a recorder is being made, and the condition that
-// callers arriving meanwhile wait on (without holding the mutex).
+// The manager's lock: std primitives, which ThreadSanitizer sees, in place of the
+// documented m_mutex. Guards m_pInterface, whether a recorder is being made, and
+// the condition that callers arriving meanwhile wait on (without holding the mutex).
+std::mutex g_managerMutex;
 bool g_creating = false;
-QWaitCondition g_created;
+std::condition_variable g_created;
 
 // The process-wide manager, its running recorder (so that getInterface() returns
 // it without the mutex), and whether the manager has been destroyed at exit.
 std::atomic<UserBehaviorManager *> g_singleton { nullptr };
 std::atomic<UserBehaviorInterface *> g_running { nullptr };
 std::atomic<bool> g_singletonGone { false };
-// Guarded by the manager's mutex; made with the first recorder, while Qt's own
+// Guarded by g_managerMutex; made with the first recorder, while Qt's own
 // globals (QSettings's) still live, and never destroyed.
 UserBehaviorInterface *g_defunct = nullptr;
 
@@ -40,7 +42,7 @@ UserBehaviorManager::~UserBehaviorManager()
 {
     UserBehaviorInterface *recorder = nullptr;
     {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(g_managerMutex);
         recorder = m_pInterface;
         m_pInterface = nullptr;
         if (this == g_singleton.load()) {
@@ -89,20 +91,23 @@ UserBehaviorManager *UserBehaviorManager::getInstance()
 
 UserBehaviorInterface *UserBehaviorManager::ensureInterface()
 {
+    // Called with g_managerMutex held (m_mutex is kept for the layout only).
+    std::unique_lock<std::mutex> locker(g_managerMutex, std::adopt_lock);
     while (!m_pInterface && g_creating)
-        g_created.wait(&m_mutex);
+        g_created.wait(locker);
     if (!g_defunct)
         g_defunct = BrivonPrivate::makeDefunctRecorder();
     if (!m_pInterface) {
         // Gathering the common-info record runs commands: the mutex is not held meanwhile.
         g_creating = true;
-        m_mutex.unlock();
+        locker.unlock();
         UserBehaviorInterface *recorder = new UserBehaviorInterface();
-        m_mutex.lock();
+        locker.lock();
         m_pInterface = recorder;
         g_creating = false;
-        g_created.wakeAll();
+        g_created.notify_all();
     }
+    locker.release();
     return m_pInterface;
 }
 
@@ -115,7 +120,7 @@ UserBehaviorInterface *UserBehaviorManager::getInterface()
     }
     // Out of line, so that the common case above stays a few loads.
     auto slowly = [this, singleton]() Q_DECL_COLD_FUNCTION Q_NEVER_INLINE {
-        QMutexLocker locker(&m_mutex);
+        std::lock_guard<std::mutex> locker(g_managerMutex);
         if (singleton && g_singletonGone.load())
             return defunctRecorder();
         UserBehaviorInterface *recorder = ensureInterface();
@@ -126,6 +131,7 @@ UserBehaviorInterface *UserBehaviorManager::getInterface()
             {
                 std::lock_guard<std::mutex> queueLocker(state->queueMutex);
                 state->ownThreadStarted = true;
+                state->workerWanted = true;
             }
             recorder->start(QThread::InheritPriority);
         }
@@ -138,7 +144,7 @@ UserBehaviorInterface *UserBehaviorManager::getInterface()
 
 UserBehaviorInterface *UserBehaviorManager::getCommonInterface()
 {
-    QMutexLocker locker(&m_mutex);
+    std::lock_guard<std::mutex> locker(g_managerMutex);
     if (this == g_singleton.load() && g_singletonGone.load())
         return defunctRecorder();
     return ensureInterface();
