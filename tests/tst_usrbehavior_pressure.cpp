@@ -3,6 +3,8 @@
 
 #include "behaviortestutil.h"
 
+#include <sys/mount.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,11 +21,22 @@ class TestUsrBehaviorPressure : public QObject
 
     int m_homeCount = 0;
 
+    // Each home on a tmpfs of its own (the test runs in a private mount namespace):
+    // a sync then waits for the home's own writes only, not for every other
+    // program's dirty data on the shared disk, which can take longer than the
+    // teardown deadline the children are held to.
+    static void ownFileSystem(const QString &home)
+    {
+        ::mount(
+            "brivon-home", QFile::encodeName(home).constData(), "tmpfs", 0, "size=1g,mode=0755");
+    }
+
     QString freshHome(const QByteArray &settings = QByteArray())
     {
         const QString home
             = BrivonTest::homeDir() + QStringLiteral("/pressure-%1").arg(++m_homeCount);
         QDir().mkpath(home);
+        ownFileSystem(home);
         if (!settings.isEmpty())
             BrivonTest::writeFile(BrivonTest::settingsFileOf(home), settings);
         return home;
