@@ -3,7 +3,6 @@
 
 #include "recorderstate_p.h"
 
-
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
