@@ -23,6 +23,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// A forked child holds the parent's heap while the parent's threads, whose stacks
+// point into it, do not exist in the child: LeakSanitizer (in the sanitizer build)
+// would report all of it, so the forking modes turn it off in their children.
+bool g_forkedChild = false;
+extern "C" int __lsan_is_turned_off()
+{
+    return g_forkedChild ? 1 : 0;
+}
+
 namespace {
 
 void say(const QString &line)
@@ -456,6 +465,7 @@ int forkWithQueue(const QString &how, int parentEvents, int childEvents)
         r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("p-0-%1").arg(i), nullptr));
     const pid_t pid = fork();
     if (pid == 0) {
+        g_forkedChild = true;
         UserBehaviorInterface *c = common ? m->getInterface() : r;
         for (int i = 0; i < childEvents; ++i)
             c->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("c-0-%1").arg(i), nullptr));
@@ -487,6 +497,7 @@ int forkDaemon(int parentEvents, int childEvents, const QString &report)
         say(QStringLiteral("parent leaving"));
         return 0;
     }
+    g_forkedChild = true;
     setsid();
     // The parent is gone (or going): the child records alone.
     QThread::msleep(200);

@@ -287,7 +287,13 @@ private Q_SLOTS:
         QCOMPARE(qint64(BehaviorTest::eventFiles(storeOf(home)).size()), c.value("written"));
         // 20,000 queued events and their serialised estimate are a few MiB; a queue
         // without bound reaches hundreds of MiB in two seconds.
-        QVERIFY2(c.value("rss-peak-kib") < 300 * 1024, qPrintable(line));
+#ifdef __SANITIZE_ADDRESS__
+        // AddressSanitizer keeps up to 256 MiB of freed memory in quarantine.
+        const qint64 capKiB = 700 * 1024;
+#else
+        const qint64 capKiB = 300 * 1024;
+#endif
+        QVERIFY2(c.value("rss-peak-kib") < capKiB, qPrintable(line));
     }
 };
 

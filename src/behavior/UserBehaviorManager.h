@@ -318,8 +318,9 @@ public:
     ~UserBehaviorManager() override;
 
     /**
-     * The single manager, created on the first call and destroyed at process
-     * exit. Safe from any thread.
+     * The single manager, created on the first call; at process exit its
+     * recorder is destroyed (as ~UserBehaviorManager() does), the manager object
+     * itself is kept. Safe from any thread.
      * \return the manager; m_pInstance is set to it on every call. After the
      *         manager has been destroyed at exit (a host's static destructor
      *         running after it), getInterface() and getCommonInterface() give a

@@ -127,8 +127,8 @@ std::atomic<RecorderState *> g_soleState { nullptr };
 RecorderState::~RecorderState()
 {
     // Left here only by a writer that finished after its recorder was gone.
-    for (UsrBehv_Event *event : queue)
-        delete event;
+    for (const QueuedEvent &queued : queue)
+        delete queued.event;
     delete orphanBehavior;
 }
 

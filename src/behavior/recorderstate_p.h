@@ -22,6 +22,13 @@ class UsrBehv_Event;
 
 namespace BrivonPrivate {
 
+// A queued event. The queue holds this hidden type rather than the exported event
+// pointer, so that the container's code stays out of the library's exports.
+struct QueuedEvent
+{
+    UsrBehv_Event *event;
+};
+
 // The state of a recorder beyond its documented members, kept beside it so that
 // the class keeps the layout hosts were built against. The writer thread holds a
 // reference to it and reaches the recorder object itself only inside lifeMutex,
@@ -41,7 +48,7 @@ struct RecorderState
     // The queue. The documented m_eventList stays empty: the writer thread must
     // not depend on the recorder's memory.
     std::mutex queueMutex;
-    std::deque<UsrBehv_Event *> queue;
+    std::deque<QueuedEvent> queue;
     // Guarded by queueMutex: the queue's bound in events, from the bounds below
     // and the writer's estimate of an event's size; whether the writer sleeps.
     qint64 queueLimit = 65536;
@@ -61,7 +68,11 @@ struct RecorderState
     std::atomic<qint64> writeDeadline { std::numeric_limits<qint64>::max() };
     // The writer thread, once started; a writer is wanted from the first
     // getInterface() (or run()) on, and started again by a forked child's pushes.
-    QThread *worker = nullptr;
+    // A std::thread, detached: it carries no Qt event dispatcher (glib's, whose
+    // locks a forked child may inherit taken) and the teardown can leave it behind.
+    // workerThread is its adopted QThread while it runs, for requestInterruption().
+    bool workerStarted = false;
+    QThread *workerThread = nullptr;
     bool workerWanted = false;
     bool workerExited = false; // the writer loop has returned (or was left behind)
     // The recorder's own QThread was started in a parent process: in this child

@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <limits>
 #include <pthread.h>
+#include <system_error>
+#include <thread>
 
 using BrivonPrivate::monotonicMs;
 using BrivonPrivate::Outcome;
@@ -106,12 +108,16 @@ Fate fateOf(Outcome outcome)
     return Fate::WriteError;
 }
 
-// Counts a thread inside the writer loop or run() for the life of the object.
+// Counts a thread inside the writer loop or run() for the life of the object; a
+// writer thread is counted by its starter already, before it runs.
 class RunnerScope
 {
 public:
-    explicit RunnerScope(std::shared_ptr<RecorderState> state) : m_state(std::move(state))
+    explicit RunnerScope(std::shared_ptr<RecorderState> state, bool counted = false)
+        : m_state(std::move(state))
     {
+        if (counted)
+            return;
         std::lock_guard<std::mutex> lock(m_state->runnerMutex);
         ++m_state->runners;
     }
@@ -259,7 +265,7 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
             return false;
         batch.reserve(n);
         for (int i = 0; i < n; ++i) {
-            batch.append(state.queue.front());
+            batch.append(state.queue.front().event);
             state.queue.pop_front();
         }
         state.queued -= n;
@@ -350,7 +356,7 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
     }
     // What the deadline or the size limit left goes back to the front, in order.
     for (int i = batch.size() - 1; i >= taken; --i)
-        state.queue.push_front(batch.at(i));
+        state.queue.push_front({ batch.at(i) });
     state.queued += batch.size() - taken;
     state.inHand -= batch.size();
     state.queueLimit = queueLimit;
@@ -360,7 +366,7 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
 }
 
 // The writer thread's body.
-void writerLoop(const std::shared_ptr<RecorderState> &state)
+void writerLoop(const std::shared_ptr<RecorderState> &state, bool counted)
 {
     // Blocked for the thread's life: see FileSizeSignalGuard.
     sigset_t fileSize;
@@ -368,13 +374,18 @@ void writerLoop(const std::shared_ptr<RecorderState> &state)
     sigaddset(&fileSize, SIGXFSZ);
     pthread_sigmask(SIG_BLOCK, &fileSize, nullptr);
 
-    RunnerScope scope(state);
+    RunnerScope scope(state, counted);
+    {
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        state->workerThread = QThread::currentThread();
+    }
     struct ExitNote
     {
         RecorderState &state;
         ~ExitNote()
         {
             std::lock_guard<std::mutex> locker(state.queueMutex);
+            state.workerThread = nullptr;
             state.workerExited = true;
             state.stopCv.notify_all();
         }
@@ -411,17 +422,24 @@ bool startWriter(const std::shared_ptr<RecorderState> &state)
 {
     std::lock_guard<std::mutex> locker(state->queueMutex);
     state->workerDue.store(false);
-    if (state->worker)
+    if (state->workerStarted)
         return true;
     if (state->abandoned.load())
         return false;
-    QThread *thread = QThread::create([state] { writerLoop(state); });
-    thread->start(QThread::InheritPriority);
-    if (!thread->isRunning() && !thread->isFinished()) {
-        delete thread;
+    {
+        // Counted before it runs, so that the teardown cannot miss it.
+        std::lock_guard<std::mutex> runners(state->runnerMutex);
+        ++state->runners;
+    }
+    try {
+        std::thread([state] { writerLoop(state, true); }).detach();
+    } catch (const std::system_error &) {
+        std::lock_guard<std::mutex> runners(state->runnerMutex);
+        --state->runners;
+        state->runnerDone.notify_all();
         return false;
     }
-    state->worker = thread;
+    state->workerStarted = true;
     return true;
 }
 
@@ -442,34 +460,29 @@ bool waitForRunners(RecorderState &state, qint64 until)
 bool stopWriting(const std::shared_ptr<RecorderState> &state, UserBehaviorInterface *recorder)
 {
     const qint64 deadline = monotonicMs() + state->drainMsecs;
-    QThread *worker = nullptr;
     bool needWriter = false;
     // Before the stop: an event's toJsonObject() may watch for it on either thread.
     if (!state->ghostThread)
         recorder->requestInterruption();
     {
         std::lock_guard<std::mutex> locker(state->queueMutex);
-        if (state->stopping && state->teardownDeadline != g_noDeadline && !state->worker
+        if (state->stopping && state->teardownDeadline != g_noDeadline && !state->workerStarted
             && state->queue.empty())
             return false;
         state->stopping = true;
         state->teardownDeadline = deadline;
         state->writeDeadline.store(deadline);
-        worker = state->worker;
-        needWriter = !state->queue.empty() && !worker && state->recording;
+        needWriter = !state->queue.empty() && !state->workerStarted && state->recording;
         state->workerDue.store(false);
+        if (state->workerThread)
+            state->workerThread->requestInterruption();
     }
     state->queueCv.notify_all();
     state->stopCv.notify_all();
-    if (worker)
-        worker->requestInterruption();
     if (needWriter) {
         // The queue of a recorder whose thread never ran, written until the
         // deadline on a thread of its own, so that a stuck disk cannot hold this one.
-        if (startWriter(state)) {
-            std::lock_guard<std::mutex> locker(state->queueMutex);
-            worker = state->worker;
-        } else {
+        if (!startWriter(state)) {
             while (monotonicMs() < deadline && drainOnce(state, deadline)) { }
         }
     }
@@ -496,17 +509,8 @@ bool stopWriting(const std::shared_ptr<RecorderState> &state, UserBehaviorInterf
             "its %d events in hand are counted as dropped",
             state->drainMsecs, state->inHand);
     }
-    if (worker) {
-        // A thread left behind still runs on its object; it is never destroyed.
-        if (finished && worker->wait(g_stopGraceMsecs))
-            delete worker;
-        else
-            BrivonPrivate::keepForever(worker);
-        std::lock_guard<std::mutex> locker(state->queueMutex);
-        state->worker = nullptr;
-    }
 
-    std::deque<UsrBehv_Event *> left;
+    std::deque<BrivonPrivate::QueuedEvent> left;
     {
         std::lock_guard<std::mutex> locker(state->queueMutex);
         left.swap(state->queue);
@@ -518,8 +522,8 @@ bool stopWriting(const std::shared_ptr<RecorderState> &state, UserBehaviorInterf
             "%d queued events dropped unwritten at the teardown deadline of %d ms",
             int(left.size()), state->drainMsecs);
     }
-    for (UsrBehv_Event *event : left)
-        delete event;
+    for (const BrivonPrivate::QueuedEvent &queued : left)
+        delete queued.event;
     return !finished;
 }
 
@@ -643,7 +647,7 @@ Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(
     // The wake goes outside the lock, and only to a writer that sleeps.
     const bool wake = state->writerWaiting;
     state->writerWaiting = false;
-    state->queue.push_back(event);
+    state->queue.push_back({ event });
     ++state->queued;
     locker.unlock();
     if (wake)
@@ -660,7 +664,7 @@ void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
         state->queueMutex.lock();
         if (Q_LIKELY(
                 !state->stopping && state->queued < state->queueLimit && !state->writerWaiting)) {
-            state->queue.push_back(event);
+            state->queue.push_back({ event });
             ++state->queued;
             state->queueMutex.unlock();
             return;
@@ -764,7 +768,7 @@ void UserBehaviorInterface::run()
     // teardown can leave behind when the disk does not return; this one only
     // waits for the stop.
     if (!startWriter(state)) {
-        writerLoop(state);
+        writerLoop(state, false);
         return;
     }
     std::unique_lock<std::mutex> locker(state->queueMutex);
@@ -779,7 +783,7 @@ bool UserBehaviorInterface::flush(int msecs)
     bool writerActive = false;
     {
         std::lock_guard<std::mutex> locker(state->queueMutex);
-        writerActive = state->worker != nullptr;
+        writerActive = state->workerStarted;
         // The recorder's thread starts the writer (or writes itself) soon.
         if (!state->ghostThread && !state->stopping && isRunning())
             writerActive = true;

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "UserBehaviorManager.h"
 
+#include "logging_p.h"
 #include "recorderstate_p.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 
 UserBehaviorManager *UserBehaviorManager::m_pInstance = nullptr;
 QMutex UserBehaviorManager::m_mutex;
@@ -33,22 +35,9 @@ UserBehaviorInterface *defunctRecorder()
     return g_defunct;
 }
 
-} // namespace
-
-UserBehaviorManager::UserBehaviorManager() : QObject(nullptr), m_pInterface(nullptr) { }
-
-UserBehaviorManager::~UserBehaviorManager()
+// Destroys a manager's recorder, as the manager's destructor does.
+void retireRecorder(UserBehaviorInterface *recorder)
 {
-    UserBehaviorInterface *recorder = nullptr;
-    {
-        std::lock_guard<std::mutex> locker(g_managerMutex);
-        recorder = m_pInterface;
-        m_pInterface = nullptr;
-        if (this == g_singleton.load()) {
-            g_running.store(nullptr);
-            g_singletonGone.store(true);
-        }
-    }
     if (!recorder)
         return;
     BrivonPrivate::RecorderState *state = BrivonPrivate::liveStateOf(recorder);
@@ -61,27 +50,57 @@ UserBehaviorManager::~UserBehaviorManager()
     delete recorder;
 }
 
-namespace {
-
-Q_DECL_COLD_FUNCTION Q_NEVER_INLINE UserBehaviorManager *makeInstance()
-{
-    // Published once the object is made; never cleared, so that a host's static
-    // destructor running after the manager's still finds it (and its defunct recorder).
-    static struct Holder
-    {
-        Holder() { g_singleton.store(&manager, std::memory_order_release); }
-        UserBehaviorManager manager;
-    } holder;
-    return &holder.manager;
-}
-
 } // namespace
+
+UserBehaviorManager::UserBehaviorManager() : QObject(nullptr), m_pInterface(nullptr) { }
+
+UserBehaviorManager::~UserBehaviorManager()
+{
+    UserBehaviorInterface *recorder = nullptr;
+    {
+        std::lock_guard<std::mutex> locker(g_managerMutex);
+        recorder = m_pInterface;
+        m_pInterface = nullptr;
+    }
+    retireRecorder(recorder);
+}
 
 UserBehaviorManager *UserBehaviorManager::getInstance()
 {
     UserBehaviorManager *instance = g_singleton.load(std::memory_order_acquire);
-    if (Q_UNLIKELY(!instance))
-        instance = makeInstance();
+    if (Q_UNLIKELY(!instance)) {
+        auto make = []() Q_DECL_COLD_FUNCTION Q_NEVER_INLINE {
+            // Made before the holder, so that it outlives the holder at exit: the
+            // recorder's teardown logs on it then, when Qt could not make it any more.
+            BrivonPrivate::lcRecorder();
+            // At exit the holder destroys the recorder, as the manager's destructor
+            // would, but keeps the manager itself: a host's static destructor that
+            // runs later still calls into a live object and gets the defunct recorder.
+            static struct Holder
+            {
+                alignas(UserBehaviorManager) unsigned char storage[sizeof(UserBehaviorManager)];
+                UserBehaviorManager *manager;
+                Holder() : manager(new (storage) UserBehaviorManager)
+                {
+                    g_singleton.store(manager, std::memory_order_release);
+                }
+                ~Holder()
+                {
+                    UserBehaviorInterface *recorder = nullptr;
+                    {
+                        std::lock_guard<std::mutex> locker(g_managerMutex);
+                        recorder = manager->m_pInterface;
+                        manager->m_pInterface = nullptr;
+                        g_running.store(nullptr);
+                        g_singletonGone.store(true);
+                    }
+                    retireRecorder(recorder);
+                }
+            } holder;
+            return holder.manager;
+        };
+        instance = make();
+    }
     // Written only when it differs, so that callers on many threads share the line.
     if (Q_UNLIKELY(__atomic_load_n(&m_pInstance, __ATOMIC_RELAXED) != instance))
         __atomic_store_n(&m_pInstance, instance, __ATOMIC_RELEASE);
