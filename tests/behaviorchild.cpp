@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 // A forked child holds the parent's heap while the parent's threads, whose stacks
 // point into it, do not exist in the child: LeakSanitizer (in the sanitizer build)
@@ -89,15 +91,12 @@ int concurrentFirst()
 {
     UserBehaviorManager *m = UserBehaviorManager::getInstance();
     UserBehaviorInterface *seen[8] = {};
-    QList<QThread *> threads;
+    // std::thread: its join orders the results where ThreadSanitizer sees it.
+    std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
-        threads.append(QThread::create([m, &seen, i] { seen[i] = m->getInterface(); }));
-    for (QThread *t : threads)
-        t->start();
-    for (QThread *t : threads) {
-        t->wait();
-        delete t;
-    }
+        threads.emplace_back([m, &seen, i] { seen[i] = m->getInterface(); });
+    for (std::thread &t : threads)
+        t.join();
     bool same = true;
     for (UserBehaviorInterface *s : seen)
         same = same && s == seen[0] && s;
