@@ -17,7 +17,22 @@
 #include <QScopedPointer>
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+// A forked child holds the parent's heap while the parent's threads, whose stacks
+// point into it, do not exist in the child: LeakSanitizer (in the sanitizer build)
+// would report all of it, so the forking modes turn it off in their children.
+bool g_forkedChild = false;
+extern "C" int __lsan_is_turned_off()
+{
+    return g_forkedChild ? 1 : 0;
+}
 
 namespace {
 
@@ -76,15 +91,12 @@ int concurrentFirst()
 {
     UserBehaviorManager *m = UserBehaviorManager::getInstance();
     UserBehaviorInterface *seen[8] = {};
-    QList<QThread *> threads;
+    // std::thread: its join orders the results where ThreadSanitizer sees it.
+    std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
-        threads.append(QThread::create([m, &seen, i] { seen[i] = m->getInterface(); }));
-    for (QThread *t : threads)
-        t->start();
-    for (QThread *t : threads) {
-        t->wait();
-        delete t;
-    }
+        threads.emplace_back([m, &seen, i] { seen[i] = m->getInterface(); });
+    for (std::thread &t : threads)
+        t.join();
     bool same = true;
     for (UserBehaviorInterface *s : seen)
         same = same && s == seen[0] && s;
@@ -193,15 +205,311 @@ int home()
     return 0;
 }
 
-void sayCounters(UserBehaviorInterface *r, int pushed)
+// The process's peak resident set, from /proc/self/status.
+qint64 peakRssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+QString countersLine(UserBehaviorInterface *r, quint64 pushed)
 {
     const UsrBehv_EventCounters c = r->eventCounters();
-    say(QStringLiteral("pushed %1 written %2 teardown %3 writeerror %4 unsafe %5")
-            .arg(pushed)
-            .arg(c.written)
-            .arg(c.droppedAtTeardown)
-            .arg(c.droppedWriteError)
-            .arg(c.droppedUnsafeDirectory));
+    return QStringLiteral("pushed %1 written %2 teardown %3 writeerror %4 unsafe %5 toolarge %6 "
+                          "off %7 full %8 eventerror %9")
+        .arg(pushed)
+        .arg(c.written)
+        .arg(c.droppedAtTeardown)
+        .arg(c.droppedWriteError)
+        .arg(c.droppedUnsafeDirectory)
+        .arg(c.droppedTooLarge)
+        .arg(c.droppedRecordingOff)
+        .arg(c.droppedQueueFull)
+        .arg(c.droppedEventError);
+}
+
+void sayCounters(UserBehaviorInterface *r, quint64 pushed)
+{
+    say(countersLine(r, pushed));
+}
+
+// An event whose toJsonObject() throws, as a host's may.
+class ThrowingEvent : public BehaviorTest::TestEvent
+{
+public:
+    using TestEvent::TestEvent;
+    QJsonObject toJsonObject() const override { throw std::runtime_error("host failure"); }
+};
+
+// An event whose toJsonObject() never returns and ignores every stop request.
+class StuckEvent : public BehaviorTest::TestEvent
+{
+public:
+    using TestEvent::TestEvent;
+    QJsonObject toJsonObject() const override
+    {
+        probe()->entered.release();
+        for (;;)
+            QThread::sleep(1);
+    }
+};
+
+// Pushes count events, every second one throwing, and reports.
+int throwing(int count)
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("t-0-%1").arg(i);
+        if (i % 2)
+            r->pushEvent(new ThrowingEvent(name, nullptr));
+        else
+            r->pushEvent(new BehaviorTest::TestEvent(name, nullptr));
+    }
+    r->flush(24 * 3600 * 1000);
+    sayCounters(r, quint64(count));
+    return 0;
+}
+
+// Events larger and smaller than a file-size limit the caller sets (prlimit).
+int fileSizeLimit(int large, int small, int payload)
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    for (int i = 0; i < large; ++i)
+        r->pushEvent(
+            new BehaviorTest::TestEvent(QStringLiteral("l-0-%1").arg(i), nullptr, false, payload));
+    for (int i = 0; i < small; ++i)
+        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("s-0-%1").arg(i), nullptr));
+    r->flush(24 * 3600 * 1000);
+    sayCounters(r, quint64(large + small));
+    return 0;
+}
+
+// Pushes count events into a recorder whose thread is not running yet, so that
+// the queue's bound decides alone; then starts it and writes what was kept.
+int queueBound(int count, int payload)
+{
+    UserBehaviorManager *m = UserBehaviorManager::getInstance();
+    UserBehaviorInterface *r = m->getCommonInterface();
+    for (int i = 0; i < count; ++i)
+        r->pushEvent(
+            new BehaviorTest::TestEvent(QStringLiteral("q-0-%1").arg(i), nullptr, false, payload));
+    const UsrBehv_EventCounters before = r->eventCounters();
+    say(QStringLiteral("queued %1").arg(quint64(count) - before.droppedQueueFull));
+    m->getInterface();
+    r->flush(24 * 3600 * 1000);
+    sayCounters(r, quint64(count));
+    return 0;
+}
+
+// Pushes from threads flat out for the given seconds (the queue's bound keeps the
+// memory), then writes what is queued and reports the counters and the peak RSS.
+int flood(int seconds, int threads, int payload)
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    std::atomic<quint64> pushed { 0 };
+    std::atomic<bool> stop { false };
+    QList<QThread *> pushers;
+    for (int t = 0; t < threads; ++t) {
+        pushers.append(QThread::create([r, t, payload, &pushed, &stop] {
+            quint64 mine = 0;
+            while (!stop.load(std::memory_order_relaxed)) {
+                r->pushEvent(new BehaviorTest::TestEvent(
+                    QStringLiteral("f-%1-%2").arg(t).arg(mine), nullptr, false, payload));
+                ++mine;
+            }
+            pushed += mine;
+        }));
+    }
+    for (QThread *t : pushers)
+        t->start();
+    QThread::sleep(static_cast<unsigned long>(seconds));
+    stop = true;
+    for (QThread *t : pushers) {
+        t->wait();
+        delete t;
+    }
+    r->flush(24 * 3600 * 1000);
+    say(countersLine(r, pushed.load()) + QStringLiteral(" rss-peak-kib %1").arg(peakRssKiB()));
+    return 0;
+}
+
+// An event that holds its JSON object, made before it is pushed, as hosts do.
+class HeldEvent : public UsrBehv_Event
+{
+public:
+    explicit HeldEvent(const QJsonObject &object) : m_object(object) { }
+    QJsonObject toJsonObject() const override { return m_object; }
+    bool fromJsonObject(const QJsonObject &object) override
+    {
+        m_object = object;
+        return true;
+    }
+
+private:
+    QJsonObject m_object;
+};
+
+qint64 statusKiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// One event of the given MiB of text, over the limit for one event: what the
+// recorder takes beyond the host's own object (the peak RSS is reset once the
+// event is made).
+int hugeEvent(int mib)
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("small-0-0"), nullptr));
+    r->flush(24 * 3600 * 1000);
+    QJsonObject object;
+    object.insert(QStringLiteral("name"), QStringLiteral("huge-0-0"));
+    object.insert(QStringLiteral("payload"), QString(mib << 20, QLatin1Char('x')));
+    auto *event = new HeldEvent(object);
+    object = QJsonObject();
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const qint64 before = statusKiB("VmRSS:");
+    r->pushEvent(event);
+    r->flush(24 * 3600 * 1000);
+    say(countersLine(r, 2)
+        + QStringLiteral(" rss-before-kib %1 rss-peak-kib %2")
+              .arg(before)
+              .arg(statusKiB("VmHWM:")));
+    return 0;
+}
+
+// A host's static object whose destructor pushes after the manager is gone.
+struct LatePusher
+{
+    bool armed = false;
+    ~LatePusher()
+    {
+        if (!armed)
+            return;
+        UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+        r->pushEvent(new LoudEvent(QStringLiteral("late"), nullptr));
+        UserBehaviorManager::getInstance()->getCommonInterface()->pushEvent(
+            new LoudEvent(QStringLiteral("late-common"), nullptr));
+        const UsrBehv_EventCounters c = r->eventCounters();
+        say(QStringLiteral("late teardown %1 written %2").arg(c.droppedAtTeardown).arg(c.written));
+    }
+} g_latePusher;
+
+int pushFromStaticDestructor()
+{
+    g_latePusher.armed = true;
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    r->pushEvent(new LoudEvent(QStringLiteral("early"), nullptr));
+    r->flush(24 * 3600 * 1000);
+    say(QStringLiteral("leaving main"));
+    return 0;
+}
+
+// A queued event whose toJsonObject() never returns: the exit still keeps the deadline.
+int stuckAtExit()
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    r->pushEvent(new StuckEvent(QStringLiteral("stuck"), nullptr));
+    probe()->entered.acquire();
+    r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("after"), nullptr));
+    say(QStringLiteral("leaving main"));
+    return 0;
+}
+
+// Waits for a child, at most timeoutMs; its exit status, or -1 when it hangs
+// (then it is killed).
+int reap(pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        QThread::msleep(10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// A host that forks while its recorder holds events: the writer of the parent is
+// busy with one (held), more are queued behind it. The child pushes its own and
+// leaves through exit() or a return from main; the parent then writes its queue.
+// With "common" the parent used only getCommonInterface() before the fork.
+int forkWithQueue(const QString &how, int parentEvents, int childEvents)
+{
+    UserBehaviorManager *m = UserBehaviorManager::getInstance();
+    const bool common = how == QLatin1String("common");
+    UserBehaviorInterface *r = common ? m->getCommonInterface() : m->getInterface();
+    if (!common) {
+        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("p-1-0"), probe(), true));
+        probe()->entered.acquire();
+    }
+    for (int i = 0; i < parentEvents; ++i)
+        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("p-0-%1").arg(i), nullptr));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        g_forkedChild = true;
+        UserBehaviorInterface *c = common ? m->getInterface() : r;
+        for (int i = 0; i < childEvents; ++i)
+            c->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("c-0-%1").arg(i), nullptr));
+        c->flush(60 * 1000);
+        say(QStringLiteral("child ") + countersLine(c, quint64(childEvents)));
+        if (how == QLatin1String("exit"))
+            std::exit(0);
+        return 0;
+    }
+    if (!common)
+        probe()->release.release();
+    else
+        m->getInterface();
+    say(QStringLiteral("child-status %1").arg(reap(pid, 20000)));
+    r->flush(60 * 1000);
+    say(QStringLiteral("parent ") + countersLine(r, quint64(parentEvents + (common ? 0 : 1))));
+    return 0;
+}
+
+// A daemonising host: the parent returns from main at once after the fork (its
+// queue written by its teardown), the child records and writes a report file.
+int forkDaemon(int parentEvents, int childEvents, const QString &report)
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    for (int i = 0; i < parentEvents; ++i)
+        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("p-0-%1").arg(i), nullptr));
+    const pid_t pid = fork();
+    if (pid != 0) {
+        say(QStringLiteral("parent leaving"));
+        return 0;
+    }
+    g_forkedChild = true;
+    setsid();
+    // The parent is gone (or going): the child records alone.
+    QThread::msleep(200);
+    for (int i = 0; i < childEvents; ++i)
+        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("c-0-%1").arg(i), nullptr));
+    r->flush(60 * 1000);
+    QFile file(report + QStringLiteral(".part"));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(countersLine(r, quint64(childEvents)).toUtf8() + '\n');
+        file.close();
+        QFile::rename(report + QStringLiteral(".part"), report);
+    }
+    return 0;
 }
 
 // Pushes count events named TAG-THREAD-INDEX from several threads, writes them all
@@ -349,6 +657,28 @@ int main(int argc, char *argv[])
         return check(QString::fromLocal8Bit(argv[2]));
     if (mode == QLatin1String("prepare"))
         return prepare();
+    if (mode == QLatin1String("throwing") && argc > 2)
+        return throwing(QByteArray(argv[2]).toInt());
+    if (mode == QLatin1String("file-size") && argc > 4)
+        return fileSizeLimit(
+            QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt());
+    if (mode == QLatin1String("queue-bound") && argc > 2)
+        return queueBound(QByteArray(argv[2]).toInt(), argc > 3 ? QByteArray(argv[3]).toInt() : 0);
+    if (mode == QLatin1String("flood") && argc > 3)
+        return flood(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(),
+            argc > 4 ? QByteArray(argv[4]).toInt() : 0);
+    if (mode == QLatin1String("huge") && argc > 2)
+        return hugeEvent(QByteArray(argv[2]).toInt());
+    if (mode == QLatin1String("static-push"))
+        return pushFromStaticDestructor();
+    if (mode == QLatin1String("stuck-exit"))
+        return stuckAtExit();
+    if (mode == QLatin1String("fork") && argc > 4)
+        return forkWithQueue(
+            QString::fromLatin1(argv[2]), QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt());
+    if (mode == QLatin1String("fork-daemon") && argc > 4)
+        return forkDaemon(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt(),
+            QString::fromLocal8Bit(argv[4]));
     std::fputs("behaviorchild: unknown mode\n", stderr);
     return 2;
 }

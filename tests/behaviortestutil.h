@@ -22,6 +22,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +32,7 @@ namespace BehaviorTest {
 struct Probe
 {
     QAtomicInt destroyed;
-    QMutex mutex;
+    std::mutex mutex; // a std primitive, which ThreadSanitizer sees
     QStringList destroyedNames;
     QSemaphore entered; // released when a blocking event starts its toJsonObject()
     QSemaphore release; // the blocking event waits for this
@@ -54,7 +55,7 @@ public:
         if (!m_probe)
             return;
         {
-            QMutexLocker locker(&m_probe->mutex);
+            std::lock_guard<std::mutex> locker(m_probe->mutex);
             m_probe->destroyedNames.append(m_name);
         }
         m_probe->destroyed.ref();

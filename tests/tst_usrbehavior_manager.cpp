@@ -3,7 +3,10 @@
 
 #include "behaviortestutil.h"
 
+#include <sys/mount.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,10 +24,22 @@ class TestUsrBehaviorManager : public QObject
 
     int m_homeCount = 0;
 
-    QString freshHome()
+    // Each home on a tmpfs of its own (the test runs in a private mount namespace):
+    // a sync then waits for the home's own writes only, not for every other
+    // program's dirty data on the shared disk, which can take longer than the
+    // teardown deadline the children are held to.
+    static void ownFileSystem(const QString &home)
+    {
+        ::mount(
+            "brivon-home", QFile::encodeName(home).constData(), "tmpfs", 0, "size=1g,mode=0755");
+    }
+
+    QString freshHome(bool ownFs = true)
     {
         const QString home = BrivonTest::homeDir() + QStringLiteral("/child-%1").arg(++m_homeCount);
         QDir().mkpath(home);
+        if (ownFs)
+            ownFileSystem(home);
         return home;
     }
 
@@ -191,7 +206,9 @@ private Q_SLOTS:
 
     void killedWriterLeavesNoPartialEvent()
     {
-        const QString home = freshHome();
+        // On the shared disk: a tmpfs is written so fast that the store's size limit
+        // prunes what the rounds are counted by.
+        const QString home = freshHome(false);
         const QString store = storeOf(home);
         const int payload = 300000;
         int seenBefore = 0;

@@ -294,7 +294,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(raw->isInterruptionRequested(), 20000);
         raw->pushEvent(new TestEvent(QStringLiteral("late"), &probe));
         QCOMPARE(probe.destroyed.loadAcquire(), 1);
-        QThread::msleep(600);
+        // Past the 300 ms deadline, so B and C are dropped, and well before the
+        // 450 ms after it at which a writer that is still busy would be left behind.
+        QThread::msleep(350);
         probe.release.release();
         QVERIFY(deleter->wait(g_writeTimeoutMs));
         QCOMPARE(probe.destroyed.loadAcquire(), 4);

@@ -73,8 +73,10 @@ struct UsrBehv_EventCounters
 {
     /** Events written into the store under their event names. */
     quint64 written = 0;
-    /** Events still queued when the teardown deadline passed, or pushed after
-     *  the recorder's destruction began; destroyed unwritten. */
+    /** Events still queued when the teardown deadline passed, in hand when the
+     *  writer had to be left behind, or pushed after the recorder's destruction
+     *  began (also after the process-wide manager was destroyed at exit);
+     *  destroyed unwritten. */
     quint64 droppedAtTeardown = 0;
     /** Events that could not be written: the store or the day directory could
      *  not be made, the file system was full or read-only, a write or sync failed. */
@@ -87,6 +89,13 @@ struct UsrBehv_EventCounters
     quint64 droppedTooLarge = 0;
     /** Events pushed while recording is switched off. */
     quint64 droppedRecordingOff = 0;
+    /** Events pushed while the queue was full: it holds at most behavior/MaxQueueEvents
+     *  events (100,000 by default) and behavior/MaxQueueMiB MiB (64 by default) by
+     *  the estimate of their serialised size, which the recorder thread keeps from
+     *  the events it wrote. Destroyed at once. */
+    quint64 droppedQueueFull = 0;
+    /** Events whose toJsonObject() threw an exception; destroyed unwritten. */
+    quint64 droppedEventError = 0;
 };
 
 /**
@@ -102,7 +111,8 @@ public:
     /**
      * Queues one event for writing and returns at once; the recorder thread
      * writes the events one at a time, in the order pushed. Safe from any thread.
-     * It never waits for the disk.
+     * It never waits for the disk: a push beyond the queue's bounds destroys the
+     * event at once (UsrBehv_EventCounters::droppedQueueFull).
      * \param event the event; the recorder takes ownership and destroys it after
      *        writing, also when it could not be written. A null event is ignored.
      */
@@ -152,13 +162,20 @@ public:
      */
     UserBehaviorInterface();
     /**
-     * Stops the recorder: the event being written is finished (waited for
-     * without time limit), then the events queued before are written in push
-     * order until the teardown deadline (3 s by default, the key
-     * "config/RecorderDrainMsecs" of ~/.halvora/tolvane.cfg). Events left then
-     * are destroyed unwritten and counted; a recorder whose thread never ran
-     * writes its queue on the destroying thread. An event pushed meanwhile is
-     * destroyed at once.
+     * Stops the recorder: the queued events are written in push order until the
+     * teardown deadline (3 s by default, the key "config/RecorderDrainMsecs" of
+     * ~/.halvora/tolvane.cfg); events left then are destroyed unwritten and
+     * counted. Returns within the deadline plus 400 ms whatever the disk does:
+     * a writer still busy then (a sync that does not return, an event's
+     * toJsonObject() that does not end) is left behind, its events in hand
+     * counted as dropped; it never touches the destroyed recorder. A recorder
+     * whose thread never ran writes its queue on a thread started for it (or,
+     * when no thread can be started, on the destroying thread). An event pushed
+     * meanwhile is destroyed at once.
+     *
+     * In a child process forked from a recording host, destroy the recorder
+     * through the manager only (as at exit): its QThread is a copy of the
+     * parent's thread and cannot be destroyed in the child.
      */
     ~UserBehaviorInterface() override;
 
@@ -234,10 +251,15 @@ public:
     void setCommonInfo(const QString &key, const QString &value);
 
     /**
-     * The recorder thread's body: writes queued events until the recorder is
-     * destroyed. Started by UserBehaviorManager::getInterface(); calling it
-     * directly blocks the caller until the recorder is destroyed from another
-     * thread, which stops it once the queue is written (or its deadline passed).
+     * The recorder thread's body: starts the writer thread, which writes queued
+     * events until the recorder is destroyed, and waits for the stop. Started by
+     * UserBehaviorManager::getInterface(); calling it directly blocks the caller
+     * until the recorder is destroyed from another thread. When no thread can be
+     * started, the events are written on this thread instead.
+     *
+     * A child process forked from a recording host starts with an empty queue
+     * and no writer; its first push starts its own. Events queued before the
+     * fork are written by the parent only.
      */
     void run() override;
 
@@ -296,9 +318,13 @@ public:
     ~UserBehaviorManager() override;
 
     /**
-     * The single manager, created on the first call and destroyed at process
-     * exit. Safe from any thread.
-     * \return the manager; m_pInstance is set to it on every call.
+     * The single manager, created on the first call; at process exit its
+     * recorder is destroyed (as ~UserBehaviorManager() does), the manager object
+     * itself is kept. Safe from any thread.
+     * \return the manager; m_pInstance is set to it on every call. After the
+     *         manager has been destroyed at exit (a host's static destructor
+     *         running after it), getInterface() and getCommonInterface() give a
+     *         recorder that destroys and counts every event pushed into it.
      */
     static UserBehaviorManager *getInstance();
 
@@ -323,7 +349,7 @@ public:
 private:
     Q_DISABLE_COPY(UserBehaviorManager)
 
-    // Called with m_mutex held; releases it while a new recorder gathers its facts.
+    // Called with the manager's lock held; releases it while a new recorder gathers its facts.
     Q_DECL_HIDDEN UserBehaviorInterface *ensureInterface();
 
     UserBehaviorInterface *m_pInterface;

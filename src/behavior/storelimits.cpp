@@ -37,4 +37,19 @@ StoreLimits read(BrivonCommonSetting &setting)
         setting.getProperty(QLatin1String(maxEventKey), QString()));
 }
 
+const char *const maxQueueEventsKey = "behavior/MaxQueueEvents";
+const char *const maxQueueMiBKey = "behavior/MaxQueueMiB";
+
+QueueLimits readQueue(BrivonCommonSetting &setting)
+{
+    QueueLimits limits;
+    limits.maxEvents
+        = boundedNumber(setting.getProperty(QLatin1String(maxQueueEventsKey), QString()), 1,
+            100000000, limits.maxEvents);
+    limits.maxBytes = boundedNumber(setting.getProperty(QLatin1String(maxQueueMiBKey), QString()),
+                          1, 1 << 20, limits.maxBytes >> 20)
+        << 20;
+    return limits;
+}
+
 } // namespace BrivonPrivate::StoreLimitsSetting

@@ -29,6 +29,17 @@ StoreLimits fromValues(const QVariant &storeMiB, const QVariant &ageDays, const 
 // The limits in force for this user.
 StoreLimits read(BrivonCommonSetting &setting);
 
+// The recorder's queue: at most this many events, and this many bytes by the
+// estimate of their serialised size; a push beyond either is dropped.
+struct QueueLimits
+{
+    qint64 maxEvents = 100000;
+    qint64 maxBytes = 64ll << 20;
+};
+extern const char *const maxQueueEventsKey; // "behavior/MaxQueueEvents"
+extern const char *const maxQueueMiBKey; // "behavior/MaxQueueMiB"
+QueueLimits readQueue(BrivonCommonSetting &setting);
+
 } // namespace BrivonPrivate::StoreLimitsSetting
 
 #endif

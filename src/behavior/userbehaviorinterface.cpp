@@ -8,18 +8,28 @@
 #include "logging_p.h"
 #include "recorderstate_p.h"
 #include "recordingswitch_p.h"
+#include "storelimits_p.h"
 
+#include <QCborMap>
+#include <QCborStreamWriter>
+#include <QCborValue>
 #include <QDate>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QMutexLocker>
 #include <QVector>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <limits>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
 
 using BrivonPrivate::monotonicMs;
 using BrivonPrivate::Outcome;
@@ -32,16 +42,18 @@ const char g_storeWarning[] = "Warning: Brivon User behavior directory can not b
 const QString g_drainKey = QStringLiteral("config/RecorderDrainMsecs");
 const int g_defaultDrainMsecs = 3000;
 const int g_maxDrainMsecs = 10 * 60 * 1000;
+// What the teardown adds to its deadline for stopping the threads; a writer
+// still busy then (a sync that does not return) is left behind.
+const int g_stopGraceMsecs = 450;
 // A group commit takes at most this many events, or bytes, from the queue.
 const int g_batchEvents = 1024;
 const qint64 g_batchBytes = 8 * 1024 * 1024;
 const qint64 g_noDeadline = std::numeric_limits<qint64>::max();
 
 // Guards the first computation of every recorder's brivon-clUsrBhv path.
-QMutex g_execPathMutex;
-// Recorders of this process that do not record; lets pushEvent skip the state
-// look-up in the common case.
-QBasicAtomicInt g_recordersOff = Q_BASIC_ATOMIC_INITIALIZER(0);
+std::mutex g_execPathMutex;
+// Set while the defunct recorder is made: its constructor touches nothing.
+thread_local bool t_makingDefunct = false;
 
 void printStoreWarning()
 {
@@ -60,27 +72,52 @@ int drainMsecsFrom(BrivonCommonSetting &setting)
     return qMin(value, g_maxDrainMsecs);
 }
 
-void count(RecorderState &state, Outcome outcome)
+enum class Fate { Written, WriteError, UnsafeDirectory, TooLarge, EventError };
+
+void count(RecorderState &state, Fate fate)
 {
-    switch (outcome) {
-    case Outcome::Written:
+    switch (fate) {
+    case Fate::Written:
         state.written.ref();
         break;
-    case Outcome::WriteError:
+    case Fate::WriteError:
         state.droppedWriteError.ref();
         break;
-    case Outcome::UnsafeDirectory:
+    case Fate::UnsafeDirectory:
         state.droppedUnsafeDirectory.ref();
+        break;
+    case Fate::TooLarge:
+        state.droppedTooLarge.ref();
+        break;
+    case Fate::EventError:
+        state.droppedEventError.ref();
         break;
     }
 }
 
-// Counts a thread inside run() for the life of the object.
+Fate fateOf(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Written:
+        return Fate::Written;
+    case Outcome::UnsafeDirectory:
+        return Fate::UnsafeDirectory;
+    case Outcome::WriteError:
+        break;
+    }
+    return Fate::WriteError;
+}
+
+// Counts a thread inside the writer loop or run() for the life of the object; a
+// writer thread is counted by its starter already, before it runs.
 class RunnerScope
 {
 public:
-    explicit RunnerScope(std::shared_ptr<RecorderState> state) : m_state(std::move(state))
+    explicit RunnerScope(std::shared_ptr<RecorderState> state, bool counted = false)
+        : m_state(std::move(state))
     {
+        if (counted)
+            return;
         std::lock_guard<std::mutex> lock(m_state->runnerMutex);
         ++m_state->runners;
     }
@@ -109,12 +146,428 @@ void prepareQuota(RecorderState &state, const QString &storeDir)
     state.preparedStore = storeDir;
 }
 
+// The store the next batch goes to, through the recorder's virtual getter (a
+// host's subclass may move its events). False once the recorder is gone.
+bool storeDirOf(RecorderState &state, QString *storeDir)
+{
+    std::lock_guard<std::mutex> life(state.lifeMutex);
+    if (state.abandoned.load())
+        return false;
+    QMutexLocker locker(state.storePathMutex);
+    *storeDir = const_cast<UserBehaviorInterface *>(state.recorder)->getStoreDataDir();
+    return true;
+}
+
+// The serialised size of one event by the writer's running estimate: what the
+// host's threads use to bound the queue without serialising.
+void learnSize(RecorderState &state, qint64 bytes)
+{
+    const qint64 before = state.eventBytesEstimate;
+    state.eventBytesEstimate = qMax<qint64>(1, before + (bytes - before) / 8);
+}
+
+// Counts what is written into it and keeps nothing.
+class ByteCounter : public QIODevice
+{
+public:
+    ByteCounter() { open(QIODevice::WriteOnly); }
+    qint64 count = 0;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64 length) override
+    {
+        count += length;
+        return length;
+    }
+};
+
+// The size of an object in CBOR, counted without keeping a copy: Qt keeps a JSON
+// object in CBOR form, so its strings are written out as they are held. The JSON
+// text is never less than half of it (quotes, separators and indentation around
+// every item), so an event over twice the limit by this count is refused without
+// being serialised: a 100 MB event costs nothing beyond the host's own object,
+// where its indented JSON would take several copies.
+qint64 cborSize(const QJsonObject &object)
+{
+    ByteCounter counter;
+    QCborStreamWriter writer(&counter);
+    QCborMap::fromJsonObject(object).toCborValue().toCbor(writer);
+    return counter.count;
+}
+
+enum class Serialised { Done, TooLarge, Threw };
+
+// One event's file content, the indented JSON of saveToEventFile. Threw when the
+// host's toJsonObject() threw: the library never lets that reach the host.
+Serialised serialise(const UsrBehv_Event *event, qint64 maxBytes, QByteArray *json)
+{
+    try {
+        const QJsonObject object = event->toJsonObject();
+        if (cborSize(object) > 2 * maxBytes)
+            return Serialised::TooLarge;
+        *json = QJsonDocument(object).toJson(QJsonDocument::Indented);
+        return Serialised::Done;
+    } catch (...) {
+        return Serialised::Threw;
+    }
+}
+
+// Blocks SIGXFSZ while events are written, so that a file-size limit
+// (RLIMIT_FSIZE) makes a write fail with EFBIG, a counted write error, instead of
+// ending the host. On a host's thread (flush(), the teardown of a recorder that
+// never ran) the signal raised meanwhile is taken and the mask restored.
+class FileSizeSignalGuard
+{
+public:
+    FileSizeSignalGuard()
+    {
+        sigemptyset(&m_set);
+        sigaddset(&m_set, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &m_set, &m_old);
+        m_wasBlocked = sigismember(&m_old, SIGXFSZ) == 1;
+    }
+    ~FileSizeSignalGuard()
+    {
+        if (m_wasBlocked)
+            return;
+        const timespec zero = { 0, 0 };
+        while (sigtimedwait(&m_set, nullptr, &zero) == SIGXFSZ) { }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    FileSizeSignalGuard(const FileSizeSignalGuard &) = delete;
+    FileSizeSignalGuard &operator=(const FileSizeSignalGuard &) = delete;
+
+private:
+    sigset_t m_set;
+    sigset_t m_old;
+    bool m_wasBlocked = false;
+};
+
+void logOnce(std::atomic<bool> &logged, const char *text, qint64 number)
+{
+    if (!logged.exchange(true))
+        qCWarning(BrivonPrivate::lcRecorder, text, static_cast<long long>(number));
+}
+
+// Takes up to one group of events from the queue, writes them and counts them.
+// Reaches the recorder object only through storeDirOf(). False when nothing was
+// taken (empty queue, deadline passed, recorder gone).
+bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
+{
+    RecorderState &state = *statePtr;
+    const FileSizeSignalGuard fileSizeGuard;
+    std::unique_lock<std::mutex> writerLocker(state.writerMutex);
+    QString storeDir;
+    if (!storeDirOf(state, &storeDir))
+        return false;
+    QVector<UsrBehv_Event *> batch;
+    {
+        std::lock_guard<std::mutex> locker(state.queueMutex);
+        const int n = int(qMin<size_t>(state.queue.size(), g_batchEvents));
+        if (n == 0)
+            return false;
+        batch.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            batch.append(state.queue.front().event);
+            state.queue.pop_front();
+        }
+        state.queued -= n;
+        state.inHand += n;
+        state.queueLimit = BrivonPrivate::queueLimitOf(state);
+    }
+    BrivonPrivate::StoreWriter &writer = state.writer;
+    writer.setEventStore(storeDir);
+    prepareQuota(state, storeDir);
+
+    // Serialised once, straight into the bytes of the file, then staged; the
+    // commit names them in order.
+    QVector<Fate> fates(batch.size(), Fate::Written);
+    QVector<int> staged;
+    QVector<qint64> stagedBytes;
+    int taken = 0;
+    qint64 bytes = 0;
+    for (; taken < batch.size() && bytes < g_batchBytes; ++taken) {
+        const qint64 until = qMin(deadline, state.writeDeadline.load(std::memory_order_relaxed));
+        if (until != g_noDeadline && monotonicMs() >= until)
+            break;
+        QByteArray json;
+        const Serialised serialised
+            = serialise(batch.at(taken), state.quota->limits().maxEventBytes, &json);
+        if (serialised == Serialised::Threw) {
+            fates[taken] = Fate::EventError;
+            continue;
+        }
+        if (serialised == Serialised::TooLarge) {
+            fates[taken] = Fate::TooLarge;
+            continue;
+        }
+        bytes += json.size();
+        learnSize(state, json.size());
+        if (!state.quota->admits(json.size())) {
+            fates[taken] = Fate::TooLarge;
+            continue;
+        }
+        const Outcome outcome = writer.stage(json);
+        fates[taken] = fateOf(outcome);
+        if (outcome == Outcome::Written) {
+            staged.append(taken);
+            stagedBytes.append(json.size());
+        }
+    }
+    QVector<Outcome> committed;
+    writer.commit(&committed, qMin(deadline, state.writeDeadline.load(std::memory_order_relaxed)));
+    QVector<qint64> writtenSizes;
+    for (int i = 0; i < staged.size(); ++i) {
+        fates[staged.at(i)] = fateOf(i < committed.size() ? committed.at(i) : Outcome::WriteError);
+        if (fates.at(staged.at(i)) == Fate::Written)
+            writtenSizes.append(stagedBytes.at(i));
+    }
+    if (!writtenSizes.isEmpty())
+        state.quota->added(
+            storeDir, BrivonPrivate::StoreQuota::dayNameOf(QDate::currentDate()), writtenSizes);
+    const bool warn = writer.takeWarning();
+    const qint64 queueLimit = BrivonPrivate::queueLimitOf(state);
+    writerLocker.unlock();
+
+    if (warn)
+        printStoreWarning();
+    // Counted and logged before the events go: a host may end its process as
+    // soon as it sees them destroyed.
+    const qint64 tooLarge = std::count(fates.cbegin(), fates.cbegin() + taken, Fate::TooLarge);
+    if (tooLarge > 0)
+        logOnce(state.tooLargeLogged, "events dropped: larger than the limit of %lld bytes",
+            state.quota->limits().maxEventBytes);
+    const qint64 failed = std::count(fates.cbegin(), fates.cbegin() + taken, Fate::EventError);
+    if (failed > 0)
+        logOnce(state.eventErrorLogged,
+            "%lld events dropped: their toJsonObject() threw an exception", failed);
+    bool gone = state.abandoned.load();
+    if (!gone) {
+        for (int i = 0; i < taken; ++i)
+            count(state, fates.at(i));
+    }
+    for (int i = 0; i < taken; ++i)
+        delete batch.at(i);
+    std::unique_lock<std::mutex> locker(state.queueMutex);
+    gone = state.abandoned.load();
+    if (gone) {
+        // The teardown has counted this group and returned; nobody writes the rest.
+        locker.unlock();
+        for (int i = taken; i < batch.size(); ++i)
+            delete batch.at(i);
+        return false;
+    }
+    // What the deadline or the size limit left goes back to the front, in order.
+    for (int i = batch.size() - 1; i >= taken; --i)
+        state.queue.push_front({ batch.at(i) });
+    state.queued += batch.size() - taken;
+    state.inHand -= batch.size();
+    state.queueLimit = queueLimit;
+    if (state.queue.empty() && state.inHand == 0)
+        state.idleCv.notify_all();
+    return taken > 0;
+}
+
+// The writer thread's body.
+void writerLoop(const std::shared_ptr<RecorderState> &state, bool counted)
+{
+    // Blocked for the thread's life: see FileSizeSignalGuard.
+    sigset_t fileSize;
+    sigemptyset(&fileSize);
+    sigaddset(&fileSize, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &fileSize, nullptr);
+
+    RunnerScope scope(state, counted);
+    {
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        state->workerThread = QThread::currentThread();
+    }
+    struct ExitNote
+    {
+        RecorderState &state;
+        ~ExitNote()
+        {
+            std::lock_guard<std::mutex> locker(state.queueMutex);
+            state.workerThread = nullptr;
+            state.workerExited = true;
+            state.stopCv.notify_all();
+        }
+    } exitNote { *state };
+    if (state->recording) {
+        QString storeDir;
+        if (!storeDirOf(*state, &storeDir))
+            return;
+        std::lock_guard<std::mutex> writerLocker(state->writerMutex);
+        prepareQuota(*state, storeDir);
+    }
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> locker(state->queueMutex);
+            while (state->queue.empty() && !state->stopping) {
+                state->writerWaiting = true;
+                state->queueCv.wait(locker);
+                state->writerWaiting = false;
+            }
+            if (state->abandoned.load())
+                return;
+            if (state->stopping
+                && (state->queue.empty() || monotonicMs() >= state->teardownDeadline))
+                return;
+        }
+        // Written outside the queue lock: pushEvent never waits for the disk.
+        drainOnce(state, g_noDeadline);
+    }
+}
+
+// Starts the writer thread unless it runs. False when no thread can be started
+// (a thread limit): the caller writes on its own thread then.
+bool startWriter(const std::shared_ptr<RecorderState> &state)
+{
+    std::lock_guard<std::mutex> locker(state->queueMutex);
+    state->workerDue.store(false);
+    if (state->workerStarted)
+        return true;
+    if (state->abandoned.load())
+        return false;
+    {
+        // Counted before it runs, so that the teardown cannot miss it.
+        std::lock_guard<std::mutex> runners(state->runnerMutex);
+        ++state->runners;
+    }
+    try {
+        std::thread([state] { writerLoop(state, true); }).detach();
+    } catch (const std::system_error &) {
+        std::lock_guard<std::mutex> runners(state->runnerMutex);
+        --state->runners;
+        state->runnerDone.notify_all();
+        return false;
+    }
+    state->workerStarted = true;
+    return true;
+}
+
+bool waitForRunners(RecorderState &state, qint64 until)
+{
+    std::unique_lock<std::mutex> lock(state.runnerMutex);
+    for (;;) {
+        if (state.runners == 0)
+            return true;
+        const qint64 remaining = until - monotonicMs();
+        if (remaining <= 0)
+            return false;
+        state.runnerDone.wait_for(lock, std::chrono::milliseconds(remaining));
+    }
+}
+
+// The teardown; returns whether a writer had to be left behind.
+bool stopWriting(const std::shared_ptr<RecorderState> &state, UserBehaviorInterface *recorder)
+{
+    const qint64 deadline = monotonicMs() + state->drainMsecs;
+    bool needWriter = false;
+    // Before the stop: an event's toJsonObject() may watch for it on either thread.
+    if (!state->ghostThread)
+        recorder->requestInterruption();
+    {
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        if (state->stopping && state->teardownDeadline != g_noDeadline && !state->workerStarted
+            && state->queue.empty())
+            return false;
+        state->stopping = true;
+        state->teardownDeadline = deadline;
+        state->writeDeadline.store(deadline);
+        needWriter = !state->queue.empty() && !state->workerStarted && state->recording;
+        state->workerDue.store(false);
+        if (state->workerThread)
+            state->workerThread->requestInterruption();
+    }
+    state->queueCv.notify_all();
+    state->stopCv.notify_all();
+    if (needWriter) {
+        // The queue of a recorder whose thread never ran, written until the
+        // deadline on a thread of its own, so that a stuck disk cannot hold this one.
+        if (!startWriter(state)) {
+            while (monotonicMs() < deadline && drainOnce(state, deadline)) { }
+        }
+    }
+    // run() returns once the writer has; it writes itself only when no thread
+    // could be started, and then this waits for the event in hand.
+    if (!state->ghostThread) {
+        recorder->quit();
+        recorder->wait(
+            QDeadlineTimer(qMax<qint64>(0, deadline + g_stopGraceMsecs - monotonicMs())));
+    }
+    const bool finished = waitForRunners(*state, deadline + g_stopGraceMsecs);
+    if (!finished) {
+        {
+            std::lock_guard<std::mutex> life(state->lifeMutex);
+            state->abandoned.store(true);
+        }
+        state->stopCv.notify_all();
+        if (!state->ghostThread)
+            recorder->wait();
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        state->droppedAtTeardown.fetchAndAddRelaxed(quint64(qMax(state->inHand, 0)));
+        qCWarning(BrivonPrivate::lcRecorder,
+            "the writer did not finish within the teardown deadline of %d ms; "
+            "its %d events in hand are counted as dropped",
+            state->drainMsecs, state->inHand);
+    }
+
+    std::deque<BrivonPrivate::QueuedEvent> left;
+    {
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        left.swap(state->queue);
+        state->queued = 0;
+    }
+    if (!left.empty()) {
+        state->droppedAtTeardown.fetchAndAddRelaxed(quint64(left.size()));
+        qCWarning(BrivonPrivate::lcRecorder,
+            "%d queued events dropped unwritten at the teardown deadline of %d ms",
+            int(left.size()), state->drainMsecs);
+    }
+    for (const BrivonPrivate::QueuedEvent &queued : left)
+        delete queued.event;
+    return !finished;
+}
+
 } // namespace
+
+namespace BrivonPrivate {
+
+void stopRecorder(UserBehaviorInterface *recorder)
+{
+    if (const std::shared_ptr<RecorderState> state = stateOf(recorder))
+        stopWriting(state, recorder);
+}
+
+UserBehaviorInterface *makeDefunctRecorder()
+{
+    t_makingDefunct = true;
+    auto *recorder = new UserBehaviorInterface();
+    t_makingDefunct = false;
+    return recorder;
+}
+
+} // namespace BrivonPrivate
 
 UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior(nullptr)
 {
-    const std::shared_ptr<RecorderState> state = BrivonPrivate::createState(this);
+    const std::shared_ptr<RecorderState> state = BrivonPrivate::createState(this, t_makingDefunct);
+    state->storePathMutex = &m_queueMutex;
+    state->quota.reset(new BrivonPrivate::StoreQuota::Tracker(StoreLimits()));
+    if (t_makingDefunct) {
+        m_bQuit = true;
+        state->stopping = true;
+        m_pUserBehavior = new BrivonUserBehavior(UsrBehv_CommonInfo());
+        return;
+    }
     state->drainMsecs = drainMsecsFrom(m_commonSetting);
+    const BrivonPrivate::StoreLimitsSetting::QueueLimits queue
+        = BrivonPrivate::StoreLimitsSetting::readQueue(m_commonSetting);
+    state->maxQueueEvents = queue.maxEvents;
+    state->maxQueueBytes = queue.maxBytes;
+    state->queueLimit = BrivonPrivate::queueLimitOf(*state);
     const BrivonPrivate::RecordingSwitch::Decision decision
         = BrivonPrivate::RecordingSwitch::decide(
             BrivonPrivate::RecordingSwitch::gather(m_commonSetting));
@@ -122,7 +575,6 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
     state->quota.reset(new BrivonPrivate::StoreQuota::Tracker(
         BrivonPrivate::StoreLimitsSetting::read(m_commonSetting)));
     if (!state->recording) {
-        g_recordersOff.ref();
         qCInfo(BrivonPrivate::lcRecorder,
             "recording is switched off (%s): events are destroyed unwritten",
             qPrintable(BrivonPrivate::RecordingSwitch::sourceName(decision.source)));
@@ -138,74 +590,92 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
 UserBehaviorInterface::~UserBehaviorInterface()
 {
     const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
-    const qint64 deadline = monotonicMs() + state->drainMsecs;
     {
         QMutexLocker locker(&m_queueMutex);
         m_bQuit = true;
-        state->teardownDeadline.store(deadline);
-        state->tearingDown.store(true);
-        requestInterruption();
-        m_queueCondition.wakeAll();
     }
-    // The recorder thread writes what is queued until the deadline; the event in
-    // hand is always finished, so this waits for it without time limit.
-    quit();
-    wait();
-    {
-        std::unique_lock<std::mutex> lock(state->runnerMutex);
-        state->runnerDone.wait(lock, [&state] { return state->runners == 0; });
+    const bool leftBehind = stopWriting(state, this);
+    if (leftBehind) {
+        // The writer left behind may still run a host's toJsonObject(), which may use it.
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        state->orphanBehavior = m_pUserBehavior;
+    } else {
+        // Kept until the queue is written: a host's event may use it in toJsonObject().
+        delete m_pUserBehavior;
     }
-    // A recorder whose thread never ran writes its queue here, on the destroying thread.
-    while (monotonicMs() < deadline && drainBatch(deadline)) { }
-
-    QList<UsrBehv_Event *> left;
-    {
-        QMutexLocker locker(&m_queueMutex);
-        left.swap(m_eventList);
-    }
-    if (!left.isEmpty()) {
-        state->droppedAtTeardown.fetchAndAddRelaxed(quint64(left.size()));
-        qCWarning(BrivonPrivate::lcRecorder,
-            "%d queued events dropped unwritten at the teardown deadline "
-            "of %d ms",
-            left.size(), state->drainMsecs);
-    }
-    qDeleteAll(left);
-    // Kept until the queue is written: a host's event may use it in toJsonObject().
-    delete m_pUserBehavior;
     m_pUserBehavior = nullptr;
-    if (!state->recording)
-        g_recordersOff.deref();
     BrivonPrivate::removeState(this);
 }
 
-void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
+namespace {
+
+// Everything of a push but the common case: a null event, recording off, a forked
+// child's first push, teardown begun, a full queue, a sleeping writer.
+Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(
+    const UserBehaviorInterface *recorder, RecorderState *state, UsrBehv_Event *event)
 {
     if (!event)
         return;
-    if (g_recordersOff.loadAcquire() != 0) {
-        const auto state = BrivonPrivate::stateOf(this);
-        if (state && !state->recording) {
-            state->droppedRecordingOff.ref();
-            delete event;
-            return;
-        }
-    }
-    m_queueMutex.lock();
-    if (m_bQuit) {
-        m_queueMutex.unlock();
-        // Teardown has begun: nothing would write it.
-        if (const auto state = BrivonPrivate::stateOf(this))
-            state->droppedAtTeardown.ref();
+    if (!state) {
         delete event;
         return;
     }
-    // The writer waits only on an empty queue; the wake goes outside the lock.
-    const bool wasEmpty = m_eventList.isEmpty();
-    m_eventList.append(event);
-    m_queueMutex.unlock();
-    if (wasEmpty)
-        m_queueCondition.wakeAll();
+    if (!state->recording) {
+        state->droppedRecordingOff.ref();
+        delete event;
+        return;
+    }
+    if (state->workerDue.load(std::memory_order_relaxed)) {
+        // A forked child's first push: the parent's writer thread is not here.
+        if (const std::shared_ptr<RecorderState> shared = BrivonPrivate::stateOf(recorder))
+            startWriter(shared);
+    }
+    std::unique_lock<std::mutex> locker(state->queueMutex);
+    if (state->stopping) {
+        locker.unlock();
+        // Teardown has begun: nothing would write it.
+        state->droppedAtTeardown.ref();
+        delete event;
+        return;
+    }
+    const qint64 queued = state->queued;
+    if (queued >= state->queueLimit) {
+        locker.unlock();
+        state->droppedQueueFull.ref();
+        logOnce(state->queueFullLogged,
+            "the queue is full (%lld events): events are dropped until the writer catches up",
+            queued);
+        delete event;
+        return;
+    }
+    // The wake goes outside the lock, and only to a writer that sleeps.
+    const bool wake = state->writerWaiting;
+    state->writerWaiting = false;
+    state->queue.push_back({ event });
+    ++state->queued;
+    locker.unlock();
+    if (wake)
+        state->queueCv.notify_one();
+}
+
+} // namespace
+
+void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
+{
+    RecorderState *state = BrivonPrivate::liveStateOf(this);
+    if (Q_LIKELY(event && state && state->recording
+            && !state->workerDue.load(std::memory_order_relaxed))) {
+        state->queueMutex.lock();
+        if (Q_LIKELY(
+                !state->stopping && state->queued < state->queueLimit && !state->writerWaiting)) {
+            state->queue.push_back({ event });
+            ++state->queued;
+            state->queueMutex.unlock();
+            return;
+        }
+        state->queueMutex.unlock();
+    }
+    pushSlowly(this, state, event);
 }
 
 QString &UserBehaviorInterface::getStoreDataDir()
@@ -215,7 +685,7 @@ QString &UserBehaviorInterface::getStoreDataDir()
 
 QString &UserBehaviorInterface::getClUsrBhvExecFilePath()
 {
-    QMutexLocker locker(&g_execPathMutex);
+    std::lock_guard<std::mutex> locker(g_execPathMutex);
     if (m_clUsrBhvExecFilePath.isEmpty())
         m_clUsrBhvExecFilePath
             = DeployPathSet::brivonAppInstallPath() + QStringLiteral("/usr/bin/brivon-clUsrBhv");
@@ -241,7 +711,7 @@ void UserBehaviorInterface::setStoreDirPath(const QString &path)
     }
     bool prepared = false;
     {
-        QMutexLocker locker(&state->writerMutex);
+        std::lock_guard<std::mutex> locker(state->writerMutex);
         prepared = state->writer.prepare(path);
     }
     if (!prepared)
@@ -268,7 +738,7 @@ QString UserBehaviorInterface::generateEventFileName()
     bool warn = false;
     QString path;
     {
-        QMutexLocker locker(&state->writerMutex);
+        std::lock_guard<std::mutex> locker(state->writerMutex);
         state->writer.setEventStore(storeDir);
         path = state->writer.nextEventPath(&usable);
         warn = state->writer.takeWarning();
@@ -281,90 +751,7 @@ QString UserBehaviorInterface::generateEventFileName()
 bool UserBehaviorInterface::drainBatch(qint64 deadline)
 {
     const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
-    QMutexLocker writerLocker(&state->writerMutex);
-    QVector<UsrBehv_Event *> batch;
-    QString storeDir;
-    {
-        QMutexLocker locker(&m_queueMutex);
-        if (m_eventList.isEmpty())
-            return false;
-        const int n = qMin(m_eventList.size(), g_batchEvents);
-        batch.reserve(n);
-        for (int i = 0; i < n; ++i)
-            batch.append(m_eventList.takeFirst());
-        state->inHand += n;
-        storeDir = getStoreDataDir();
-    }
-    BrivonPrivate::StoreWriter &writer = state->writer;
-    writer.setEventStore(storeDir);
-    prepareQuota(*state, storeDir);
-
-    // Serialised once, straight into the bytes of the file (the indented JSON the
-    // event's saveToEventFile writes), then staged; the commit names them in order.
-    QVector<Outcome> outcomes(batch.size(), Outcome::Written);
-    QVector<int> staged;
-    QVector<qint64> stagedBytes;
-    QVector<bool> tooLarge(batch.size(), false);
-    int taken = 0;
-    qint64 bytes = 0;
-    for (; taken < batch.size() && bytes < g_batchBytes; ++taken) {
-        qint64 until = deadline;
-        if (state->tearingDown.load())
-            until = qMin(until, state->teardownDeadline.load());
-        if (until != g_noDeadline && monotonicMs() >= until)
-            break;
-        const QByteArray json
-            = QJsonDocument(batch.at(taken)->toJsonObject()).toJson(QJsonDocument::Indented);
-        bytes += json.size();
-        if (!state->quota->admits(json.size())) {
-            tooLarge[taken] = true;
-            continue;
-        }
-        outcomes[taken] = writer.stage(json);
-        if (outcomes.at(taken) == Outcome::Written) {
-            staged.append(taken);
-            stagedBytes.append(json.size());
-        }
-    }
-    QVector<Outcome> committed;
-    writer.commit(&committed,
-        state->tearingDown.load() ? qMin(deadline, state->teardownDeadline.load()) : deadline);
-    QVector<qint64> writtenSizes;
-    for (int i = 0; i < staged.size(); ++i) {
-        outcomes[staged.at(i)] = i < committed.size() ? committed.at(i) : Outcome::WriteError;
-        if (outcomes.at(staged.at(i)) == Outcome::Written)
-            writtenSizes.append(stagedBytes.at(i));
-    }
-    if (!writtenSizes.isEmpty())
-        state->quota->added(
-            storeDir, BrivonPrivate::StoreQuota::dayNameOf(QDate::currentDate()), writtenSizes);
-    const bool warn = writer.takeWarning();
-    writerLocker.unlock();
-
-    if (warn)
-        printStoreWarning();
-    // Logged before the events go: a host may end its process as soon as it sees
-    // them destroyed.
-    const int tooLargeCount = int(std::count(tooLarge.cbegin(), tooLarge.cend(), true));
-    if (tooLargeCount > 0 && !state->tooLargeLogged.exchange(true))
-        qCWarning(BrivonPrivate::lcRecorder,
-            "%d events dropped: larger than the limit of %lld bytes", tooLargeCount,
-            static_cast<long long>(state->quota->limits().maxEventBytes));
-    for (int i = 0; i < taken; ++i) {
-        if (tooLarge.at(i))
-            state->droppedTooLarge.ref();
-        else
-            count(*state, outcomes.at(i));
-        delete batch.at(i);
-    }
-    QMutexLocker locker(&m_queueMutex);
-    // What the deadline or the size limit left goes back to the front, in order.
-    for (int i = batch.size() - 1; i >= taken; --i)
-        m_eventList.prepend(batch.at(i));
-    state->inHand -= batch.size();
-    if (m_eventList.isEmpty() && state->inHand == 0)
-        state->idle.wakeAll();
-    return taken > 0;
+    return state && drainOnce(state, deadline);
 }
 
 void UserBehaviorInterface::run()
@@ -373,49 +760,53 @@ void UserBehaviorInterface::run()
     if (!state)
         return;
     RunnerScope scope(state);
-    if (state->recording) {
-        QString storeDir;
-        {
-            QMutexLocker locker(&m_queueMutex);
-            storeDir = getStoreDataDir();
-        }
-        QMutexLocker writerLocker(&state->writerMutex);
-        prepareQuota(*state, storeDir);
+    {
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        if (state->stopping)
+            return;
+        state->workerWanted = true;
+        if (QThread::currentThread() == this)
+            state->ownThreadStarted = true;
     }
-    for (;;) {
-        {
-            QMutexLocker locker(&m_queueMutex);
-            while (m_eventList.isEmpty() && !m_bQuit)
-                m_queueCondition.wait(&m_queueMutex);
-            if (m_bQuit
-                && (m_eventList.isEmpty() || monotonicMs() >= state->teardownDeadline.load()))
-                return;
-        }
-        // Written outside the queue lock: pushEvent never waits for the disk.
-        drainBatch(g_noDeadline);
+    // The events are written on a thread of the recorder's state, which the
+    // teardown can leave behind when the disk does not return; this one only
+    // waits for the stop.
+    if (!startWriter(state)) {
+        writerLoop(state, false);
+        return;
     }
+    std::unique_lock<std::mutex> locker(state->queueMutex);
+    state->stopCv.wait(locker,
+        [&state] { return (state->stopping && state->workerExited) || state->abandoned.load(); });
 }
 
 bool UserBehaviorInterface::flush(int msecs)
 {
     const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
     const qint64 deadline = monotonicMs() + qMax(msecs, 0);
-    bool runnerActive = isRunning();
-    if (!runnerActive) {
+    bool writerActive = false;
+    {
+        std::lock_guard<std::mutex> locker(state->queueMutex);
+        writerActive = state->workerStarted;
+        // The recorder's thread starts the writer (or writes itself) soon.
+        if (!state->ghostThread && !state->stopping && isRunning())
+            writerActive = true;
+    }
+    if (!writerActive) {
         std::lock_guard<std::mutex> lock(state->runnerMutex);
-        runnerActive = state->runners > 0;
+        writerActive = state->runners > 0;
     }
-    if (!runnerActive) {
-        while (monotonicMs() < deadline && drainBatch(deadline)) { }
+    if (!writerActive) {
+        while (monotonicMs() < deadline && drainOnce(state, deadline)) { }
     }
-    QMutexLocker locker(&m_queueMutex);
+    std::unique_lock<std::mutex> locker(state->queueMutex);
     for (;;) {
-        if (m_eventList.isEmpty() && state->inHand == 0)
+        if (state->queue.empty() && state->inHand == 0)
             return true;
         const qint64 remaining = deadline - monotonicMs();
         if (remaining <= 0)
             return false;
-        state->idle.wait(&m_queueMutex, QDeadlineTimer(remaining));
+        state->idleCv.wait_for(locker, std::chrono::milliseconds(remaining));
     }
 }
 
@@ -429,6 +820,8 @@ UsrBehv_EventCounters UserBehaviorInterface::eventCounters()
         counters.droppedUnsafeDirectory = state->droppedUnsafeDirectory.loadAcquire();
         counters.droppedTooLarge = state->droppedTooLarge.loadAcquire();
         counters.droppedRecordingOff = state->droppedRecordingOff.loadAcquire();
+        counters.droppedQueueFull = state->droppedQueueFull.loadAcquire();
+        counters.droppedEventError = state->droppedEventError.loadAcquire();
     }
     return counters;
 }

@@ -48,20 +48,24 @@ void pinUserBehaviorManager()
     PIN(&UserBehaviorInterface::flush, bool(UserBehaviorInterface::*)(int));
     PIN(&UserBehaviorInterface::eventCounters, UsrBehv_EventCounters(UserBehaviorInterface::*)());
 
-    // The counters: six 64-bit counts, in this order.
+    // The counters: eight 64-bit counts, in this order (new ones only at the end).
     static_assert(std::is_standard_layout<UsrBehv_EventCounters>::value, "");
-    static_assert(sizeof(UsrBehv_EventCounters) == 6 * sizeof(quint64), "");
+    static_assert(sizeof(UsrBehv_EventCounters) == 8 * sizeof(quint64), "");
     PIN(&UsrBehv_EventCounters::written, quint64 UsrBehv_EventCounters::*);
     PIN(&UsrBehv_EventCounters::droppedAtTeardown, quint64 UsrBehv_EventCounters::*);
     PIN(&UsrBehv_EventCounters::droppedWriteError, quint64 UsrBehv_EventCounters::*);
     PIN(&UsrBehv_EventCounters::droppedUnsafeDirectory, quint64 UsrBehv_EventCounters::*);
     PIN(&UsrBehv_EventCounters::droppedTooLarge, quint64 UsrBehv_EventCounters::*);
     PIN(&UsrBehv_EventCounters::droppedRecordingOff, quint64 UsrBehv_EventCounters::*);
+    PIN(&UsrBehv_EventCounters::droppedQueueFull, quint64 UsrBehv_EventCounters::*);
+    PIN(&UsrBehv_EventCounters::droppedEventError, quint64 UsrBehv_EventCounters::*);
     static_assert(offsetof(UsrBehv_EventCounters, written) == 0, "");
     static_assert(
         offsetof(UsrBehv_EventCounters, droppedUnsafeDirectory) == 3 * sizeof(quint64), "");
     static_assert(offsetof(UsrBehv_EventCounters, droppedTooLarge) == 4 * sizeof(quint64), "");
     static_assert(offsetof(UsrBehv_EventCounters, droppedRecordingOff) == 5 * sizeof(quint64), "");
+    static_assert(offsetof(UsrBehv_EventCounters, droppedQueueFull) == 6 * sizeof(quint64), "");
+    static_assert(offsetof(UsrBehv_EventCounters, droppedEventError) == 7 * sizeof(quint64), "");
 
     // The three data members and the second pure operation are named by the
     // library, not fixed by the documented form; only their kinds are pinned.
