@@ -276,7 +276,9 @@ private Q_SLOTS:
     // written or dropped, and the memory stays bounded by the queue.
     void floodIsCountedAndBounded()
     {
-        const QString home = freshHome("[behavior]\nMaxQueueEvents=20000\n");
+        // The size limit counts allocated blocks: a limit that the flood's files never
+        // reach, so that every event written stays in the store.
+        const QString home = freshHome("[behavior]\nMaxQueueEvents=20000\nMaxStoreMiB=65536\n");
         int rc = -1;
         const QStringList lines = child(home, { "flood", "2", "16" }, &rc);
         QCOMPARE(rc, 0);

@@ -363,7 +363,7 @@ bool Checkpointer::Shared::makeMarker(qint64 at)
     // between the creation and the lock removes the temporary; the rename then
     // fails and this writer syncs each event itself.)
     const QByteArray id
-        = QByteArray::number(qulonglong(QRandomGenerator::global()->generate64()), 16);
+        = QByteArray::number(qulonglong(QRandomGenerator::system()->generate64()), 16);
     const QByteArray temporary = QByteArray(g_temporaryPrefix) + id;
     const QByteArray name = QByteArray(g_markerPrefix) + id;
     const int stagingFd = staging.get();

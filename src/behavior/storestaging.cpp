@@ -20,8 +20,10 @@ namespace {
 QByteArray randomPart()
 {
     char text[17];
+    // The system's generator, not a seeded one in memory: a forked child would draw
+    // the same names as its parent, and each would keep taking the other's.
     std::snprintf(text, sizeof text, "%016llx",
-        static_cast<unsigned long long>(QRandomGenerator::global()->generate64()));
+        static_cast<unsigned long long>(QRandomGenerator::system()->generate64()));
     return QByteArray(text);
 }
 
