@@ -825,3 +825,29 @@ UsrBehv_EventCounters UserBehaviorInterface::eventCounters()
     }
     return counters;
 }
+
+// Hosts built against the first release hold six counters where eventCounters()
+// writes its result. They keep calling the symbol of that release's version node,
+// which writes those six only; the default symbol, of the node that added the
+// queue and event-error counters, writes the whole record. The result comes back
+// through the same hidden pointer for the member and for this function, with the
+// recorder as the first argument (x86-64 and AArch64 alike).
+struct EventCountersOfFirstRelease
+{
+    quint64 written;
+    quint64 droppedAtTeardown;
+    quint64 droppedWriteError;
+    quint64 droppedUnsafeDirectory;
+    quint64 droppedTooLarge;
+    quint64 droppedRecordingOff;
+};
+
+extern "C" Q_DECL_EXPORT EventCountersOfFirstRelease brivon_eventCounters_1_0(
+    UserBehaviorInterface *recorder)
+{
+    const UsrBehv_EventCounters all = recorder->eventCounters();
+    return { all.written, all.droppedAtTeardown, all.droppedWriteError, all.droppedUnsafeDirectory,
+        all.droppedTooLarge, all.droppedRecordingOff };
+}
+__asm__(".symver brivon_eventCounters_1_0,"
+        "_ZN21UserBehaviorInterface13eventCountersEv@BRIVON_USR_BEHAVIOR_1.0");
