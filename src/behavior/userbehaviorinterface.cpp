@@ -498,6 +498,11 @@ bool stopWriting(const std::shared_ptr<RecorderState> &state, UserBehaviorInterf
             QDeadlineTimer(qMax<qint64>(0, deadline + g_stopGraceMsecs - monotonicMs())));
     }
     const bool finished = waitForRunners(*state, deadline + g_stopGraceMsecs);
+    // run() is past its last step once the runners are done, but its thread may not
+    // have ended yet when the bounded wait above gave up: destroying a running QThread
+    // aborts the process, and the rest of its way out is short.
+    if (finished && !state->ghostThread)
+        recorder->wait();
     if (!finished) {
         {
             std::lock_guard<std::mutex> life(state->lifeMutex);
