@@ -15,6 +15,17 @@
 // The recorder under pressure and in unusual hosts, in whole processes: a queue
 // that is not drained, hosts whose events throw, a file-size limit, a push after
 // the manager is gone, an event that never finishes at exit, and forking hosts.
+// A forked child of a process whose other threads allocate can find the allocator
+// of AddressSanitizer locked for ever (unlike glibc's, it is not made fork-safe),
+// and its writer then waits until the teardown deadline. Under the sanitizers a
+// forking case is tried again in a fresh home when that happened; the plain build
+// gives each case one try.
+#ifdef __SANITIZE_ADDRESS__
+const int g_forkAttempts = 3;
+#else
+const int g_forkAttempts = 1;
+#endif
+
 class TestUsrBehaviorPressure : public QObject
 {
     Q_OBJECT
@@ -234,15 +245,22 @@ private Q_SLOTS:
     {
         QFETCH(QString, how);
         QFETCH(int, parentPushed);
-        const QString home = freshHome();
+        const QString childLine = QStringLiteral(
+            "child pushed 50 written 50 teardown 0 writeerror 0 unsafe 0 toolarge 0 off 0 full 0 "
+            "eventerror 0");
+        QString home;
         int rc = -1;
-        const QStringList lines = child(home, { "fork", how, "100", "50" }, &rc);
+        QStringList lines;
+        for (int attempt = 0; attempt < g_forkAttempts; ++attempt) {
+            home = freshHome();
+            lines = child(home, { "fork", how, "100", "50" }, &rc);
+            if (lineStarting(lines, QStringLiteral("child pushed")) == childLine)
+                break;
+        }
         QCOMPARE(rc, 0);
         QCOMPARE(
             lineStarting(lines, QStringLiteral("child-status")), QStringLiteral("child-status 0"));
-        QCOMPARE(lineStarting(lines, QStringLiteral("child pushed")),
-            QStringLiteral("child pushed 50 written 50 teardown 0 writeerror 0 unsafe 0 toolarge "
-                           "0 off 0 full 0 eventerror 0"));
+        QCOMPARE(lineStarting(lines, QStringLiteral("child pushed")), childLine);
         QCOMPARE(counters(lineStarting(lines, QStringLiteral("parent pushed"))).value("written"),
             qint64(parentPushed));
         QVERIFY2(check(home).startsWith(
@@ -257,13 +275,19 @@ private Q_SLOTS:
     {
         // A deadline long enough for a busy disk's sync: the parent's queue is
         // written by its teardown.
-        const QString home = freshHome("[config]\nRecorderDrainMsecs=60000\n");
-        const QString report = home + QStringLiteral("/child-report");
-        int rc = -1;
-        QCOMPARE(child(home, { "fork-daemon", "100", "50", report }, &rc),
-            QStringList { "parent leaving" });
-        QCOMPARE(rc, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(report), 30000);
+        QString home;
+        QString report;
+        for (int attempt = 0; attempt < g_forkAttempts; ++attempt) {
+            home = freshHome("[config]\nRecorderDrainMsecs=60000\n");
+            report = home + QStringLiteral("/child-report");
+            int rc = -1;
+            QCOMPARE(child(home, { "fork-daemon", "100", "50", report }, &rc),
+                QStringList { "parent leaving" });
+            QCOMPARE(rc, 0);
+            if (QTest::qWaitFor([&report] { return QFileInfo::exists(report); }, 30000))
+                break;
+        }
+        QVERIFY(QFileInfo::exists(report));
         QCOMPARE(QString::fromUtf8(BehaviorTest::readAll(report)).trimmed(),
             QStringLiteral("pushed 50 written 50 teardown 0 writeerror 0 unsafe 0 toolarge 0 off 0 "
                            "full 0 eventerror 0"));

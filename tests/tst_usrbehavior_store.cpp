@@ -177,9 +177,12 @@ private Q_SLOTS:
         recorder->pushEvent(new TestEvent(QStringLiteral("before"), &probe));
         QVERIFY(recorder->flush(g_writeTimeoutMs));
         QCOMPARE(BehaviorTest::eventFiles(store).size(), 1);
-        QVERIFY(::mount(nullptr, QFile::encodeName(mountPoint).constData(), nullptr,
-                    MS_REMOUNT | MS_RDONLY, nullptr)
-            == 0);
+        // The checkpoint behind the writer may still hold the event open for writing
+        // for a moment, and a file system with a file open for writing stays writable.
+        QTRY_VERIFY_WITH_TIMEOUT(::mount(nullptr, QFile::encodeName(mountPoint).constData(),
+                                     nullptr, MS_REMOUNT | MS_RDONLY, nullptr)
+                == 0,
+            g_writeTimeoutMs);
         for (int i = 0; i < 100; ++i)
             recorder->pushEvent(new TestEvent(QString::number(i), &probe));
         QVERIFY(recorder->flush(g_writeTimeoutMs));

@@ -15,6 +15,8 @@ namespace {
 std::mutex g_registryMutex;
 QHash<const UserBehaviorInterface *, std::shared_ptr<BrivonPrivate::RecorderState>> g_registry;
 std::vector<void *> *g_kept = nullptr;
+// Set in a forked child until its first call into the recorders.
+bool g_forkedChildPending = false;
 
 using BrivonPrivate::g_soleRecorder;
 using BrivonPrivate::g_soleState;
@@ -94,17 +96,35 @@ std::shared_ptr<BrivonPrivate::RecorderState> childCopy(const BrivonPrivate::Rec
     return fresh;
 }
 
-void afterForkInChild()
+// Called with g_registryMutex held by every function that reads the registry: in
+// a forked child, the first one gives the child its fresh states.
+void adoptForkLocked()
 {
+    if (!g_forkedChildPending)
+        return;
+    g_forkedChildPending = false;
     for (auto it = g_registry.begin(); it != g_registry.end(); ++it) {
-        if (it.value()->storePathMutex)
-            it.value()->storePathMutex->unlock();
         // The old state's locks and conditions may be held or waited on by threads
         // that do not exist here: it is kept as it is, never used again.
         keepLocked(new std::shared_ptr<BrivonPrivate::RecorderState>(it.value()));
         it.value() = childCopy(*it.value());
     }
     updateSole();
+}
+
+// Only what is safe between fork and exec runs here: a child that goes on to exec
+// (a runner's, or one that libraries start from any thread) must not allocate, since
+// an allocator lock of a thread that is gone may be held. The fresh states are made
+// at the child's first call into the recorders (adoptForkLocked).
+void afterForkInChild()
+{
+    for (auto it = g_registry.cbegin(); it != g_registry.cend(); ++it) {
+        if (it.value()->storePathMutex)
+            it.value()->storePathMutex->unlock();
+    }
+    g_soleRecorder.store(nullptr, std::memory_order_release);
+    g_soleState.store(nullptr, std::memory_order_release);
+    g_forkedChildPending = true;
     g_registryMutex.unlock();
 }
 
@@ -139,6 +159,7 @@ std::shared_ptr<RecorderState> createState(const UserBehaviorInterface *recorder
     state->recorder = recorder;
     state->defunct = defunct;
     std::lock_guard<std::mutex> locker(g_registryMutex);
+    adoptForkLocked();
     g_registry.insert(recorder, state);
     updateSole();
     return state;
@@ -147,12 +168,14 @@ std::shared_ptr<RecorderState> createState(const UserBehaviorInterface *recorder
 std::shared_ptr<RecorderState> stateOf(const UserBehaviorInterface *recorder)
 {
     std::lock_guard<std::mutex> locker(g_registryMutex);
+    adoptForkLocked();
     return g_registry.value(recorder);
 }
 
 RecorderState *liveStateOfSlow(const UserBehaviorInterface *recorder)
 {
     std::lock_guard<std::mutex> locker(g_registryMutex);
+    adoptForkLocked();
     // The registry keeps the state alive as long as the recorder.
     return g_registry.value(recorder).get();
 }
@@ -161,6 +184,7 @@ void removeState(const UserBehaviorInterface *recorder)
 {
     std::shared_ptr<RecorderState> last;
     std::lock_guard<std::mutex> locker(g_registryMutex);
+    adoptForkLocked();
     last = g_registry.take(recorder);
     updateSole();
 }

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -65,9 +66,31 @@ QMutex g_clockMutex;
 BrivonPrivate::EventNameClock g_clock;
 qint64 g_lastTimeZoneRefresh = -g_timeZoneRefreshMs;
 
+// A fork copies the name clock's lock as it is: held by a writer thread at that
+// moment, it would stay held in the child, whose own writer would then wait for it
+// until the teardown deadline. The forking thread takes it across the fork.
+void lockClockForFork()
+{
+    g_clockMutex.lock();
+}
+
+void unlockClockAfterFork()
+{
+    g_clockMutex.unlock();
+}
+
+// The clock's lock, with the fork handlers in place before it is first taken.
+QMutex *clockMutex()
+{
+    static const bool forkSafe
+        = ::pthread_atfork(lockClockForFork, unlockClockAfterFork, unlockClockAfterFork) == 0;
+    Q_UNUSED(forkSafe)
+    return &g_clockMutex;
+}
+
 BrivonPrivate::EventName nextName(qint64 *ms)
 {
-    QMutexLocker locker(&g_clockMutex);
+    QMutexLocker locker(clockMutex());
     const qint64 mono = monotonicMs();
     if (mono - g_lastTimeZoneRefresh >= g_timeZoneRefreshMs) {
         ::tzset();
@@ -81,7 +104,7 @@ void raiseNames(qint64 ms)
 {
     if (ms - wallMs() > g_farAheadMs)
         return;
-    QMutexLocker locker(&g_clockMutex);
+    QMutexLocker locker(clockMutex());
     g_clock.raiseTo(ms);
 }
 
@@ -571,7 +594,7 @@ Outcome StoreWriter::stage(const QByteArray &bytes)
         // free space or inodes; the commit finds it open.
         qint64 at = wallMs();
         {
-            QMutexLocker locker(&g_clockMutex);
+            QMutexLocker locker(clockMutex());
             if (g_clock.last() - at <= g_farAheadMs)
                 at = qMax(at, g_clock.last() + 1);
         }
