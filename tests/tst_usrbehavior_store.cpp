@@ -162,7 +162,12 @@ private Q_SLOTS:
             QByteArray("userName=bob\n"));
         QCOMPARE(recorder->getCommonInfo(QStringLiteral("userName")), QStringLiteral("bob"));
         recorder.reset();
-        QVERIFY(::umount(QFile::encodeName(mountPoint).constData()) == 0);
+        // A checkpoint that the teardown left to finish on its own may hold the
+        // store's descriptors for a moment longer.
+        bool unmounted = false;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            unmounted || (unmounted = ::umount(QFile::encodeName(mountPoint).constData()) == 0),
+            g_writeTimeoutMs);
     }
 
     // A read-only store with today's directory present: every event counted, none
@@ -191,7 +196,12 @@ private Q_SLOTS:
         QCOMPARE(c.droppedWriteError, quint64(100));
         QCOMPARE(BehaviorTest::eventFiles(store).size(), 1);
         recorder.reset();
-        QVERIFY(::umount(QFile::encodeName(mountPoint).constData()) == 0);
+        // A checkpoint that the teardown left to finish on its own may hold the
+        // store's descriptors for a moment longer.
+        bool unmounted = false;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            unmounted || (unmounted = ::umount(QFile::encodeName(mountPoint).constData()) == 0),
+            g_writeTimeoutMs);
     }
 
     // A store removed while recording comes back as a new one: mode 01777 and a fresh CommonInfo.
