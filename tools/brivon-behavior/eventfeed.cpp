@@ -113,6 +113,10 @@ void EventFeed::arm()
                 return;
             m_reportedProblem.clear();
             store = Store::Directory();
+            // A store made again holds none of the days watched before: its days
+            // are all new to the feed, from the first day asked for (the names
+            // already shown still keep their days from being shown twice).
+            m_scanFloor = m_fromDay;
             scanStore();
             return;
         }
