@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "storefd_p.h"
 #include "storequota_p.h"
 
 #include "constants_p.h"
@@ -41,25 +42,6 @@ std::function<void(const QString &)> &beforeOpenDayHook()
     static auto *hook = new std::function<void(const QString &)>;
     return *hook;
 }
-
-// A descriptor closed when it goes.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) { }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 qint64 monotonicMs()
 {
@@ -112,7 +94,8 @@ Kind kindOf(const struct stat &st)
 // directory can no longer be opened as one of this user's.
 bool walkDay(int storeFd, Day *day, qint64 *visited)
 {
-    Fd dayFd(BrivonPrivate::openOwnDirectoryAt(storeFd, day->totals.name.constData()));
+    BrivonPrivate::UniqueFd dayFd(
+        BrivonPrivate::openOwnDirectoryAt(storeFd, day->totals.name.constData()));
     struct stat st;
     if (!dayFd.isOpen() || ::fstat(dayFd.get(), &st) != 0)
         return false;
@@ -247,7 +230,8 @@ public:
         const QString dayPath = QDir(m_storeDir).filePath(QString::fromLatin1(day->totals.name));
         if (beforeOpenDayHook())
             beforeOpenDayHook()(dayPath);
-        Fd dayFd(BrivonPrivate::openOwnDirectoryAt(m_storeFd, day->totals.name.constData()));
+        BrivonPrivate::UniqueFd dayFd(
+            BrivonPrivate::openOwnDirectoryAt(m_storeFd, day->totals.name.constData()));
         if (!dayFd.isOpen())
             return true;
         QStringList files;
@@ -459,7 +443,7 @@ void setBeforeOpenDayHook(std::function<void(const QString &)> hook)
 
 Usage measure(const QString &storeDir)
 {
-    Fd storeFd(openStore(storeDir));
+    BrivonPrivate::UniqueFd storeFd(openStore(storeDir));
     if (!storeFd.isOpen())
         return Usage();
     Ledger header;
@@ -476,7 +460,7 @@ Usage measure(const QString &storeDir)
 
 QDate referenceDay(const QString &storeDir)
 {
-    Fd storeFd(openStore(storeDir));
+    BrivonPrivate::UniqueFd storeFd(openStore(storeDir));
     if (!storeFd.isOpen())
         return StoreClock::localDay(qint64(::time(nullptr)));
     Ledger header;
@@ -488,7 +472,7 @@ QDate referenceDay(const QString &storeDir)
 
 Removed removeOlderThan(const QString &storeDir, int days, const QDate &today)
 {
-    Fd storeFd(openStore(storeDir));
+    BrivonPrivate::UniqueFd storeFd(openStore(storeDir));
     if (!storeFd.isOpen())
         return Removed();
     Ledger header;
@@ -503,7 +487,7 @@ Removed removeOlderThan(const QString &storeDir, int days, const QDate &today)
 Removed enforce(const QString &storeDir, const StoreLimits &limits, const QDate &today,
     const QString &keepDay, Usage *after)
 {
-    Fd storeFd(openStore(storeDir));
+    BrivonPrivate::UniqueFd storeFd(openStore(storeDir));
     if (!storeFd.isOpen())
         return Removed();
     Ledger header;
@@ -556,7 +540,7 @@ void Tracker::prepare(const QString &storeDir)
     m_ledgerPath = StoreLedger::pathFor(storeDir);
     m_day = dayNameOf(StoreClock::localDay(qint64(::time(nullptr))));
     m_sinceCheck = 0;
-    Fd storeFd(openStore(storeDir));
+    BrivonPrivate::UniqueFd storeFd(openStore(storeDir));
     if (!storeFd.isOpen()) {
         m_days.clear();
         m_total = 0;
@@ -644,7 +628,7 @@ void Tracker::check(const QString &dayName)
     m_day = dayName;
     m_sinceCheck = 0;
     m_checkDue = false;
-    Fd storeFd(openStore(m_storeDir));
+    BrivonPrivate::UniqueFd storeFd(openStore(m_storeDir));
     if (!storeFd.isOpen()) {
         m_days.clear();
         m_total = 0;

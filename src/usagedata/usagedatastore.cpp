@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
+#include "storefd_p.h"
 #include "usagedatastore_p.h"
 
 #include "constants_p.h"
@@ -28,24 +29,6 @@ namespace {
     {
         return cancel && cancel->load(std::memory_order_relaxed);
     }
-
-    class Fd
-    {
-    public:
-        explicit Fd(int fd = -1) : m_fd(fd) { }
-        ~Fd()
-        {
-            if (m_fd >= 0)
-                ::close(m_fd);
-        }
-        Fd(const Fd &) = delete;
-        Fd &operator=(const Fd &) = delete;
-        int get() const { return m_fd; }
-        bool valid() const { return m_fd >= 0; }
-
-    private:
-        int m_fd;
-    };
 
     int openStore(const QString &storeDir)
     {
@@ -130,8 +113,8 @@ StoreSummary summarize(const QString &storeDir, const std::atomic_bool *cancel)
 {
     StoreSummary summary;
     summary.storeDir = storeDir;
-    const Fd store(openStore(storeDir));
-    if (!store.valid())
+    const BrivonPrivate::UniqueFd store(openStore(storeDir));
+    if (!store.isOpen())
         return summary;
     summary.readable = true;
     for (const QByteArray &dayName : directoryEntries(store.get())) {
@@ -139,8 +122,8 @@ StoreSummary summarize(const QString &storeDir, const std::atomic_bool *cancel)
             break;
         if (!isDayName(dayName.constData()))
             continue;
-        const Fd day(openOwnDirectoryAt(store.get(), dayName.constData()));
-        if (!day.valid())
+        const BrivonPrivate::UniqueFd day(openOwnDirectoryAt(store.get(), dayName.constData()));
+        if (!day.isOpen())
             continue;
         DayInfo info;
         info.name = QString::fromLatin1(dayName);
@@ -165,19 +148,19 @@ QVector<EventEntry> dayEvents(
     const QByteArray dayName = day.toLatin1();
     if (!isDayName(dayName.constData()))
         return events;
-    const Fd store(openStore(storeDir));
-    if (!store.valid())
+    const BrivonPrivate::UniqueFd store(openStore(storeDir));
+    if (!store.isOpen())
         return events;
-    const Fd dayFd(openOwnDirectoryAt(store.get(), dayName.constData()));
-    if (!dayFd.valid())
+    const BrivonPrivate::UniqueFd dayFd(openOwnDirectoryAt(store.get(), dayName.constData()));
+    if (!dayFd.isOpen())
         return events;
     for (const QByteArray &name : directoryEntries(dayFd.get())) {
         if (cancelled(cancel))
             break;
         if (!isEventFileName(name))
             continue;
-        const Fd file(openOwnRegularAt(dayFd.get(), name));
-        if (!file.valid())
+        const BrivonPrivate::UniqueFd file(openOwnRegularAt(dayFd.get(), name));
+        if (!file.isOpen())
             continue;
         // An event's name sits near its top; a larger event is listed unnamed.
         bool truncated = false;
@@ -194,14 +177,14 @@ EventText readEvent(
     const QByteArray dayName = day.toLatin1();
     if (!isDayName(dayName.constData()) || !isEventFileName(file) || file.contains('/'))
         return text;
-    const Fd store(openStore(storeDir));
-    if (!store.valid())
+    const BrivonPrivate::UniqueFd store(openStore(storeDir));
+    if (!store.isOpen())
         return text;
-    const Fd dayFd(openOwnDirectoryAt(store.get(), dayName.constData()));
-    if (!dayFd.valid())
+    const BrivonPrivate::UniqueFd dayFd(openOwnDirectoryAt(store.get(), dayName.constData()));
+    if (!dayFd.isOpen())
         return text;
-    const Fd fd(openOwnRegularAt(dayFd.get(), file));
-    if (!fd.valid())
+    const BrivonPrivate::UniqueFd fd(openOwnRegularAt(dayFd.get(), file));
+    if (!fd.isOpen())
         return text;
     text.bytes = readAtMost(fd.get(), maxBytes, &text.truncated);
     text.ok = true;
@@ -211,15 +194,16 @@ EventText readEvent(
 ForgetReport forgetAll(const QString &storeDir, bool commonInfoToo)
 {
     ForgetReport report;
-    const Fd store(openStore(storeDir));
-    if (!store.valid())
+    const BrivonPrivate::UniqueFd store(openStore(storeDir));
+    if (!store.isOpen())
         return report;
     for (const QByteArray &dayName : directoryEntries(store.get())) {
         if (!isDayName(dayName.constData()))
             continue;
         int error = 0;
-        const Fd day(openOwnDirectoryAt(store.get(), dayName.constData(), &error));
-        if (!day.valid()) {
+        const BrivonPrivate::UniqueFd day(
+            openOwnDirectoryAt(store.get(), dayName.constData(), &error));
+        if (!day.isOpen()) {
             if (error == EPERM || error == ENOTDIR || error == ELOOP)
                 report.kept.append(entryPath(storeDir, QString::fromLatin1(dayName), {}));
             else
