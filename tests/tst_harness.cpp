@@ -178,8 +178,9 @@ for d in bin sbin lib lib32 lib64 libx32 usr etc proc sys dev; do
     elif [ -d "/$d" ]; then mkdir "$r/$d"; mount --rbind "/$d" "$r/$d"; mount --make-rslave "$r/$d"
     fi
 done
-mkdir -p "$r$harness"
-mount --bind "$harness" "$r$harness"
+# At a path of its own, so that a clone under /tmp leaves nothing in the jail's /tmp.
+mkdir "$r/harness"
+mount --bind "$harness" "$r/harness"
 echo fake > "$r/tmp/fixture"
 exec chroot "$r" /bin/sh -c '
 cd /tmp
@@ -188,7 +189,7 @@ unshare --mount --propagation private true 2>/dev/null && echo "the root can be 
 "$1/nsrun" --put /etc/brivon-harness-check /tmp/fixture -- sh -c "echo \$BRIVON_NSRUN_ACTIVE \$BRIVON_NSRUN_UNAVAILABLE; cat /etc/brivon-harness-check"
 [ -e /etc/brivon-harness-check ] && echo "the put file shows outside the namespace"
 ls /tmp
-' sh "$harness"
+' sh /harness
 )sh");
         int rc = -1;
         const QByteArray out = BrivonTest::runChild(BrivonTest::nsrunPath(),
