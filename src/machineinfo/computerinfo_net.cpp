@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
-#include "parse/netinterfaces_p.h"
+#include "netinterfaces_p.h"
 
 #include <QHostAddress>
 #include <QNetworkAddressEntry>

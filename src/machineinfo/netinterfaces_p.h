@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#ifndef BRIVON_PARSE_NETINTERFACES_P_H
-#define BRIVON_PARSE_NETINTERFACES_P_H
+#ifndef BRIVON_NETINTERFACES_P_H
+#define BRIVON_NETINTERFACES_P_H
 
 #include <QList>
 #include <QString>
