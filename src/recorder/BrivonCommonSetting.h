@@ -19,14 +19,19 @@ class QSettings;
  * `~/.halvora/tolvane.cfg` in the INI format of QSettings (a key "config/x" is
  * the entry x of the section [config]).
  *
- * The library only reads this file; other programs of the product write it.
+ * This class only reads the file. The library writes two of its keys itself:
+ * the machine's UUID (ComputerInfo::setMachineBrivonEnvUuid()) and whether this
+ * user records at all (`brivon-behavior enable` and `disable`, the usage-data
+ * page), each through an editor that replaces the file atomically and keeps the
+ * other keys; other programs of the product write the rest.
  * Use an object from the thread that made it.
  */
 class BRIVON_USR_BEHAVIOR_EXPORT BrivonCommonSetting
 {
 public:
     /**
-     * Opens the shared settings file of the home directory (QDir::homePath()).
+     * Opens the shared settings file of the home directory: `$HOME`, or the
+     * user database's home directory when `HOME` is unset or empty.
      * A missing file is no error: it reads as empty.
      */
     BrivonCommonSetting();

@@ -146,8 +146,9 @@ public:
  * Hosts get the one recorder from UserBehaviorManager rather than making their own.
  * Each event file appears complete or not at all (it is written under a
  * temporary name and then renamed); events of the same millisecond get the
- * following milliseconds' names. An event whose file cannot be written is lost
- * without a message.
+ * following milliseconds' names. An event whose file cannot be written is
+ * dropped, counted (eventCounters()) and logged on the category
+ * "brivon.recorder".
  */
 class BRIVON_USR_BEHAVIOR_EXPORT UserBehaviorInterface : public IUserBehaviorInterface,
                                                          public QThread
