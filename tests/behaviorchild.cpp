@@ -43,11 +43,10 @@ void say(const QString &line)
 }
 
 // Reports its own destruction, which may happen while statics are destroyed.
-class LoudEvent : public BehaviorTest::TestEvent
+class LoudEvent : public BrivonTest::TestEvent
 {
 public:
-    LoudEvent(
-        const QString &name, BehaviorTest::Probe *probe, bool blocking = false, int payload = 0)
+    LoudEvent(const QString &name, BrivonTest::Probe *probe, bool blocking = false, int payload = 0)
         : TestEvent(name, probe, blocking, payload), m_name(name)
     { }
     ~LoudEvent() override { say(QStringLiteral("destroyed %1").arg(m_name)); }
@@ -57,9 +56,9 @@ private:
 };
 
 // Lives until the process ends, as the recorder may still use it then.
-BehaviorTest::Probe *probe()
+BrivonTest::Probe *probe()
 {
-    static auto *p = new BehaviorTest::Probe;
+    static auto *p = new BrivonTest::Probe;
     return p;
 }
 
@@ -114,7 +113,7 @@ int queuedUnstarted()
     QThread::msleep(200);
     say(QStringLiteral("destroyed-before-exit %1 files %2")
             .arg(probe()->destroyed.loadAcquire())
-            .arg(BehaviorTest::eventFiles(r->getStoreDataDir()).size()));
+            .arg(BrivonTest::eventFiles(r->getStoreDataDir()).size()));
     return 0;
 }
 
@@ -124,7 +123,7 @@ int queuedThenStarted()
     UserBehaviorManager *m = UserBehaviorManager::getInstance();
     IUserBehaviorInterface *r = m->getCommonInterface();
     for (const char *name : { "A", "B", "C" })
-        r->pushEvent(new BehaviorTest::TestEvent(QString::fromLatin1(name), probe()));
+        r->pushEvent(new BrivonTest::TestEvent(QString::fromLatin1(name), probe()));
     QThread::msleep(100);
     say(QStringLiteral("destroyed-unstarted %1").arg(probe()->destroyed.loadAcquire()));
     m->getInterface();
@@ -155,7 +154,7 @@ int recordForever(int payload)
         // Keep a short queue: wait until the events before the last few are written.
         while (i - probe()->destroyed.loadAcquire() > 4)
             QThread::usleep(200);
-        r->pushEvent(new BehaviorTest::TestEvent(QString::number(i), probe(), false, payload));
+        r->pushEvent(new BrivonTest::TestEvent(QString::number(i), probe(), false, payload));
         if (i == 8)
             say(QStringLiteral("recording"));
     }
@@ -172,7 +171,7 @@ int record(int count, int payload)
         // A short queue, so that the events are written while others are pushed.
         while (i - probe()->destroyed.loadAcquire() > 4)
             QThread::usleep(200);
-        r->pushEvent(new BehaviorTest::TestEvent(QString::number(i), probe(), false, payload));
+        r->pushEvent(new BrivonTest::TestEvent(QString::number(i), probe(), false, payload));
     }
     while (probe()->destroyed.loadAcquire() < count)
         QThread::usleep(500);
@@ -181,7 +180,7 @@ int record(int count, int payload)
             .arg(next.startsWith(r->getStoreDataDir() + QLatin1Char('/'))));
     say(QStringLiteral("store %1").arg(r->getStoreDataDir()));
     say(QStringLiteral("store-exists %1").arg(QFileInfo::exists(r->getStoreDataDir())));
-    say(QStringLiteral("written %1").arg(BehaviorTest::eventFiles(r->getStoreDataDir()).size()));
+    say(QStringLiteral("written %1").arg(BrivonTest::eventFiles(r->getStoreDataDir()).size()));
     const UsrBehv_EventCounters counters = r->eventCounters();
     say(QStringLiteral("dropped-too-large %1").arg(counters.droppedTooLarge));
     say(QStringLiteral("dropped-recording-off %1").arg(counters.droppedRecordingOff));
@@ -240,7 +239,7 @@ void sayCounters(UserBehaviorInterface *r, quint64 pushed)
 }
 
 // An event whose toJsonObject() throws, as a host's may.
-class ThrowingEvent : public BehaviorTest::TestEvent
+class ThrowingEvent : public BrivonTest::TestEvent
 {
 public:
     using TestEvent::TestEvent;
@@ -248,7 +247,7 @@ public:
 };
 
 // An event whose toJsonObject() never returns and ignores every stop request.
-class StuckEvent : public BehaviorTest::TestEvent
+class StuckEvent : public BrivonTest::TestEvent
 {
 public:
     using TestEvent::TestEvent;
@@ -269,7 +268,7 @@ int throwing(int count)
         if (i % 2)
             r->pushEvent(new ThrowingEvent(name, nullptr));
         else
-            r->pushEvent(new BehaviorTest::TestEvent(name, nullptr));
+            r->pushEvent(new BrivonTest::TestEvent(name, nullptr));
     }
     r->flush(24 * 3600 * 1000);
     sayCounters(r, quint64(count));
@@ -282,9 +281,9 @@ int fileSizeLimit(int large, int small, int payload)
     UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
     for (int i = 0; i < large; ++i)
         r->pushEvent(
-            new BehaviorTest::TestEvent(QStringLiteral("l-0-%1").arg(i), nullptr, false, payload));
+            new BrivonTest::TestEvent(QStringLiteral("l-0-%1").arg(i), nullptr, false, payload));
     for (int i = 0; i < small; ++i)
-        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("s-0-%1").arg(i), nullptr));
+        r->pushEvent(new BrivonTest::TestEvent(QStringLiteral("s-0-%1").arg(i), nullptr));
     r->flush(24 * 3600 * 1000);
     sayCounters(r, quint64(large + small));
     return 0;
@@ -298,7 +297,7 @@ int queueBound(int count, int payload)
     UserBehaviorInterface *r = m->getCommonInterface();
     for (int i = 0; i < count; ++i)
         r->pushEvent(
-            new BehaviorTest::TestEvent(QStringLiteral("q-0-%1").arg(i), nullptr, false, payload));
+            new BrivonTest::TestEvent(QStringLiteral("q-0-%1").arg(i), nullptr, false, payload));
     const UsrBehv_EventCounters before = r->eventCounters();
     say(QStringLiteral("queued %1").arg(quint64(count) - before.droppedQueueFull));
     m->getInterface();
@@ -319,7 +318,7 @@ int flood(int seconds, int threads, int payload)
         pushers.append(QThread::create([r, t, payload, &pushed, &stop] {
             quint64 mine = 0;
             while (!stop.load(std::memory_order_relaxed)) {
-                r->pushEvent(new BehaviorTest::TestEvent(
+                r->pushEvent(new BrivonTest::TestEvent(
                     QStringLiteral("f-%1-%2").arg(t).arg(mine), nullptr, false, payload));
                 ++mine;
             }
@@ -373,7 +372,7 @@ qint64 statusKiB(const char *key)
 int hugeEvent(int mib)
 {
     UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
-    r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("small-0-0"), nullptr));
+    r->pushEvent(new BrivonTest::TestEvent(QStringLiteral("small-0-0"), nullptr));
     r->flush(24 * 3600 * 1000);
     QJsonObject object;
     object.insert(QStringLiteral("name"), QStringLiteral("huge-0-0"));
@@ -427,7 +426,7 @@ int stuckAtExit()
     UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
     r->pushEvent(new StuckEvent(QStringLiteral("stuck"), nullptr));
     probe()->entered.acquire();
-    r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("after"), nullptr));
+    r->pushEvent(new BrivonTest::TestEvent(QStringLiteral("after"), nullptr));
     say(QStringLiteral("leaving main"));
     return 0;
 }
@@ -457,17 +456,17 @@ int forkWithQueue(const QString &how, int parentEvents, int childEvents)
     const bool common = how == QLatin1String("common");
     UserBehaviorInterface *r = common ? m->getCommonInterface() : m->getInterface();
     if (!common) {
-        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("p-1-0"), probe(), true));
+        r->pushEvent(new BrivonTest::TestEvent(QStringLiteral("p-1-0"), probe(), true));
         probe()->entered.acquire();
     }
     for (int i = 0; i < parentEvents; ++i)
-        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("p-0-%1").arg(i), nullptr));
+        r->pushEvent(new BrivonTest::TestEvent(QStringLiteral("p-0-%1").arg(i), nullptr));
     const pid_t pid = fork();
     if (pid == 0) {
         g_forkedChild = true;
         UserBehaviorInterface *c = common ? m->getInterface() : r;
         for (int i = 0; i < childEvents; ++i)
-            c->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("c-0-%1").arg(i), nullptr));
+            c->pushEvent(new BrivonTest::TestEvent(QStringLiteral("c-0-%1").arg(i), nullptr));
         c->flush(60 * 1000);
         say(QStringLiteral("child ") + countersLine(c, quint64(childEvents)));
         if (how == QLatin1String("exit"))
@@ -490,7 +489,7 @@ int forkDaemon(int parentEvents, int childEvents, const QString &report)
 {
     UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
     for (int i = 0; i < parentEvents; ++i)
-        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("p-0-%1").arg(i), nullptr));
+        r->pushEvent(new BrivonTest::TestEvent(QStringLiteral("p-0-%1").arg(i), nullptr));
     const pid_t pid = fork();
     if (pid != 0) {
         say(QStringLiteral("parent leaving"));
@@ -501,7 +500,7 @@ int forkDaemon(int parentEvents, int childEvents, const QString &report)
     // The parent is gone (or going): the child records alone.
     QThread::msleep(200);
     for (int i = 0; i < childEvents; ++i)
-        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("c-0-%1").arg(i), nullptr));
+        r->pushEvent(new BrivonTest::TestEvent(QStringLiteral("c-0-%1").arg(i), nullptr));
     r->flush(60 * 1000);
     QFile file(report + QStringLiteral(".part"));
     if (file.open(QIODevice::WriteOnly)) {
@@ -521,7 +520,7 @@ int pushMany(int count, int threads, const QString &tag, int payload)
     for (int t = 0; t < threads; ++t) {
         pushers.append(QThread::create([r, t, threads, count, tag, payload] {
             for (int i = t; i < count; i += threads)
-                r->pushEvent(new BehaviorTest::TestEvent(
+                r->pushEvent(new BrivonTest::TestEvent(
                     QStringLiteral("%1-%2-%3").arg(tag).arg(t).arg(i), nullptr, false, payload));
         }));
     }
@@ -541,7 +540,7 @@ int pushAndReturn(int count)
 {
     IUserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
     for (int i = 0; i < count; ++i)
-        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("r-0-%1").arg(i), nullptr));
+        r->pushEvent(new BrivonTest::TestEvent(QStringLiteral("r-0-%1").arg(i), nullptr));
     return 0;
 }
 
@@ -554,7 +553,7 @@ int pushAcrossRemoval(int count)
             r->flush(24 * 3600 * 1000);
             QDir(r->getStoreDataDir()).removeRecursively();
         }
-        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("m-0-%1").arg(i), nullptr));
+        r->pushEvent(new BrivonTest::TestEvent(QStringLiteral("m-0-%1").arg(i), nullptr));
     }
     r->flush(24 * 3600 * 1000);
     sayCounters(r, count);
@@ -571,9 +570,9 @@ int check(const QString &store)
     int empty = 0;
     bool ordered = true;
     QHash<QString, int> last;
-    for (const QString &path : BehaviorTest::eventFiles(store)) {
+    for (const QString &path : BrivonTest::eventFiles(store)) {
         ++files;
-        const QByteArray bytes = BehaviorTest::readAll(path);
+        const QByteArray bytes = BrivonTest::readAll(path);
         if (bytes.isEmpty())
             ++empty;
         QJsonParseError error;
@@ -594,10 +593,10 @@ int check(const QString &store)
             .arg(files)
             .arg(malformed)
             .arg(empty)
-            .arg(BehaviorTest::hiddenEntries(store).size())
+            .arg(BrivonTest::hiddenEntries(store).size())
             .arg(ordered)
-            .arg(BehaviorTest::fileMode(store), 0, 8)
-            .arg(QString::fromUtf8(BehaviorTest::readAll(store + QStringLiteral("/CommonInfo")))));
+            .arg(BrivonTest::fileMode(store), 0, 8)
+            .arg(QString::fromUtf8(BrivonTest::readAll(store + QStringLiteral("/CommonInfo")))));
     return 0;
 }
 

@@ -25,8 +25,8 @@
 #include <algorithm>
 #include <functional>
 
-using ToolboxTest::isLive;
-using ToolboxTest::pidIn;
+using BrivonTest::isLive;
+using BrivonTest::pidIn;
 
 // The library's own child processes: what a child inherits from its host, how
 // long a start takes in a large host, and what the time limit and the output bound

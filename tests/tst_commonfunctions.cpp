@@ -13,10 +13,10 @@
 
 namespace {
 
-using ToolboxTest::CurrentDir;
-using ToolboxTest::currentUmask;
-using ToolboxTest::MessageCapture;
-using ToolboxTest::modeOf;
+using BrivonTest::CurrentDir;
+using BrivonTest::currentUmask;
+using BrivonTest::MessageCapture;
+using BrivonTest::modeOf;
 
 } // namespace
 

@@ -25,8 +25,8 @@ static_assert(std::is_same<decltype(&DesktopStartupAppItem::toStringList),
 
 namespace {
 
-using ToolboxTest::CurrentDir;
-using ToolboxTest::modeOf;
+using BrivonTest::CurrentDir;
+using BrivonTest::modeOf;
 
 DesktopStartupAppItem toolItem()
 {

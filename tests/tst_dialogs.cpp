@@ -2,7 +2,7 @@
 #include "testharness.h"
 #include "toolboxtestutil.h"
 
-#include "helpers/modalanswer.h"
+#include "modalanswer.h"
 
 #include "common_functions.h"
 
@@ -22,9 +22,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+using BrivonTest::MarkingTranslator;
 using BrivonTest::screenCentreFor;
 using BrivonTest::whenModal;
-using ToolboxTest::MarkingTranslator;
 
 namespace {
 

@@ -22,10 +22,10 @@
 
 namespace {
 
-using ToolboxTest::CurrentDir;
-using ToolboxTest::currentUmask;
-using ToolboxTest::MessageCapture;
-using ToolboxTest::modeOf;
+using BrivonTest::CurrentDir;
+using BrivonTest::currentUmask;
+using BrivonTest::MessageCapture;
+using BrivonTest::modeOf;
 
 // Directory of this program, found independently of the library through the kernel.
 QString programDir()

@@ -15,7 +15,7 @@
 
 namespace {
 
-using ToolboxTest::entryModeOf;
+using BrivonTest::entryModeOf;
 
 bool setMode(const QString &path, int mode)
 {

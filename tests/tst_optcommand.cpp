@@ -81,9 +81,9 @@ OptCommand *newTrackedRunner()
     return cmd;
 }
 
-using ToolboxTest::isLive;
-using ToolboxTest::joinedTexts;
-using ToolboxTest::pidIn;
+using BrivonTest::isLive;
+using BrivonTest::joinedTexts;
+using BrivonTest::pidIn;
 
 QString q(const QString &text)
 {

@@ -573,7 +573,7 @@ private slots:
         int rc = -1;
         const QByteArray out = BrivonTest::runChild(program, args, &rc, environment);
         QCOMPARE(rc, 0);
-        const QMap<QString, QString> seen = BehaviorTest::childFacts(out);
+        const QMap<QString, QString> seen = BrivonTest::childFacts(out);
         QCOMPARE(seen.value("written"), records ? QStringLiteral("3") : QStringLiteral("0"));
         QCOMPARE(seen.value("store"), BrivonTest::defaultStoreOf());
         QCOMPARE(seen.value("next-in-store"), QStringLiteral("1"));

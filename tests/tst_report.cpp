@@ -3,7 +3,7 @@
 #include "testharness.h"
 #include "toolboxtestutil.h"
 
-#include "helpers/modalanswer.h"
+#include "modalanswer.h"
 
 #include "ComputerInfo.h"
 
@@ -16,10 +16,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using BrivonTest::kScratchPrefix;
+using BrivonTest::MarkingTranslator;
 using BrivonTest::ModalAnswerer;
-using ToolboxTest::kScratchPrefix;
-using ToolboxTest::MarkingTranslator;
-using ToolboxTest::scratchEntries;
+using BrivonTest::scratchEntries;
 
 namespace {
 

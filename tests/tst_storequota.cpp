@@ -75,7 +75,7 @@ QMap<QString, QString> recordInChild(int count, int payload)
     const QByteArray out = BrivonTest::runChild(QStringLiteral(BRIVON_CHILD_PATH),
         { QStringLiteral("record"), QString::number(count), QString::number(payload) }, &rc);
     [&] { QCOMPARE(rc, 0); }();
-    return BehaviorTest::childFacts(out);
+    return BrivonTest::childFacts(out);
 }
 
 } // namespace

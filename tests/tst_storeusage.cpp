@@ -217,7 +217,7 @@ private slots:
         writeSettings("MaxStoreMiB=1\n");
         int rc = -1;
         const QMap<QString, QString> facts
-            = BehaviorTest::childFacts(BrivonTest::runChild(QStringLiteral(BRIVON_CHILD_PATH),
+            = BrivonTest::childFacts(BrivonTest::runChild(QStringLiteral(BRIVON_CHILD_PATH),
                 { QStringLiteral("record"), QStringLiteral("1") }, &rc));
         QCOMPARE(rc, 0);
         // Nothing went: the store takes a few dozen blocks, far below 1 MiB.

@@ -14,9 +14,9 @@
 
 namespace {
 
-using ToolboxTest::entryModeOf;
-using ToolboxTest::kScratchPrefix;
-using ToolboxTest::scratchEntries;
+using BrivonTest::entryModeOf;
+using BrivonTest::kScratchPrefix;
+using BrivonTest::scratchEntries;
 
 QString dateText(int daysFromToday)
 {

@@ -13,10 +13,10 @@
 namespace {
 
 using BrivonTest::EnvironmentOverride;
-using ToolboxTest::MessageCapture;
+using BrivonTest::MessageCapture;
 
-using ToolboxTest::kScratchPrefix;
-using ToolboxTest::scratchEntries;
+using BrivonTest::kScratchPrefix;
+using BrivonTest::scratchEntries;
 
 // Whether the script was made in a scratch directory straight inside home.
 bool inScratchDirectoryOf(const QString &scriptPath, const QString &home)

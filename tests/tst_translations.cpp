@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
-#include "helpers/modalanswer.h"
+#include "modalanswer.h"
 
 #include "ComputerInfo.h"
 #include "common_functions.h"

@@ -6,7 +6,7 @@
 #include "BrivonUserBehavior.h"
 #include "commoninfocollect_p.h"
 #include "freshprocess.h"
-#include "helpers/modalanswer.h"
+#include "modalanswer.h"
 #include "testharness.h"
 #include "usagedatatestutil.h"
 
@@ -42,8 +42,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using UsageDataTest::store;
-using UsageDataTest::writeEvent;
+using BrivonTest::store;
+using BrivonTest::writeEvent;
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 using namespace BrivonPrivate::UsageData;
-using UsageDataTest::store;
-using UsageDataTest::writeEvent;
+using BrivonTest::store;
+using BrivonTest::writeEvent;
 
 namespace {
 

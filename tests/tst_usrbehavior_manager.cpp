@@ -95,7 +95,7 @@ private Q_SLOTS:
         QCOMPARE(child(home, { QStringLiteral("concurrent-first") }, &rc),
             QStringList({ "same 1", "running 1" }));
         QCOMPARE(rc, 0);
-        QCOMPARE(BehaviorTest::readAll(storeOf(home) + QStringLiteral("/CommonInfo")),
+        QCOMPARE(BrivonTest::readAll(storeOf(home) + QStringLiteral("/CommonInfo")),
             QByteArray("userName="));
     }
 
@@ -103,8 +103,8 @@ private Q_SLOTS:
     static QStringList eventSummaries(const QString &home)
     {
         QStringList summaries;
-        for (const QString &f : BehaviorTest::eventFiles(storeOf(home))) {
-            const QJsonObject event = QJsonDocument::fromJson(BehaviorTest::readAll(f)).object();
+        for (const QString &f : BrivonTest::eventFiles(storeOf(home))) {
+            const QJsonObject event = QJsonDocument::fromJson(BrivonTest::readAll(f)).object();
             summaries.append(event.value(QStringLiteral("name")).toString() + QLatin1Char(' ')
                 + QString::number(event.value(QStringLiteral("payload")).toString().size()));
         }
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(child(home, { mode }, &rc), lines);
         QCOMPARE(rc, 0);
         QCOMPARE(eventSummaries(home), events);
-        QVERIFY(BehaviorTest::hiddenEntries(storeOf(home)).isEmpty());
+        QVERIFY(BrivonTest::hiddenEntries(storeOf(home)).isEmpty());
     }
 
     // A host that pushes and returns from main: every event is written at exit.
@@ -201,7 +201,7 @@ private Q_SLOTS:
         int rc = -1;
         child(home, { QStringLiteral("prepare") }, &rc);
         QCOMPARE(rc, 0);
-        QCOMPARE(BehaviorTest::readAll(file), QByteArray("userName="));
+        QCOMPARE(BrivonTest::readAll(file), QByteArray("userName="));
     }
 
     void killedWriterLeavesNoPartialEvent()
@@ -232,13 +232,13 @@ private Q_SLOTS:
             QVERIFY(p.waitForFinished(20000));
             QCOMPARE(p.exitStatus(), QProcess::CrashExit);
 
-            const QStringList files = BehaviorTest::eventFiles(store);
+            const QStringList files = BrivonTest::eventFiles(store);
             QVERIFY(files.size() > seenBefore);
             seenBefore = files.size();
             for (const QString &f : files) {
                 QJsonParseError error;
                 const QJsonObject o
-                    = QJsonDocument::fromJson(BehaviorTest::readAll(f), &error).object();
+                    = QJsonDocument::fromJson(BrivonTest::readAll(f), &error).object();
                 QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(f));
                 QCOMPARE(o.value(QStringLiteral("payload")).toString().size(), payload);
             }
@@ -247,7 +247,7 @@ private Q_SLOTS:
         int rc = -1;
         child(home, { QStringLiteral("prepare") }, &rc);
         QCOMPARE(rc, 0);
-        QCOMPARE(BehaviorTest::hiddenEntries(store), QStringList());
+        QCOMPARE(BrivonTest::hiddenEntries(store), QStringList());
     }
 
     void installVersionFields_data()
@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(o.value(QStringLiteral("mainboard")).toString(), uuid);
         // The persistent machine UUID, as kept in the user's store.
         QCOMPARE(
-            QString::fromUtf8(BehaviorTest::readAll(home + QStringLiteral("/.brivon/.uuid_config")))
+            QString::fromUtf8(BrivonTest::readAll(home + QStringLiteral("/.brivon/.uuid_config")))
                 .trimmed()
                 .toUpper(),
             uuid.toUpper());

@@ -199,7 +199,7 @@ private Q_SLOTS:
             QStringList({ "destroyed early", "leaving main", "destroyed late",
                 "destroyed late-common", "late teardown 2 written 0" }));
         QCOMPARE(rc, 0);
-        QCOMPARE(BehaviorTest::eventFiles(storeOf(home)).size(), 1);
+        QCOMPARE(BrivonTest::eventFiles(storeOf(home)).size(), 1);
     }
 
     // An event whose toJsonObject() never returns is in hand at exit: the process
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         QVERIFY2(elapsed <= 1000, qPrintable(QStringLiteral("exit took %1 ms").arg(elapsed)));
-        QVERIFY(BehaviorTest::eventFiles(storeOf(home)).isEmpty());
+        QVERIFY(BrivonTest::eventFiles(storeOf(home)).isEmpty());
     }
 
     // A host that forks while its writer holds one event and 100 more are queued:
@@ -288,7 +288,7 @@ private Q_SLOTS:
                 break;
         }
         QVERIFY(QFileInfo::exists(report));
-        QCOMPARE(QString::fromUtf8(BehaviorTest::readAll(report)).trimmed(),
+        QCOMPARE(QString::fromUtf8(BrivonTest::readAll(report)).trimmed(),
             QStringLiteral("pushed 50 written 50 teardown 0 writeerror 0 unsafe 0 toolarge 0 off 0 "
                            "full 0 eventerror 0"));
         QVERIFY2(check(home).startsWith(
@@ -310,7 +310,7 @@ private Q_SLOTS:
         const QMap<QString, qint64> c = counters(line);
         QVERIFY2(c.value("pushed") > 0, qPrintable(line));
         QCOMPARE(c.value("written") + droppedSum(c), c.value("pushed"));
-        QCOMPARE(qint64(BehaviorTest::eventFiles(storeOf(home)).size()), c.value("written"));
+        QCOMPARE(qint64(BrivonTest::eventFiles(storeOf(home)).size()), c.value("written"));
         // 20,000 queued events and their serialised estimate are a few MiB; a queue
         // without bound reaches hundreds of MiB in two seconds.
 #ifdef __SANITIZE_ADDRESS__

@@ -23,7 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace BehaviorTest;
+using namespace BrivonTest;
 
 namespace {
 
@@ -43,11 +43,11 @@ bool threadReachesItsWait(const QByteArray &name)
         QDirIterator tasks(QStringLiteral("/proc/self/task"), QDir::Dirs | QDir::NoDotAndDotDot);
         while (tasks.hasNext()) {
             const QString task = tasks.next();
-            if (BehaviorTest::readAll(task + QStringLiteral("/comm")).trimmed() != name)
+            if (BrivonTest::readAll(task + QStringLiteral("/comm")).trimmed() != name)
                 continue;
-            const QByteArray stat = BehaviorTest::readAll(task + QStringLiteral("/stat"));
+            const QByteArray stat = BrivonTest::readAll(task + QStringLiteral("/stat"));
             state = stat.mid(stat.lastIndexOf(')') + 2, 1);
-            const QByteArray status = BehaviorTest::readAll(task + QStringLiteral("/status"));
+            const QByteArray status = BrivonTest::readAll(task + QStringLiteral("/status"));
             const int at = status.indexOf("\nvoluntary_ctxt_switches:");
             switches = at < 0 ? QByteArray() : status.mid(at).split('\n').value(1);
         }
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(store).isDir());
         QCOMPARE(fileMode(store), 01777);
         QCOMPARE(
-            BehaviorTest::readAll(store + QStringLiteral("/CommonInfo")), QByteArray("userName="));
+            BrivonTest::readAll(store + QStringLiteral("/CommonInfo")), QByteArray("userName="));
         QCOMPARE(fileMode(store + QStringLiteral("/CommonInfo")), 0644);
         QVERIFY(recorder.getUserBehavior());
         QCOMPARE(recorder.getUserBehavior()->toJsonDocument().object().size(), 25);
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 3, g_writeTimeoutMs);
         const qint64 after = QDateTime::currentMSecsSinceEpoch();
 
-        const QStringList files = BehaviorTest::eventFiles(store);
+        const QStringList files = BrivonTest::eventFiles(store);
         QCOMPARE(files.size(), 3);
         const QRegularExpression form(
             QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d)/event-(\\1-\\d\\d-\\d\\d-\\d\\d-\\d{3})$"));
@@ -148,11 +148,11 @@ private Q_SLOTS:
             names.append(eventName(path));
             // The file holds exactly the indented JSON text of the event.
             const TestEvent same(eventName(path), nullptr);
-            QCOMPARE(BehaviorTest::readAll(path),
+            QCOMPARE(BrivonTest::readAll(path),
                 QJsonDocument(same.toJsonObject()).toJson(QJsonDocument::Indented));
         }
         QCOMPARE(names, QStringList({ "A", "B", "C" }));
-        QVERIFY(BehaviorTest::hiddenEntries(store).isEmpty());
+        QVERIFY(BrivonTest::hiddenEntries(store).isEmpty());
     }
 
     void storeDirectoryAsTheHostOverridesIt()
@@ -168,10 +168,10 @@ private Q_SLOTS:
         recorder.start();
         recorder.pushEvent(new TestEvent(QStringLiteral("moved"), &probe));
         QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 1, g_writeTimeoutMs);
-        const QStringList files = BehaviorTest::eventFiles(redirected);
+        const QStringList files = BrivonTest::eventFiles(redirected);
         QCOMPARE(files.size(), 1);
         QCOMPARE(eventName(files.first()), QStringLiteral("moved"));
-        QVERIFY(BehaviorTest::eventFiles(store).isEmpty());
+        QVERIFY(BrivonTest::eventFiles(store).isEmpty());
     }
 
     void eventsOfTheSameMillisecondAreAllKept()
@@ -184,7 +184,7 @@ private Q_SLOTS:
             recorder->pushEvent(new TestEvent(QString::number(i), &probe));
         recorder->start();
         QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), count, g_writeTimeoutMs);
-        const QStringList files = BehaviorTest::eventFiles(store);
+        const QStringList files = BrivonTest::eventFiles(store);
         QCOMPARE(files.size(), count);
         // Name order is write order, which is push order.
         for (int i = 0; i < count; ++i)
@@ -224,12 +224,12 @@ private Q_SLOTS:
         }
         recorder->pushEvent(new TestEvent(QStringLiteral("mine"), &probe));
         QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 1, g_writeTimeoutMs);
-        const QStringList files = BehaviorTest::eventFiles(store);
+        const QStringList files = BrivonTest::eventFiles(store);
         QCOMPARE(files.size(), 301);
         int mine = 0;
         for (const QString &path : files) {
             if (planted.contains(path)) {
-                QCOMPARE(BehaviorTest::readAll(path), QByteArray("planted"));
+                QCOMPARE(BrivonTest::readAll(path), QByteArray("planted"));
             } else {
                 QCOMPARE(eventName(path), QStringLiteral("mine"));
                 ++mine;
@@ -258,13 +258,13 @@ private Q_SLOTS:
         const int perThread = 500;
         QVERIFY(pushFromThreads(recorder.get(), &probe, 4, perThread, g_writeTimeoutMs));
         QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 4 * perThread, g_writeTimeoutMs);
-        const QStringList files = BehaviorTest::eventFiles(store);
+        const QStringList files = BrivonTest::eventFiles(store);
         QCOMPARE(files.size(), 4 * perThread);
         QSet<QString> names;
         int last[4] = { -1, -1, -1, -1 };
         for (const QString &path : files) {
             QJsonParseError error;
-            const QJsonDocument doc = QJsonDocument::fromJson(BehaviorTest::readAll(path), &error);
+            const QJsonDocument doc = QJsonDocument::fromJson(BrivonTest::readAll(path), &error);
             QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(path));
             const QString name = doc.object().value(QStringLiteral("name")).toString();
             names.insert(name);
@@ -293,14 +293,14 @@ private Q_SLOTS:
         recorder->pushEvent(new TestEvent(QStringLiteral("lost too"), &probe));
         QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 2, g_writeTimeoutMs);
         QVERIFY(recorder->isRunning());
-        QCOMPARE(BehaviorTest::readAll(blocker), QByteArray("a file"));
+        QCOMPARE(BrivonTest::readAll(blocker), QByteArray("a file"));
 
         // Recording goes on once the store can be used.
         const QString store = freshStore();
         recorder->setStoreDirPath(store);
         recorder->pushEvent(new TestEvent(QStringLiteral("kept"), &probe));
         QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 3, g_writeTimeoutMs);
-        const QStringList files = BehaviorTest::eventFiles(store);
+        const QStringList files = BrivonTest::eventFiles(store);
         QCOMPARE(files.size(), 1);
         QCOMPARE(eventName(files.first()), QStringLiteral("kept"));
     }
@@ -372,14 +372,14 @@ private Q_SLOTS:
         }
         for (int i = 0; i + 1 < sets.size(); i += 2)
             recorder->setCommonInfo(sets.at(i), sets.at(i + 1));
-        QCOMPARE(BehaviorTest::readAll(file), content);
+        QCOMPARE(BrivonTest::readAll(file), content);
         if (!sets.isEmpty())
             QCOMPARE(fileMode(file), 0644);
         for (int i = 0; i + 1 < reads.size(); i += 2)
             QCOMPARE(recorder->getCommonInfo(reads.at(i)), reads.at(i + 1));
         // A new recorder on the store resets the file.
         recorder->touchCommonInfoFile();
-        QCOMPARE(BehaviorTest::readAll(file), QByteArray("userName="));
+        QCOMPARE(BrivonTest::readAll(file), QByteArray("userName="));
     }
 
     void commonInfoFromManyThreads()
@@ -413,15 +413,15 @@ private Q_SLOTS:
         auto recorder = makeRecorder(store, false);
         const QString file = recorder->getCommonInfoFileName();
         QVERIFY(!QFileInfo(file).isSymLink());
-        QCOMPARE(BehaviorTest::readAll(file), QByteArray("userName="));
+        QCOMPARE(BrivonTest::readAll(file), QByteArray("userName="));
 
         QVERIFY(QFile::remove(file));
         QVERIFY(QFile::link(outside, file));
         QCOMPARE(recorder->getCommonInfo(QStringLiteral("userName")), QString());
         recorder->setCommonInfo(QStringLiteral("k"), QStringLiteral("v"));
         QVERIFY(!QFileInfo(file).isSymLink());
-        QCOMPARE(BehaviorTest::readAll(file), QByteArray("k=v\n"));
-        QCOMPARE(BehaviorTest::readAll(outside), QByteArray("userName=victim\n"));
+        QCOMPARE(BrivonTest::readAll(file), QByteArray("k=v\n"));
+        QCOMPARE(BrivonTest::readAll(outside), QByteArray("userName=victim\n"));
     }
 
     void plantedDayDirectoryLink()
@@ -438,13 +438,13 @@ private Q_SLOTS:
             QVERIFY(QFile::link(outsideDir, QDir(store).filePath(dayOf(t))));
         recorder->pushEvent(new TestEvent(QStringLiteral("real"), &probe));
         QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 1, g_writeTimeoutMs);
-        const QStringList files = BehaviorTest::eventFiles(store);
+        const QStringList files = BrivonTest::eventFiles(store);
         QCOMPARE(files.size(), 1);
         QVERIFY(!QFileInfo(QFileInfo(files.first()).absolutePath()).isSymLink());
         QCOMPARE(eventName(files.first()), QStringLiteral("real"));
         QCOMPARE(QDir(outsideDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList { "keep" });
-        QCOMPARE(BehaviorTest::readAll(outsideFile), QByteArray("unchanged"));
+        QCOMPARE(BrivonTest::readAll(outsideFile), QByteArray("unchanged"));
     }
 
     void foreignEntriesAreNotUsed()
@@ -462,7 +462,7 @@ private Q_SLOTS:
         recorder->setCommonInfo(QStringLiteral("userName"), QStringLiteral("mine"));
         QFileInfo info(file);
         QCOMPARE(info.ownerId(), ::geteuid());
-        QCOMPARE(BehaviorTest::readAll(file), QByteArray("userName=mine\n"));
+        QCOMPARE(BrivonTest::readAll(file), QByteArray("userName=mine\n"));
 
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (const qint64 t : { now, now + 24 * 3600 * 1000LL }) {
@@ -472,7 +472,7 @@ private Q_SLOTS:
         }
         recorder->pushEvent(new TestEvent(QStringLiteral("mine"), &probe));
         QTRY_COMPARE_WITH_TIMEOUT(probe.destroyed.loadAcquire(), 1, g_writeTimeoutMs);
-        const QStringList files = BehaviorTest::eventFiles(store);
+        const QStringList files = BrivonTest::eventFiles(store);
         QCOMPARE(files.size(), 1);
         QCOMPARE(QFileInfo(QFileInfo(files.first()).absolutePath()).ownerId(), ::geteuid());
     }

@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace BehaviorTest;
+using namespace BrivonTest;
 
 namespace {
 
@@ -71,10 +71,10 @@ QStringList RecorderLog::s_lines;
 // Every event file of the store is complete: valid JSON with its whole payload.
 void checkAllComplete(const QString &store, int payload, int *count)
 {
-    const QStringList files = BehaviorTest::eventFiles(store);
+    const QStringList files = BrivonTest::eventFiles(store);
     for (const QString &f : files) {
         QJsonParseError error;
-        const QJsonObject o = QJsonDocument::fromJson(BehaviorTest::readAll(f), &error).object();
+        const QJsonObject o = QJsonDocument::fromJson(BrivonTest::readAll(f), &error).object();
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(f));
         QCOMPARE(o.value(QStringLiteral("payload")).toString().size(), payload);
     }
@@ -155,10 +155,10 @@ private Q_SLOTS:
         QCOMPARE(c.written, quint64(files));
         QCOMPARE(c.droppedWriteError, quint64(events - files));
         QCOMPARE(accounted(c), quint64(events));
-        QCOMPARE(BehaviorTest::hiddenEntries(store), QStringList());
+        QCOMPARE(BrivonTest::hiddenEntries(store), QStringList());
 
         recorder->setCommonInfo(QStringLiteral("other"), QString(100000, QLatin1Char('v')));
-        QCOMPARE(BehaviorTest::readAll(store + QStringLiteral("/CommonInfo")),
+        QCOMPARE(BrivonTest::readAll(store + QStringLiteral("/CommonInfo")),
             QByteArray("userName=bob\n"));
         QCOMPARE(recorder->getCommonInfo(QStringLiteral("userName")), QStringLiteral("bob"));
         recorder.reset();
@@ -181,7 +181,7 @@ private Q_SLOTS:
         auto recorder = makeRecorder(store);
         recorder->pushEvent(new TestEvent(QStringLiteral("before"), &probe));
         QVERIFY(recorder->flush(g_writeTimeoutMs));
-        QCOMPARE(BehaviorTest::eventFiles(store).size(), 1);
+        QCOMPARE(BrivonTest::eventFiles(store).size(), 1);
         // The checkpoint behind the writer may still hold the event open for writing
         // for a moment, and a file system with a file open for writing stays writable.
         QTRY_VERIFY_WITH_TIMEOUT(::mount(nullptr, QFile::encodeName(mountPoint).constData(),
@@ -194,7 +194,7 @@ private Q_SLOTS:
         const UsrBehv_EventCounters c = recorder->eventCounters();
         QCOMPARE(c.written, quint64(1));
         QCOMPARE(c.droppedWriteError, quint64(100));
-        QCOMPARE(BehaviorTest::eventFiles(store).size(), 1);
+        QCOMPARE(BrivonTest::eventFiles(store).size(), 1);
         recorder.reset();
         // A checkpoint that the teardown left to finish on its own may hold the
         // store's descriptors for a moment longer.
@@ -218,8 +218,8 @@ private Q_SLOTS:
         QVERIFY(recorder->flush(g_writeTimeoutMs));
         QCOMPARE(fileMode(store), 01777);
         QCOMPARE(
-            BehaviorTest::readAll(store + QStringLiteral("/CommonInfo")), QByteArray("userName="));
-        const QStringList files = BehaviorTest::eventFiles(store);
+            BrivonTest::readAll(store + QStringLiteral("/CommonInfo")), QByteArray("userName="));
+        const QStringList files = BrivonTest::eventFiles(store);
         QCOMPARE(files.size(), 1);
         QCOMPARE(eventName(files.first()), QStringLiteral("second"));
         QCOMPARE(recorder->eventCounters().written, quint64(2));
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(recorder->flush(g_writeTimeoutMs));
         QCOMPARE(capture.finish(), QByteArray());
         QCOMPARE(recorder->eventCounters().written, quint64(events));
-        QCOMPARE(BehaviorTest::eventFiles(store).size(), events);
+        QCOMPARE(BrivonTest::eventFiles(store).size(), events);
         QFileInfo mine(day);
         QCOMPARE(mine.ownerId(), ::geteuid());
         QCOMPARE(fileMode(day), 0755);
@@ -313,7 +313,7 @@ private Q_SLOTS:
         probe.release.release();
         QVERIFY(deleter->wait(g_writeTimeoutMs));
         QCOMPARE(probe.destroyed.loadAcquire(), 4);
-        const QStringList files = BehaviorTest::eventFiles(store);
+        const QStringList files = BrivonTest::eventFiles(store);
         QCOMPARE(files.size(), 1);
         QCOMPARE(eventName(files.first()), QStringLiteral("A"));
     }
@@ -328,7 +328,7 @@ private Q_SLOTS:
         // Without a running thread, on the calling thread.
         QVERIFY(recorder->flush(g_writeTimeoutMs));
         QCOMPARE(probe.destroyed.loadAcquire(), 10);
-        QCOMPARE(BehaviorTest::eventFiles(store).size(), 10);
+        QCOMPARE(BrivonTest::eventFiles(store).size(), 10);
         QVERIFY(recorder->flush(0));
 
         recorder->start();
@@ -338,7 +338,7 @@ private Q_SLOTS:
         QVERIFY(!recorder->flush(50));
         probe.release.release();
         QVERIFY(recorder->flush(g_writeTimeoutMs));
-        const QStringList files = BehaviorTest::eventFiles(store);
+        const QStringList files = BrivonTest::eventFiles(store);
         QCOMPARE(files.size(), 12);
         QCOMPARE(eventName(files.last()), QStringLiteral("after"));
         QCOMPARE(recorder->eventCounters().written, quint64(12));
@@ -361,7 +361,7 @@ private Q_SLOTS:
         delete recorder;
         QVERIFY(host->wait(20000));
         QCOMPARE(probe.destroyed.loadAcquire(), 100);
-        const QStringList files = BehaviorTest::eventFiles(store);
+        const QStringList files = BrivonTest::eventFiles(store);
         QCOMPARE(files.size(), 100);
         for (int i = 0; i < 100; ++i)
             QCOMPARE(eventName(files.at(i)), QString::number(i));
@@ -376,7 +376,7 @@ private Q_SLOTS:
         const int perThread = 400;
         QVERIFY(pushFromThreads(recorder.get(), &probe, 16, perThread, g_writeTimeoutMs));
         QVERIFY(recorder->flush(g_writeTimeoutMs));
-        const QStringList files = BehaviorTest::eventFiles(store);
+        const QStringList files = BrivonTest::eventFiles(store);
         QCOMPARE(files.size(), 16 * perThread);
         QSet<QString> names;
         QVector<int> last(16, -1);

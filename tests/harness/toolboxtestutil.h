@@ -23,12 +23,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-namespace ToolboxTest {
+namespace BrivonTest {
 
 // The process id a child wrote into pidFile, 0 while there is none.
 inline qint64 pidIn(const QString &pidFile)
 {
-    return BrivonTest::readFile(pidFile).trimmed().toLongLong();
+    return readFile(pidFile).trimmed().toLongLong();
 }
 
 // Running or sleeping, not a zombie waiting to be reaped.
@@ -36,7 +36,7 @@ inline bool isLive(qint64 pid)
 {
     if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
         return false;
-    const QByteArray stat = BrivonTest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
     const int close = stat.lastIndexOf(')');
     return close > 0 && stat.size() > close + 2 && stat.at(close + 2) != 'Z';
 }
@@ -192,6 +192,6 @@ private:
     mutable QMutex m_lock;
 };
 
-} // namespace ToolboxTest
+} // namespace BrivonTest
 
 #endif

@@ -11,11 +11,11 @@
 #include <QJsonObject>
 #include <QString>
 
-namespace UsageDataTest {
+namespace BrivonTest {
 
 inline QString store()
 {
-    return BrivonTest::defaultStoreOf();
+    return defaultStoreOf();
 }
 
 // The event file name of a moment of a day: time is "hh-mm-ss-zzz".
@@ -31,10 +31,10 @@ inline QString writeEvent(const QString &day, const QString &time, const QString
     QJsonObject object = more;
     object.insert(QStringLiteral("name"), name);
     const QString path = store() + QLatin1Char('/') + day + QLatin1Char('/') + eventFile(day, time);
-    BrivonTest::writeFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
+    writeFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
     return path;
 }
 
-} // namespace UsageDataTest
+} // namespace BrivonTest
 
 #endif

@@ -26,7 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace BehaviorTest {
+namespace BrivonTest {
 
 // What the test learns about its events from the recorder thread.
 struct Probe
@@ -234,6 +234,6 @@ inline QMap<QString, QString> childFacts(const QByteArray &out)
     return facts;
 }
 
-} // namespace BehaviorTest
+} // namespace BrivonTest
 
 #endif
