@@ -363,9 +363,9 @@ private Q_SLOTS:
     {
         // A UOS machine with a Kirin processor.
         BRIVON_RUN_ON_MACHINE({ QStringLiteral("--put"), QStringLiteral("/etc/os-release"),
-            BrivonTest::fixturePath(QStringLiteral("audio/os-release-uos")),
-            QStringLiteral("--hide"), QStringLiteral("/etc/lsb-release"), QStringLiteral("--bind"),
-            BrivonTest::fixturePath(QStringLiteral("audio/cpuinfo-kirin")),
+            BrivonTest::fixturePath(QStringLiteral("os/os-release-uos")), QStringLiteral("--hide"),
+            QStringLiteral("/etc/lsb-release"), QStringLiteral("--bind"),
+            BrivonTest::fixturePath(QStringLiteral("cpu/cpuinfo-kirin")),
             QStringLiteral("/proc/cpuinfo") });
         QVERIFY(ComputerInfo::isComputer_UOS_Kirin());
         const auto arecord = fakeAudioTool(QStringLiteral("arecord"), fixture("arecord-l"));

@@ -175,14 +175,13 @@ QList<Call> calls()
     const QByteArray noise = BrivonTest::misbehavingToolOutput(ToolMode::Binary, QByteArray());
     const QString noiseText = trimmedText(noise);
     const QStringList osRelease { QStringLiteral("--put"), QStringLiteral("/etc/os-release"),
-        BrivonTest::fixturePath(QStringLiteral("audio/os-release-uos")), QStringLiteral("--hide"),
+        BrivonTest::fixturePath(QStringLiteral("os/os-release-uos")), QStringLiteral("--hide"),
         QStringLiteral("/etc/lsb-release") };
     const QStringList recorderMachine { QStringLiteral("--tmpfs"), QStringLiteral("/opt"),
         QStringLiteral("--hide"), QStringLiteral("/usr/bin/pkexec"), QStringLiteral("--hide"),
         QStringLiteral("/usr/bin/kdesudo") };
     const QStringList oneDisk { QStringLiteral("--bind"),
-        BrivonTest::fixturePath(QStringLiteral("hostile/sys-block")),
-        QStringLiteral("/sys/block") };
+        BrivonTest::fixturePath(QStringLiteral("block/sys-block")), QStringLiteral("/sys/block") };
     // The recorder runs all of these; the ones not under test print nothing.
     const QMap<QString, QByteArray> recorderTools { { QStringLiteral("uname"), QByteArray() },
         { QStringLiteral("lscpu"), QByteArray() }, { QStringLiteral("udevadm"), QByteArray() },
@@ -210,7 +209,7 @@ QList<Call> calls()
             "Architecture:        x86_64\nModel name:          Hostile CPU 9000\n",
             QStringLiteral("Hostile CPU 9000"), none, none, none)
             .on({ QStringLiteral("--bind"),
-                BrivonTest::fixturePath(QStringLiteral("hostile/cpuinfo-without-model")),
+                BrivonTest::fixturePath(QStringLiteral("cpu/cpuinfo-without-model")),
                 QStringLiteral("/proc/cpuinfo") }),
         call("desktop", "desktop", "update-alternatives",
             "link currently points to /usr/bin/gnome-session\n/usr/bin/startkde - priority 40\n",

@@ -22,7 +22,7 @@ class TestHarness : public QObject
     // directory that does not exist on the real one.
     static QStringList fixtureMachine()
     {
-        const QString hostname = BrivonTest::fixturePath(QStringLiteral("harness-hostname"));
+        const QString hostname = BrivonTest::fixturePath(QStringLiteral("harness/hostname"));
         return { QStringLiteral("--bind"), hostname, QStringLiteral("/etc/hostname"),
             QStringLiteral("--hide"), QStringLiteral("/etc/os-release"), QStringLiteral("--put"),
             QStringLiteral("/opt/brivon-harness-check/usr/bin/tool"), hostname };
@@ -98,7 +98,7 @@ private Q_SLOTS:
     // below it lands on it, and hiding what is not there is no error.
     void putBelowAnEmptyTmpfs()
     {
-        const QString hostname = BrivonTest::fixturePath(QStringLiteral("harness-hostname"));
+        const QString hostname = BrivonTest::fixturePath(QStringLiteral("harness/hostname"));
         BRIVON_RUN_ON_MACHINE({ QStringLiteral("--put"), QStringLiteral("/opt/brivon/usr/bin/tool"),
             hostname, QStringLiteral("--hide"), QStringLiteral("/opt/brivon/.brivon"),
             QStringLiteral("--tmpfs"), QStringLiteral("/opt") });

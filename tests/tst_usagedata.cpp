@@ -247,7 +247,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("named");
         QTest::newRow("system file") << QStringList {
             QStringLiteral("--put"), QStringLiteral("/etc/brivon/usr-behavior.conf"),
-            BrivonTest::fixturePath(QStringLiteral("usagedata/usr-behavior-off.conf"))
+            BrivonTest::fixturePath(QStringLiteral("recordingswitch/usr-behavior-off.conf"))
         } << QByteArray() << QStringLiteral("/etc/brivon/usr-behavior.conf");
         QTest::newRow("DO_NOT_TRACK")
             << QStringList() << QByteArray("DO_NOT_TRACK") << QStringLiteral("DO_NOT_TRACK");

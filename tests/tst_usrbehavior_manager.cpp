@@ -311,20 +311,19 @@ private Q_SLOTS:
         // A made-up machine: processor, distribution and graphics adapter from fixtures.
         BrivonTest::writeFakeTool(QStringLiteral("lspci"),
             "#!/bin/sh\ncat '"
-                + QFile::encodeName(BrivonTest::fixturePath(QStringLiteral("usrbehavior/lspci")))
+                + QFile::encodeName(BrivonTest::fixturePath(QStringLiteral("graphics/lspci")))
                 + "'\n");
         BrivonTest::writeFakeTool(QStringLiteral("lscpu"),
             "#!/bin/sh\ncat '"
-                + QFile::encodeName(BrivonTest::fixturePath(QStringLiteral("usrbehavior/lscpu")))
+                + QFile::encodeName(BrivonTest::fixturePath(QStringLiteral("cpu/lscpu-x86")))
                 + "'\n");
         const QString home = freshHome();
         int rc = -1;
         const QByteArray out = BrivonTest::runChild(BrivonTest::nsrunPath(),
-            { QStringLiteral("--bind"),
-                BrivonTest::fixturePath(QStringLiteral("usrbehavior/cpuinfo")),
+            { QStringLiteral("--bind"), BrivonTest::fixturePath(QStringLiteral("cpu/cpuinfo-x86")),
                 QStringLiteral("/proc/cpuinfo"), QStringLiteral("--put"),
                 QStringLiteral("/etc/os-release"),
-                BrivonTest::fixturePath(QStringLiteral("usrbehavior/os-release")),
+                BrivonTest::fixturePath(QStringLiteral("os/os-release-fixture")),
                 QStringLiteral("--hide"), QStringLiteral("/etc/lsb-release"), QStringLiteral("--"),
                 QStringLiteral(BRIVON_CHILD_PATH), QStringLiteral("info") },
             &rc, { QStringLiteral("HOME=") + home });

@@ -15,7 +15,7 @@ QString probePath()
 
 QString hoistrunStandIn()
 {
-    return BrivonTest::fixturePath(QStringLiteral("computerinfo/hoistrun"));
+    return BrivonTest::fixturePath(QStringLiteral("privilege/hoistrun"));
 }
 
 namespace {
