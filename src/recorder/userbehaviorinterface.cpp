@@ -588,7 +588,7 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
     // Not recording, the machine is not asked anything: no child process, no
     // machine-UUID store written, no privileged front end.
     const UsrBehv_CommonInfo info
-        = state->recording ? collectCommonInfo(m_commonSetting) : UsrBehv_CommonInfo();
+        = state->recording ? BrivonPrivate::collectCommonInfo(m_commonSetting) : UsrBehv_CommonInfo();
     m_pUserBehavior = new BrivonUserBehavior(info);
 }
 
