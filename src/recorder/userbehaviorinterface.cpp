@@ -413,10 +413,18 @@ UserBehaviorInterface::~UserBehaviorInterface()
 
 namespace {
 
-// Everything of a push but the common case: a null event, recording off, a forked
-// child's first push, teardown begun, a full queue, a sleeping writer.
-Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(
-    const UserBehaviorInterface *recorder, RecorderState *state, UsrBehv_Event *event)
+// A push into a full queue: destroyed at once, without the queue's lock.
+Q_NEVER_INLINE void dropQueueFull(RecorderState *state, UsrBehv_Event *event, qint64 queued)
+{
+    state->droppedQueueFull.ref();
+    BrivonPrivate::logOnce(state->queueFullLogged,
+        "the queue is full (%lld events): events are dropped until the writer catches up", queued);
+    delete event;
+}
+
+// Everything of a push but the common cases: a null event, recording off, a forked
+// child's first push, teardown begun, a sleeping writer.
+Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(RecorderState *state, UsrBehv_Event *event)
 {
     if (!event)
         return;
@@ -431,8 +439,7 @@ Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(
     }
     if (state->workerDue.load(std::memory_order_relaxed)) {
         // A forked child's first push: the parent's writer thread is not here.
-        if (const std::shared_ptr<RecorderState> shared = BrivonPrivate::stateOf(recorder))
-            startWriter(shared);
+        startWriter(state->shared_from_this());
     }
     std::unique_lock<std::mutex> locker(state->queueMutex);
     if (state->stopping) {
@@ -445,14 +452,11 @@ Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(
     const qint64 queued = state->queued;
     if (queued >= state->queueLimit) {
         locker.unlock();
-        state->droppedQueueFull.ref();
-        BrivonPrivate::logOnce(state->queueFullLogged,
-            "the queue is full (%lld events): events are dropped until the writer catches up",
-            queued);
-        delete event;
+        dropQueueFull(state, event, queued);
         return;
     }
-    // The wake goes outside the lock, and only to a writer that sleeps.
+    // The wake goes outside the lock, and only to a writer that sleeps: the first
+    // push after it fell asleep clears writerWaiting, so it is woken once per sleep.
     const bool wake = state->writerWaiting;
     state->writerWaiting = false;
     state->queue.push_back({ event });
@@ -470,16 +474,21 @@ void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
     if (Q_LIKELY(event && state && state->recording
             && !state->workerDue.load(std::memory_order_relaxed))) {
         state->queueMutex.lock();
-        if (Q_LIKELY(
-                !state->stopping && state->queued < state->queueLimit && !state->writerWaiting)) {
-            state->queue.push_back({ event });
-            ++state->queued;
+        if (Q_LIKELY(!state->stopping && !state->writerWaiting)) {
+            const qint64 queued = state->queued;
+            if (Q_LIKELY(queued < state->queueLimit)) {
+                state->queue.push_back({ event });
+                state->queued = queued + 1;
+                state->queueMutex.unlock();
+                return;
+            }
             state->queueMutex.unlock();
+            dropQueueFull(state, event, queued);
             return;
         }
         state->queueMutex.unlock();
     }
-    pushSlowly(this, state, event);
+    pushSlowly(state, event);
 }
 
 QString &UserBehaviorInterface::getStoreDataDir()
