@@ -115,7 +115,7 @@ struct RecorderState : std::enable_shared_from_this<RecorderState>
     QAtomicInteger<quint64> droppedUnsafeDirectory;
     QAtomicInteger<quint64> droppedTooLarge;
     QAtomicInteger<quint64> droppedRecordingOff;
-    QAtomicInteger<quint64> droppedQueueFull;
+    QAtomicInteger<quint64> droppedQueueFull; // added to under queueMutex only
     QAtomicInteger<quint64> droppedEventError;
 
     // recording is decided once, when the recorder is made; while off the store is

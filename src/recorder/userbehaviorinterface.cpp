@@ -413,10 +413,16 @@ UserBehaviorInterface::~UserBehaviorInterface()
 
 namespace {
 
-// A push into a full queue: destroyed at once, without the queue's lock.
+// Counts a push into a full queue; called with the queue's lock held, which every
+// count of it takes, so that the count needs no atomic addition.
+inline void countQueueFull(RecorderState *state)
+{
+    state->droppedQueueFull.storeRelaxed(state->droppedQueueFull.loadRelaxed() + 1);
+}
+
+// A push into a full queue, counted already: destroyed at once, outside the lock.
 Q_NEVER_INLINE void dropQueueFull(RecorderState *state, UsrBehv_Event *event, qint64 queued)
 {
-    state->droppedQueueFull.ref();
     BrivonPrivate::logOnce(state->queueFullLogged,
         "the queue is full (%lld events): events are dropped until the writer catches up", queued);
     delete event;
@@ -451,6 +457,7 @@ Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(RecorderState *state, UsrBeh
     }
     const qint64 queued = state->queued;
     if (queued >= state->queueLimit) {
+        countQueueFull(state);
         locker.unlock();
         dropQueueFull(state, event, queued);
         return;
@@ -468,7 +475,8 @@ Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(RecorderState *state, UsrBeh
 
 } // namespace
 
-void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
+// Flattened, so that the deque's own fast path is inlined here too.
+__attribute__((flatten)) void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
 {
     RecorderState *state = BrivonPrivate::liveStateOf(this);
     if (Q_LIKELY(event && state && state->recording
@@ -482,6 +490,7 @@ void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
                 state->queueMutex.unlock();
                 return;
             }
+            countQueueFull(state);
             state->queueMutex.unlock();
             dropQueueFull(state, event, queued);
             return;
