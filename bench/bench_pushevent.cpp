@@ -210,9 +210,9 @@ int main(int argc, char *argv[])
         }
     }
     // The full queue, one thread: every push destroys its event.
-    std::map<QString, BrivonBench::Samples> full = BrivonBench::runSamples(
-        { QStringLiteral("full-floor-1"), QStringLiteral("full-kept-1") },
-        BrivonBench::repetitions());
+    std::map<QString, BrivonBench::Samples> full
+        = BrivonBench::runSamples({ QStringLiteral("full-floor-1"), QStringLiteral("full-kept-1") },
+            BrivonBench::repetitions());
     BrivonBench::printRow("pushEvent into a full queue p50, 1 thread, writer busy, batches of 64 "
                           "(floor: bounded mutex + deque, the event destroyed)",
         "ns", BrivonBench::figure(full["full-kept-1"], 0),

@@ -40,7 +40,10 @@ public:
     }
     bool fromJsonObject(const QJsonObject &) override { return false; }
     // The bytes of its event file.
-    QByteArray file() const { return QJsonDocument(toJsonObject()).toJson(QJsonDocument::Indented); }
+    QByteArray file() const
+    {
+        return QJsonDocument(toJsonObject()).toJson(QJsonDocument::Indented);
+    }
 
 private:
     int m_payload;
@@ -157,11 +160,9 @@ void TestRecorderBatch::writesOneOutcomePerEvent_data()
     QTest::newRow("one far over the limit") << QStringList { "huge", "ok" } << "fine"
                                             << "none" << QStringList { "too large", w };
     QTest::newRow("deadline passed") << QStringList { "ok", "throws", "ok" } << "fine"
-                                     << "passed"
-                                     << QStringList { "requeue", "requeue", "requeue" };
-    QTest::newRow("teardown deadline passed")
-        << QStringList { "ok", "ok" } << "fine"
-        << "teardown" << QStringList { "requeue", "requeue" };
+                                     << "passed" << QStringList { "requeue", "requeue", "requeue" };
+    QTest::newRow("teardown deadline passed") << QStringList { "ok", "ok" } << "fine"
+                                              << "teardown" << QStringList { "requeue", "requeue" };
     QTest::newRow("unwritable store")
         << QStringList { "ok", "throws", "large", "ok" } << "blocked"
         << "none" << QStringList { "write error", "event error", "too large", "write error" };
@@ -265,9 +266,11 @@ void TestRecorderBatch::stopsAtTheByteBudget()
 
     std::lock_guard<std::mutex> locker(writer.state.writerMutex);
     RecorderBatch batch(writer.state, storeDir);
-    const QVector<BatchOutcome> result = batch.writeBatch(pointers(made), RecorderBatch::kNoDeadline);
+    const QVector<BatchOutcome> result
+        = batch.writeBatch(pointers(made), RecorderBatch::kNoDeadline);
     QCOMPARE(result.count(BatchOutcome::Written), fitting);
-    QCOMPARE(result.mid(fitting), QVector<BatchOutcome>(words.size() - fitting, BatchOutcome::Requeue));
+    QCOMPARE(
+        result.mid(fitting), QVector<BatchOutcome>(words.size() - fitting, BatchOutcome::Requeue));
     QCOMPARE(BehaviorTest::eventFiles(storeDir).size(), fitting);
     // The writer's estimate of an event's size has moved towards what it wrote.
     QVERIFY(writer.state.eventBytesEstimate > 1024);

@@ -127,8 +127,7 @@ namespace BrivonPrivate {
 
 RecorderBatch::RecorderBatch(RecorderState &state, const QString &storeDir)
     : m_state(state), m_storeDir(storeDir)
-{
-}
+{ }
 
 void RecorderBatch::prepareLimits()
 {
@@ -185,7 +184,8 @@ QVector<BatchOutcome> RecorderBatch::writeBatch(
         }
     }
     QVector<Outcome> committed;
-    writer.commit(&committed, qMin(deadline, m_state.writeDeadline.load(std::memory_order_relaxed)));
+    writer.commit(
+        &committed, qMin(deadline, m_state.writeDeadline.load(std::memory_order_relaxed)));
     QVector<qint64> writtenSizes;
     for (int k = 0; k < staged.size(); ++k) {
         const BatchOutcome outcome

@@ -386,8 +386,9 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
     setStoreDirPath(BrivonPrivate::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv"));
     // Not recording, the machine is not asked anything: no child process, no
     // machine-UUID store written, no privileged front end.
-    const UsrBehv_CommonInfo info
-        = state->recording ? BrivonPrivate::collectCommonInfo(m_commonSetting) : UsrBehv_CommonInfo();
+    const UsrBehv_CommonInfo info = state->recording
+        ? BrivonPrivate::collectCommonInfo(m_commonSetting)
+        : UsrBehv_CommonInfo();
     m_pUserBehavior = new BrivonUserBehavior(info);
 }
 
