@@ -9,6 +9,7 @@
 #include "eventnameclock_p.h"
 #include "recorderbatch_p.h"
 #include "recorderstate_p.h"
+#include "storestaging_p.h"
 
 #include <QJsonDocument>
 
@@ -144,7 +145,9 @@ private Q_SLOTS:
 void TestRecorderBatch::writesOneOutcomePerEvent_data()
 {
     QTest::addColumn<QStringList>("events");
-    // "fine": a store of its own; "blocked": its parent is a regular file.
+    // "fine": a store of its own; "blocked": its parent is a regular file; "linked day":
+    // today's day directory is a link to a directory elsewhere, which the writer sets
+    // aside instead of writing through it.
     QTest::addColumn<QString>("store");
     // "none", "passed" (the batch's deadline), "teardown" (the state's teardown deadline).
     QTest::addColumn<QString>("deadline");
@@ -163,6 +166,8 @@ void TestRecorderBatch::writesOneOutcomePerEvent_data()
                                      << "passed" << QStringList { "requeue", "requeue", "requeue" };
     QTest::newRow("teardown deadline passed") << QStringList { "ok", "ok" } << "fine"
                                               << "teardown" << QStringList { "requeue", "requeue" };
+    QTest::newRow("day directory a link") << QStringList { "ok", "throws", "ok" } << "linked day"
+                                          << "none" << QStringList { w, "event error", w };
     QTest::newRow("unwritable store")
         << QStringList { "ok", "throws", "large", "ok" } << "blocked"
         << "none" << QStringList { "write error", "event error", "too large", "write error" };
@@ -184,7 +189,13 @@ void TestRecorderBatch::writesOneOutcomePerEvent()
     }
     const StoreLimits limits;
     auto writer = std::make_unique<Writer>(limits);
-    QCOMPARE(writer->state.writer.prepare(storeDir), store == QLatin1String("fine"));
+    QCOMPARE(writer->state.writer.prepare(storeDir), store != QLatin1String("blocked"));
+    if (store == QLatin1String("linked day")) {
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QVERIFY(QFile::link(elsewhere,
+            QDir(storeDir).filePath(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")))));
+    }
     const Events made = makeEvents(events, limits.maxEventBytes);
 
     qint64 until = RecorderBatch::kNoDeadline;
@@ -208,6 +219,9 @@ void TestRecorderBatch::writesOneOutcomePerEvent()
             expected.append(made.at(size_t(i))->file());
     }
     QCOMPARE(filesOf(storeDir), expected);
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("elsewhere")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
 
     // The counters count every outcome but a requeue, each under its own reason.
     BrivonPrivate::countOutcomes(writer->state, result);
@@ -216,12 +230,18 @@ void TestRecorderBatch::writesOneOutcomePerEvent()
     QCOMPARE(int(s.droppedWriteError.loadAcquire()), outcomes.count(QStringLiteral("write error")));
     QCOMPARE(int(s.droppedTooLarge.loadAcquire()), outcomes.count(QStringLiteral("too large")));
     QCOMPARE(int(s.droppedEventError.loadAcquire()), outcomes.count(QStringLiteral("event error")));
-    QCOMPARE(int(s.droppedUnsafeDirectory.loadAcquire()), 0);
+    QCOMPARE(int(s.droppedUnsafeDirectory.loadAcquire()),
+        outcomes.count(QStringLiteral("unsafe directory")));
     QCOMPARE(int(s.droppedAtTeardown.loadAcquire()), 0);
 
-    // Once the writer is gone (its checkpoints behind it finished), no temporary is left.
+    // Once the writer is gone (its checkpoints behind it finished), no temporary is
+    // left; the link set aside is the one further entry.
     writer.reset();
-    QCOMPARE(BehaviorTest::hiddenEntries(storeDir), QStringList());
+    QStringList setAside;
+    for (const QString &name : BrivonPrivate::setAsideEntries(storeDir))
+        setAside.append(QDir(storeDir).filePath(name));
+    QCOMPARE(setAside.size(), store == QLatin1String("linked day") ? 1 : 0);
+    QCOMPARE(BehaviorTest::hiddenEntries(storeDir), setAside);
 }
 
 void TestRecorderBatch::requeuedEventsAreWrittenLaterInOrder()
