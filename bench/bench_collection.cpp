@@ -309,7 +309,7 @@ int sample(const QString &kind)
         commands = double(floorCollection());
     } else {
         using namespace BrivonPrivate;
-        const UsrBehv_CommonInfo info = collectCommonInfo(setting);
+        const UsrBehv_CommonInfo info = BrivonPrivate::collectCommonInfo(setting);
         if (info.UUID.isEmpty())
             return 1;
     }

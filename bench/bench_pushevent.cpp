@@ -7,6 +7,13 @@
 // writer is. Pushes are timed in batches of g_batch, so that the clock's own cost
 // and resolution vanish from the figure per push; each sample process reports the
 // median and the 99th percentile of its batches' means.
+//
+// A sample pushes far more events in its few milliseconds than any writer can
+// write, so the recorder's queue is given bounds that hold them all, as the floor's
+// deque does: with the default bounds (65,536 events of 1 KB) about half of the
+// pushes of a one-thread sample would find the queue full. That path, where the
+// event is destroyed at once, is measured on its own against a floor bounded the
+// same way ("full-" samples: a queue of one event behind a busy consumer).
 
 #include "benchutil.h"
 
@@ -17,6 +24,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -32,11 +40,18 @@ struct FloorQueue
     std::condition_variable condition;
     std::deque<UsrBehv_Event *> items;
     bool done = false;
+    // At most this many queued; a push beyond it destroys its event at once.
+    size_t bound = std::numeric_limits<size_t>::max();
 
     void push(UsrBehv_Event *event)
     {
         std::unique_lock<std::mutex> lock(mutex);
         const bool wasEmpty = items.empty();
+        if (items.size() >= bound) {
+            lock.unlock();
+            delete event;
+            return;
+        }
         items.push_back(event);
         lock.unlock();
         if (wasEmpty)
@@ -110,15 +125,23 @@ template<typename Push> std::vector<double> measure(int threadCount, int batches
 
 int sample(const QString &kind)
 {
-    const QStringList parts = kind.split(QLatin1Char('-'));
+    QStringList parts = kind.split(QLatin1Char('-'));
+    const bool full = parts.first() == QLatin1String("full");
+    if (full)
+        parts.removeFirst();
     const int threads = parts.value(1).toInt();
     const int batches = BrivonBench::quick() ? 20 : 2000;
     // The recorder's teardown drops what is still queued instead of writing it.
-    if (!BrivonBench::writeSettings("[config]\nRecorderDrainMsecs=0\n"))
+    // The queue holds every push of the sample, or (full) one event.
+    const QByteArray bounds = full ? QByteArray("MaxQueueEvents=1\n")
+                                   : QByteArray("MaxQueueEvents=100000000\nMaxQueueMiB=1048576\n");
+    if (!BrivonBench::writeSettings("[config]\nRecorderDrainMsecs=0\n[behavior]\n" + bounds))
         return 1;
     std::vector<double> perPush;
     if (parts.first() == QLatin1String("floor")) {
         FloorQueue floor;
+        if (full)
+            floor.bound = 1;
         std::unique_ptr<QThread> consumer(QThread::create([&floor] { floor.consume(); }));
         consumer->start();
         perPush = measure(threads, batches, [&floor](UsrBehv_Event *e) { floor.push(e); });
@@ -131,6 +154,11 @@ int sample(const QString &kind)
     } else {
         // Made and started before the clock runs, as a host's first call does it.
         UserBehaviorInterface *recorder = UserBehaviorManager::getInstance()->getInterface();
+        if (full) {
+            // The writer takes the first event and is busy with it from then on.
+            recorder->pushEvent(new BenchEvent(-1));
+            recorder->pushEvent(new BenchEvent(-2));
+        }
         if (parts.first() == QLatin1String("kept"))
             perPush = measure(
                 threads, batches, [recorder](UsrBehv_Event *e) { recorder->pushEvent(e); });
@@ -181,5 +209,13 @@ int main(int argc, char *argv[])
                 BrivonBench::Goal::none());
         }
     }
+    // The full queue, one thread: every push destroys its event.
+    std::map<QString, BrivonBench::Samples> full
+        = BrivonBench::runSamples({ QStringLiteral("full-floor-1"), QStringLiteral("full-kept-1") },
+            BrivonBench::repetitions());
+    BrivonBench::printRow("pushEvent into a full queue p50, 1 thread, writer busy, batches of 64 "
+                          "(floor: bounded mutex + deque, the event destroyed)",
+        "ns", BrivonBench::figure(full["full-kept-1"], 0),
+        BrivonBench::figure(full["full-floor-1"], 0), BrivonBench::Goal::ratioAtMost(1.2));
     return 0;
 }

@@ -559,7 +559,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             !table->item(0, 1)->text().isEmpty() || !table->item(1, 1)->text().isEmpty(), 60000);
         BrivonCommonSetting setting;
-        const QMap<QString, QString> record = collectCommonInfo(setting).toMap();
+        const QMap<QString, QString> record = BrivonPrivate::collectCommonInfo(setting).toMap();
         QCOMPARE(record.size(), 25);
         int row = 0;
         for (auto it = record.cbegin(); it != record.cend(); ++it, ++row) {

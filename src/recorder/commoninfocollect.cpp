@@ -75,6 +75,8 @@ private:
 
 } // namespace
 
+namespace BrivonPrivate {
+
 UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
 {
     // The commands behind the architecture, the graphics adapter, the system and the
@@ -117,3 +119,5 @@ UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting)
     info.gpuType = gpu.result();
     return info;
 }
+
+} // namespace BrivonPrivate

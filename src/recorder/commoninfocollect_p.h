@@ -6,8 +6,12 @@
 
 class BrivonCommonSetting;
 
+namespace BrivonPrivate {
+
 // Gathers the common facts of the user and the machine; runs external commands
 // through ComputerInfo and may take a noticeable time.
 UsrBehv_CommonInfo collectCommonInfo(BrivonCommonSetting &setting);
+
+} // namespace BrivonPrivate
 
 #endif

@@ -34,7 +34,7 @@ struct QueuedEvent
 // reference to it and reaches the recorder object itself only inside lifeMutex,
 // so a writer that the teardown had to leave behind never touches freed memory.
 // Locks are std primitives, which ThreadSanitizer sees (QMutex's fast path it does not).
-struct RecorderState
+struct RecorderState : std::enable_shared_from_this<RecorderState>
 {
     RecorderState() = default;
     ~RecorderState();
@@ -115,7 +115,7 @@ struct RecorderState
     QAtomicInteger<quint64> droppedUnsafeDirectory;
     QAtomicInteger<quint64> droppedTooLarge;
     QAtomicInteger<quint64> droppedRecordingOff;
-    QAtomicInteger<quint64> droppedQueueFull;
+    QAtomicInteger<quint64> droppedQueueFull; // added to under queueMutex only
     QAtomicInteger<quint64> droppedEventError;
 
     // recording is decided once, when the recorder is made; while off the store is

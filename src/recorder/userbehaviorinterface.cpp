@@ -6,19 +6,15 @@
 #include "eventnameclock_p.h"
 #include "homedir_p.h"
 #include "logging_p.h"
+#include "recorderbatch_p.h"
 #include "recorderstate_p.h"
 #include "recordingswitch_p.h"
 #include "storelimits_p.h"
 
-#include <QCborMap>
-#include <QCborStreamWriter>
-#include <QCborValue>
 #include <QDate>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QIODevice>
-#include <QJsonDocument>
 #include <QMutexLocker>
 #include <QVector>
 
@@ -26,13 +22,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <limits>
 #include <pthread.h>
 #include <system_error>
 #include <thread>
 
+using BrivonPrivate::BatchOutcome;
 using BrivonPrivate::monotonicMs;
-using BrivonPrivate::Outcome;
+using BrivonPrivate::RecorderBatch;
 using BrivonPrivate::RecorderState;
 
 namespace {
@@ -45,10 +41,7 @@ const int g_maxDrainMsecs = 10 * 60 * 1000;
 // What the teardown adds to its deadline for stopping the threads; a writer
 // still busy then (a sync that does not return) is left behind.
 const int g_stopGraceMsecs = 450;
-// A group commit takes at most this many events, or bytes, from the queue.
-const int g_batchEvents = 1024;
-const qint64 g_batchBytes = 8 * 1024 * 1024;
-const qint64 g_noDeadline = std::numeric_limits<qint64>::max();
+const qint64 g_noDeadline = RecorderBatch::kNoDeadline;
 
 // Guards the first computation of every recorder's brivon-clUsrBhv path.
 std::mutex g_execPathMutex;
@@ -70,42 +63,6 @@ int drainMsecsFrom(BrivonCommonSetting &setting)
     if (!ok || value < 0)
         return g_defaultDrainMsecs;
     return qMin(value, g_maxDrainMsecs);
-}
-
-enum class Fate { Written, WriteError, UnsafeDirectory, TooLarge, EventError };
-
-void count(RecorderState &state, Fate fate)
-{
-    switch (fate) {
-    case Fate::Written:
-        state.written.ref();
-        break;
-    case Fate::WriteError:
-        state.droppedWriteError.ref();
-        break;
-    case Fate::UnsafeDirectory:
-        state.droppedUnsafeDirectory.ref();
-        break;
-    case Fate::TooLarge:
-        state.droppedTooLarge.ref();
-        break;
-    case Fate::EventError:
-        state.droppedEventError.ref();
-        break;
-    }
-}
-
-Fate fateOf(Outcome outcome)
-{
-    switch (outcome) {
-    case Outcome::Written:
-        return Fate::Written;
-    case Outcome::UnsafeDirectory:
-        return Fate::UnsafeDirectory;
-    case Outcome::WriteError:
-        break;
-    }
-    return Fate::WriteError;
 }
 
 // Counts a thread inside the writer loop or run() for the life of the object; a
@@ -132,20 +89,6 @@ private:
     std::shared_ptr<RecorderState> m_state;
 };
 
-// Brings the store within its limits before the first write into it: by a walk
-// when it is first used, then by the running total of what is written.
-void prepareQuota(RecorderState &state, const QString &storeDir)
-{
-    if (!state.recording)
-        return;
-    if (state.preparedStore == storeDir) {
-        state.quota->beforeWrite(storeDir);
-        return;
-    }
-    state.quota->prepare(storeDir);
-    state.preparedStore = storeDir;
-}
-
 // The store the next batch goes to, through the recorder's virtual getter (a
 // host's subclass may move its events). False once the recorder is gone.
 bool storeDirOf(RecorderState &state, QString *storeDir)
@@ -158,105 +101,12 @@ bool storeDirOf(RecorderState &state, QString *storeDir)
     return true;
 }
 
-// The serialised size of one event by the writer's running estimate: what the
-// host's threads use to bound the queue without serialising.
-void learnSize(RecorderState &state, qint64 bytes)
+// Takes up to one batch from the queue, writes it and counts it, then deletes
+// what is done with and puts back what the deadline or the byte budget left, in
+// order. Reaches the recorder object only through storeDirOf(). False when nothing
+// was taken (empty queue, deadline passed, recorder gone).
+bool drainOnce(RecorderState &state, qint64 deadline)
 {
-    const qint64 before = state.eventBytesEstimate;
-    state.eventBytesEstimate = qMax<qint64>(1, before + (bytes - before) / 8);
-}
-
-// Counts what is written into it and keeps nothing.
-class ByteCounter : public QIODevice
-{
-public:
-    ByteCounter() { open(QIODevice::WriteOnly); }
-    qint64 count = 0;
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *, qint64 length) override
-    {
-        count += length;
-        return length;
-    }
-};
-
-// The size of an object in CBOR, counted without keeping a copy: Qt keeps a JSON
-// object in CBOR form, so its strings are written out as they are held. The JSON
-// text is never less than half of it (quotes, separators and indentation around
-// every item), so an event over twice the limit by this count is refused without
-// being serialised: a 100 MB event costs nothing beyond the host's own object,
-// where its indented JSON would take several copies.
-qint64 cborSize(const QJsonObject &object)
-{
-    ByteCounter counter;
-    QCborStreamWriter writer(&counter);
-    QCborMap::fromJsonObject(object).toCborValue().toCbor(writer);
-    return counter.count;
-}
-
-enum class Serialised { Done, TooLarge, Threw };
-
-// One event's file content, the indented JSON of saveToEventFile. Threw when the
-// host's toJsonObject() threw: the library never lets that reach the host.
-Serialised serialise(const UsrBehv_Event *event, qint64 maxBytes, QByteArray *json)
-{
-    try {
-        const QJsonObject object = event->toJsonObject();
-        if (cborSize(object) > 2 * maxBytes)
-            return Serialised::TooLarge;
-        *json = QJsonDocument(object).toJson(QJsonDocument::Indented);
-        return Serialised::Done;
-    } catch (...) {
-        return Serialised::Threw;
-    }
-}
-
-// Blocks SIGXFSZ while events are written, so that a file-size limit
-// (RLIMIT_FSIZE) makes a write fail with EFBIG, a counted write error, instead of
-// ending the host. On a host's thread (flush(), the teardown of a recorder that
-// never ran) the signal raised meanwhile is taken and the mask restored.
-class FileSizeSignalGuard
-{
-public:
-    FileSizeSignalGuard()
-    {
-        sigemptyset(&m_set);
-        sigaddset(&m_set, SIGXFSZ);
-        pthread_sigmask(SIG_BLOCK, &m_set, &m_old);
-        m_wasBlocked = sigismember(&m_old, SIGXFSZ) == 1;
-    }
-    ~FileSizeSignalGuard()
-    {
-        if (m_wasBlocked)
-            return;
-        const timespec zero = { 0, 0 };
-        while (sigtimedwait(&m_set, nullptr, &zero) == SIGXFSZ) { }
-        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
-    }
-    FileSizeSignalGuard(const FileSizeSignalGuard &) = delete;
-    FileSizeSignalGuard &operator=(const FileSizeSignalGuard &) = delete;
-
-private:
-    sigset_t m_set;
-    sigset_t m_old;
-    bool m_wasBlocked = false;
-};
-
-void logOnce(std::atomic<bool> &logged, const char *text, qint64 number)
-{
-    if (!logged.exchange(true))
-        qCWarning(BrivonPrivate::lcRecorder, text, static_cast<long long>(number));
-}
-
-// Takes up to one group of events from the queue, writes them and counts them.
-// Reaches the recorder object only through storeDirOf(). False when nothing was
-// taken (empty queue, deadline passed, recorder gone).
-bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
-{
-    RecorderState &state = *statePtr;
-    const FileSizeSignalGuard fileSizeGuard;
     std::unique_lock<std::mutex> writerLocker(state.writerMutex);
     QString storeDir;
     if (!storeDirOf(state, &storeDir))
@@ -264,7 +114,7 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
     QVector<UsrBehv_Event *> batch;
     {
         std::lock_guard<std::mutex> locker(state.queueMutex);
-        const int n = int(qMin<size_t>(state.queue.size(), g_batchEvents));
+        const int n = int(qMin<size_t>(state.queue.size(), RecorderBatch::kMaxEvents));
         if (n == 0)
             return false;
         batch.reserve(n);
@@ -276,57 +126,9 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
         state.inHand += n;
         state.queueLimit = BrivonPrivate::queueLimitOf(state);
     }
-    BrivonPrivate::StoreWriter &writer = state.writer;
-    writer.setEventStore(storeDir);
-    prepareQuota(state, storeDir);
-
-    // Serialised once, straight into the bytes of the file, then staged; the
-    // commit names them in order.
-    QVector<Fate> fates(batch.size(), Fate::Written);
-    QVector<int> staged;
-    QVector<qint64> stagedBytes;
-    int taken = 0;
-    qint64 bytes = 0;
-    for (; taken < batch.size() && bytes < g_batchBytes; ++taken) {
-        const qint64 until = qMin(deadline, state.writeDeadline.load(std::memory_order_relaxed));
-        if (until != g_noDeadline && monotonicMs() >= until)
-            break;
-        QByteArray json;
-        const Serialised serialised
-            = serialise(batch.at(taken), state.quota->limits().maxEventBytes, &json);
-        if (serialised == Serialised::Threw) {
-            fates[taken] = Fate::EventError;
-            continue;
-        }
-        if (serialised == Serialised::TooLarge) {
-            fates[taken] = Fate::TooLarge;
-            continue;
-        }
-        bytes += json.size();
-        learnSize(state, json.size());
-        if (!state.quota->admits(json.size())) {
-            fates[taken] = Fate::TooLarge;
-            continue;
-        }
-        const Outcome outcome = writer.stage(json);
-        fates[taken] = fateOf(outcome);
-        if (outcome == Outcome::Written) {
-            staged.append(taken);
-            stagedBytes.append(json.size());
-        }
-    }
-    QVector<Outcome> committed;
-    writer.commit(&committed, qMin(deadline, state.writeDeadline.load(std::memory_order_relaxed)));
-    QVector<qint64> writtenSizes;
-    for (int i = 0; i < staged.size(); ++i) {
-        fates[staged.at(i)] = fateOf(i < committed.size() ? committed.at(i) : Outcome::WriteError);
-        if (fates.at(staged.at(i)) == Fate::Written)
-            writtenSizes.append(stagedBytes.at(i));
-    }
-    if (!writtenSizes.isEmpty())
-        state.quota->added(
-            storeDir, BrivonPrivate::StoreQuota::dayNameOf(QDate::currentDate()), writtenSizes);
-    const bool warn = writer.takeWarning();
+    RecorderBatch writer(state, storeDir);
+    const QVector<BatchOutcome> outcomes = writer.writeBatch(batch, deadline);
+    const bool warn = writer.takeStoreWarning();
     const qint64 queueLimit = BrivonPrivate::queueLimitOf(state);
     writerLocker.unlock();
 
@@ -334,34 +136,31 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
         printStoreWarning();
     // Counted and logged before the events go: a host may end its process as
     // soon as it sees them destroyed.
-    const qint64 tooLarge = std::count(fates.cbegin(), fates.cbegin() + taken, Fate::TooLarge);
-    if (tooLarge > 0)
-        logOnce(state.tooLargeLogged, "events dropped: larger than the limit of %lld bytes",
-            state.quota->limits().maxEventBytes);
-    const qint64 failed = std::count(fates.cbegin(), fates.cbegin() + taken, Fate::EventError);
-    if (failed > 0)
-        logOnce(state.eventErrorLogged,
-            "%lld events dropped: their toJsonObject() threw an exception", failed);
-    bool gone = state.abandoned.load();
-    if (!gone) {
-        for (int i = 0; i < taken; ++i)
-            count(state, fates.at(i));
-    }
-    for (int i = 0; i < taken; ++i)
-        delete batch.at(i);
-    std::unique_lock<std::mutex> locker(state.queueMutex);
-    gone = state.abandoned.load();
-    if (gone) {
-        // The teardown has counted this group and returned; nobody writes the rest.
-        locker.unlock();
-        for (int i = taken; i < batch.size(); ++i)
+    BrivonPrivate::logDrops(state, outcomes);
+    if (!state.abandoned.load())
+        BrivonPrivate::countOutcomes(state, outcomes);
+    const int requeued = outcomes.count(BatchOutcome::Requeue);
+    const int taken = batch.size() - requeued;
+    for (int i = 0; i < batch.size(); ++i) {
+        if (outcomes.at(i) != BatchOutcome::Requeue)
             delete batch.at(i);
+    }
+    std::unique_lock<std::mutex> locker(state.queueMutex);
+    if (state.abandoned.load()) {
+        // The teardown has counted this batch and returned; nobody writes the rest.
+        locker.unlock();
+        for (int i = 0; i < batch.size(); ++i) {
+            if (outcomes.at(i) == BatchOutcome::Requeue)
+                delete batch.at(i);
+        }
         return false;
     }
-    // What the deadline or the size limit left goes back to the front, in order.
-    for (int i = batch.size() - 1; i >= taken; --i)
-        state.queue.push_front({ batch.at(i) });
-    state.queued += batch.size() - taken;
+    // Back to the front, in order.
+    for (int i = batch.size() - 1; i >= 0; --i) {
+        if (outcomes.at(i) == BatchOutcome::Requeue)
+            state.queue.push_front({ batch.at(i) });
+    }
+    state.queued += requeued;
     state.inHand -= batch.size();
     state.queueLimit = queueLimit;
     if (state.queue.empty() && state.inHand == 0)
@@ -372,7 +171,7 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
 // The writer thread's body.
 void writerLoop(const std::shared_ptr<RecorderState> &state, bool counted)
 {
-    // Blocked for the thread's life: see FileSizeSignalGuard.
+    // Blocked for the thread's life: see RecorderBatch::writeBatch().
     sigset_t fileSize;
     sigemptyset(&fileSize);
     sigaddset(&fileSize, SIGXFSZ);
@@ -399,7 +198,7 @@ void writerLoop(const std::shared_ptr<RecorderState> &state, bool counted)
         if (!storeDirOf(*state, &storeDir))
             return;
         std::lock_guard<std::mutex> writerLocker(state->writerMutex);
-        prepareQuota(*state, storeDir);
+        RecorderBatch(*state, storeDir).prepareLimits();
     }
     for (;;) {
         {
@@ -416,7 +215,7 @@ void writerLoop(const std::shared_ptr<RecorderState> &state, bool counted)
                 return;
         }
         // Written outside the queue lock: pushEvent never waits for the disk.
-        drainOnce(state, g_noDeadline);
+        drainOnce(*state, g_noDeadline);
     }
 }
 
@@ -487,7 +286,7 @@ bool stopWriting(const std::shared_ptr<RecorderState> &state, UserBehaviorInterf
         // The queue of a recorder whose thread never ran, written until the
         // deadline on a thread of its own, so that a stuck disk cannot hold this one.
         if (!startWriter(state)) {
-            while (monotonicMs() < deadline && drainOnce(state, deadline)) { }
+            while (monotonicMs() < deadline && drainOnce(*state, deadline)) { }
         }
     }
     // run() returns once the writer has; it writes itself only when no thread
@@ -587,8 +386,9 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
     setStoreDirPath(BrivonPrivate::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv"));
     // Not recording, the machine is not asked anything: no child process, no
     // machine-UUID store written, no privileged front end.
-    const UsrBehv_CommonInfo info
-        = state->recording ? collectCommonInfo(m_commonSetting) : UsrBehv_CommonInfo();
+    const UsrBehv_CommonInfo info = state->recording
+        ? BrivonPrivate::collectCommonInfo(m_commonSetting)
+        : UsrBehv_CommonInfo();
     m_pUserBehavior = new BrivonUserBehavior(info);
 }
 
@@ -614,10 +414,24 @@ UserBehaviorInterface::~UserBehaviorInterface()
 
 namespace {
 
-// Everything of a push but the common case: a null event, recording off, a forked
-// child's first push, teardown begun, a full queue, a sleeping writer.
-Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(
-    const UserBehaviorInterface *recorder, RecorderState *state, UsrBehv_Event *event)
+// Counts a push into a full queue; called with the queue's lock held, which every
+// count of it takes, so that the count needs no atomic addition.
+inline void countQueueFull(RecorderState *state)
+{
+    state->droppedQueueFull.storeRelaxed(state->droppedQueueFull.loadRelaxed() + 1);
+}
+
+// A push into a full queue, counted already: destroyed at once, outside the lock.
+Q_NEVER_INLINE void dropQueueFull(RecorderState *state, UsrBehv_Event *event, qint64 queued)
+{
+    BrivonPrivate::logOnce(state->queueFullLogged,
+        "the queue is full (%lld events): events are dropped until the writer catches up", queued);
+    delete event;
+}
+
+// Everything of a push but the common cases: a null event, recording off, a forked
+// child's first push, teardown begun, a sleeping writer.
+Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(RecorderState *state, UsrBehv_Event *event)
 {
     if (!event)
         return;
@@ -632,8 +446,7 @@ Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(
     }
     if (state->workerDue.load(std::memory_order_relaxed)) {
         // A forked child's first push: the parent's writer thread is not here.
-        if (const std::shared_ptr<RecorderState> shared = BrivonPrivate::stateOf(recorder))
-            startWriter(shared);
+        startWriter(state->shared_from_this());
     }
     std::unique_lock<std::mutex> locker(state->queueMutex);
     if (state->stopping) {
@@ -645,15 +458,13 @@ Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(
     }
     const qint64 queued = state->queued;
     if (queued >= state->queueLimit) {
+        countQueueFull(state);
         locker.unlock();
-        state->droppedQueueFull.ref();
-        logOnce(state->queueFullLogged,
-            "the queue is full (%lld events): events are dropped until the writer catches up",
-            queued);
-        delete event;
+        dropQueueFull(state, event, queued);
         return;
     }
-    // The wake goes outside the lock, and only to a writer that sleeps.
+    // The wake goes outside the lock, and only to a writer that sleeps: the first
+    // push after it fell asleep clears writerWaiting, so it is woken once per sleep.
     const bool wake = state->writerWaiting;
     state->writerWaiting = false;
     state->queue.push_back({ event });
@@ -665,22 +476,29 @@ Q_DECL_COLD_FUNCTION Q_NEVER_INLINE void pushSlowly(
 
 } // namespace
 
-void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
+// Flattened, so that the deque's own fast path is inlined here too.
+__attribute__((flatten)) void UserBehaviorInterface::pushEvent(UsrBehv_Event *event)
 {
     RecorderState *state = BrivonPrivate::liveStateOf(this);
     if (Q_LIKELY(event && state && state->recording
             && !state->workerDue.load(std::memory_order_relaxed))) {
         state->queueMutex.lock();
-        if (Q_LIKELY(
-                !state->stopping && state->queued < state->queueLimit && !state->writerWaiting)) {
-            state->queue.push_back({ event });
-            ++state->queued;
+        if (Q_LIKELY(!state->stopping && !state->writerWaiting)) {
+            const qint64 queued = state->queued;
+            if (Q_LIKELY(queued < state->queueLimit)) {
+                state->queue.push_back({ event });
+                state->queued = queued + 1;
+                state->queueMutex.unlock();
+                return;
+            }
+            countQueueFull(state);
             state->queueMutex.unlock();
+            dropQueueFull(state, event, queued);
             return;
         }
         state->queueMutex.unlock();
     }
-    pushSlowly(this, state, event);
+    pushSlowly(state, event);
 }
 
 QString &UserBehaviorInterface::getStoreDataDir()
@@ -756,7 +574,7 @@ QString UserBehaviorInterface::generateEventFileName()
 bool UserBehaviorInterface::drainBatch(qint64 deadline)
 {
     const std::shared_ptr<RecorderState> state = BrivonPrivate::stateOf(this);
-    return state && drainOnce(state, deadline);
+    return state && drainOnce(*state, deadline);
 }
 
 void UserBehaviorInterface::run()
@@ -802,7 +620,7 @@ bool UserBehaviorInterface::flush(int msecs)
         writerActive = state->runners > 0;
     }
     if (!writerActive) {
-        while (monotonicMs() < deadline && drainOnce(state, deadline)) { }
+        while (monotonicMs() < deadline && drainOnce(*state, deadline)) { }
     }
     std::unique_lock<std::mutex> locker(state->queueMutex);
     for (;;) {

@@ -40,7 +40,7 @@ void CommonInfoGatherer::start()
         return;
     m_thread = QThread::create([this] {
         BrivonCommonSetting setting;
-        const QMap<QString, QString> record = collectCommonInfo(setting).toMap();
+        const QMap<QString, QString> record = BrivonPrivate::collectCommonInfo(setting).toMap();
         {
             QMutexLocker lock(&m_mutex);
             m_record = record;
