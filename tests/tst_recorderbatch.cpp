@@ -124,8 +124,8 @@ struct Writer
 QList<QByteArray> filesOf(const QString &store)
 {
     QList<QByteArray> contents;
-    for (const QString &path : BehaviorTest::eventFiles(store))
-        contents.append(BehaviorTest::readAll(path));
+    for (const QString &path : BrivonTest::eventFiles(store))
+        contents.append(BrivonTest::readAll(path));
     return contents;
 }
 
@@ -241,7 +241,7 @@ void TestRecorderBatch::writesOneOutcomePerEvent()
     for (const QString &name : BrivonPrivate::setAsideEntries(storeDir))
         setAside.append(QDir(storeDir).filePath(name));
     QCOMPARE(setAside.size(), store == QLatin1String("linked day") ? 1 : 0);
-    QCOMPARE(BehaviorTest::hiddenEntries(storeDir), setAside);
+    QCOMPARE(BrivonTest::hiddenEntries(storeDir), setAside);
 }
 
 void TestRecorderBatch::requeuedEventsAreWrittenLaterInOrder()
@@ -291,7 +291,7 @@ void TestRecorderBatch::stopsAtTheByteBudget()
     QCOMPARE(result.count(BatchOutcome::Written), fitting);
     QCOMPARE(
         result.mid(fitting), QVector<BatchOutcome>(words.size() - fitting, BatchOutcome::Requeue));
-    QCOMPARE(BehaviorTest::eventFiles(storeDir).size(), fitting);
+    QCOMPARE(BrivonTest::eventFiles(storeDir).size(), fitting);
     // The writer's estimate of an event's size has moved towards what it wrote.
     QVERIFY(writer.state.eventBytesEstimate > 1024);
 }
