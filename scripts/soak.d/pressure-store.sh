@@ -49,7 +49,7 @@ pr_case "beside $pr_mib MiB dirty: push-many $(n 20000)" "" push-many "$(n 20000
 kill "$pr_neighbour" 2>/dev/null; wait "$pr_neighbour" 2>/dev/null || true
 rm -f "$pr_file"
 
-if cmake --build "$dir" --target plainfs >/dev/null 2>&1 && [[ -x $dir/tests/plainfs ]]; then
+if brivon_build "$dir" "$soak_jobs" --target plainfs >/dev/null 2>&1 && [[ -x $dir/tests/plainfs ]]; then
     pr_fs=$top/$dir/tests/plainfs
     pr_case "FUSE: no links, no rename flags, no chmod" \
         "mkdir -p \"\$HOME/.plain\" \"\$HOME/.halvora\"; $pr_fs \"\$HOME/.plain\" \"\$HOME/.halvora\"" \
