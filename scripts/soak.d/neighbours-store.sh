@@ -38,7 +38,7 @@ nb_case() {
     fi
     nb_row "$name" "$(field pushed <<<"$out")" "$(field written <<<"$out")" \
         "$(field teardown <<<"$out")/$(field writeerror <<<"$out")/$(field unsafe <<<"$out")" \
-        "$changed" $((SECONDS - start)) "$(checkline <<<"$all" | cut -d' ' -f1-8)"
+        "$changed" $((SECONDS - start)) "$(checkline <<<"$all" | check_text | cut -d' ' -f1-8)"
 }
 
 nb_store='s="$HOME/.halvora/brivon-clUsrBhv"; mkdir -p "$s"; chmod 1777 "$s"'
@@ -70,7 +70,7 @@ wait
 check=$(run_in "$home" "" prepare | checkline)
 nb_sum() { echo $(($(counters <"$work/nb-a.out" | field "$1") + $(counters <"$work/nb-b.out" | field "$1"))); }
 nb_row "two recorders, two pid namespaces, one home" "$(nb_sum pushed)" "$(nb_sum written)" \
-    "$(nb_sum teardown)/$(nb_sum writeerror)/$(nb_sum unsafe)" - $((SECONDS - start)) "$(cut -d' ' -f1-8 <<<"$check")"
+    "$(nb_sum teardown)/$(nb_sum writeerror)/$(nb_sum unsafe)" - $((SECONDS - start)) "$(check_text <<<"$check" | cut -d' ' -f1-8)"
 
 # One start with the clock 1000 days ahead, then the right clock: the later events
 # are named by the right time.

@@ -30,7 +30,7 @@ pr_case() {
         dropped="$((pushed - written)) not written"
     fi
     pr_row "$name" "$pushed" "$written" "$dropped" \
-        "$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")" "$(cut -d' ' -f1-8 <<<"$check")"
+        "$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")" "$(check_text <<<"$check" | cut -d' ' -f1-8)"
 }
 
 pr_deadline='mkdir -p "$HOME/.halvora"; printf "[config]\nRecorderDrainMsecs=1000\n" >"$HOME/.halvora/tolvane.cfg"'
