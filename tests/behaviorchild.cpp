@@ -12,7 +12,9 @@
 #include "UserBehaviorManager.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
@@ -577,6 +579,28 @@ int pushAndReturn(int count)
     return 0;
 }
 
+// Pushes rate events a second, spread over each second, for the given seconds,
+// prints the counters and the wall-clock time in ms, and returns from main: the
+// teardown writes what is queued, within its deadline.
+int pushPacedAndReturn(int rate, int seconds)
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 total = qint64(rate) * seconds;
+    for (qint64 i = 0; i < total; ++i) {
+        // The moment event i is due: a late push catches up at once.
+        const qint64 due = i * 1000000000 / rate;
+        const qint64 wait = due - clock.nsecsElapsed();
+        if (wait > 0)
+            QThread::usleep(static_cast<unsigned long>(wait / 1000));
+        r->pushEvent(new BehaviorTest::TestEvent(QStringLiteral("d-0-%1").arg(i), nullptr));
+    }
+    say(countersLine(r, quint64(total),
+        { { QStringLiteral("leaving-ms"), QDateTime::currentMSecsSinceEpoch() } }));
+    return 0;
+}
+
 // Half the events, the store removed, the other half.
 int pushAcrossRemoval(int count)
 {
@@ -686,6 +710,8 @@ int main(int argc, char *argv[])
             argc > 5 ? QByteArray(argv[5]).toInt() : 0);
     if (mode == QLatin1String("push-return") && argc > 2)
         return pushAndReturn(QByteArray(argv[2]).toInt());
+    if (mode == QLatin1String("push-paced") && argc > 3)
+        return pushPacedAndReturn(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt());
     if (mode == QLatin1String("push-across-removal") && argc > 2)
         return pushAcrossRemoval(QByteArray(argv[2]).toInt());
     if (mode == QLatin1String("check") && argc > 2)
