@@ -30,7 +30,7 @@ pd_bps=$((1 << 20))
 pd_deadline_ms=1000
 pd_dirty_mb=${BRIVON_SOAK_DEVICE_DIRTY_MB:-30}
 pd_rows=()
-pd_loop= pd_mount= pd_cgroup= pd_neighbour= pd_root_rule=
+pd_loop='' pd_mount='' pd_cgroup='' pd_neighbour='' pd_root_rule=''
 pd_v1_root=/sys/fs/cgroup/blkio/blkio.throttle.write_bps_device
 
 pd_header() {
