@@ -20,7 +20,9 @@
 # Columns: pushed, written (event files in the store), dropped before the return
 # (queue full/write error/unsafe directory), dropped by the teardown (pushed less
 # written less those), seconds from the return from main to the process's end,
-# the deadline, and the verdict (the teardown may take the deadline and 0.5 s more).
+# the deadline, the MB written to the device from the throttled cgroup (the
+# throttle's own count), and the verdict (the teardown may take the deadline and
+# 0.5 s more).
 
 pd_rate=1600
 pd_seconds=$((20 / scale))
@@ -34,8 +36,8 @@ pd_loop='' pd_mount='' pd_cgroup='' pd_neighbour='' pd_root_rule=''
 pd_v1_root=/sys/fs/cgroup/blkio/blkio.throttle.write_bps_device
 
 pd_header() {
-    printf '%-50s %7s %7s %12s %8s %9s %8s  %s\n' case pushed written "dropped f/w/u" teardown \
-        "teardown-s" deadline verdict
+    printf '%-62s %7s %7s %12s %8s %9s %8s %6s  %s\n' case pushed written "dropped f/w/u" teardown \
+        "teardown-s" deadline cg-MB verdict
 }
 
 # Puts the throttle on the device MAJ:MIN into a fresh cgroup; prints its path.
@@ -57,6 +59,19 @@ pd_make_cgroup() {
         return 1
     fi
     echo "$base/brivon-soak-device-$$"
+}
+
+# The bytes the cgroup wrote to the device MAJ:MIN, in MB.
+pd_cgroup_mb() {
+    local device=$1 bytes
+    if [[ -e $pd_cgroup/blkio.throttle.io_service_bytes ]]; then
+        bytes=$(awk -v d="$device" '$1 == d && $2 == "Write" { print $3 }' \
+            "$pd_cgroup/blkio.throttle.io_service_bytes")
+    else
+        bytes=$(awk -v d="$device" '$1 == d { for (i = 2; i <= NF; i++) if ($i ~ /^wbytes=/) print substr($i, 8) }' \
+            "$pd_cgroup/io.stat" 2>/dev/null)
+    fi
+    printf '%.1f' "$(echo "${bytes:-0} / 1000000" | bc -l)"
 }
 
 pd_cleanup() {
@@ -134,7 +149,8 @@ pd_case() {
         soak "$child" "$pd_cgroup" "$pd_rate" "$pd_seconds" 2>"$work/pd.err") || true
     line=$(counters <<<"$out")
     check=$(checkline <<<"$out")
-    local pushed written full writeerror unsafe ended leaving teardown secs verdict=ok
+    local pushed written full writeerror unsafe ended leaving teardown secs verdict=ok cgmb
+    cgmb=$(pd_cgroup_mb "$device")
     pushed=$(field pushed <<<"$line")
     written=$(field files <<<"$check")
     full=$(field full <<<"$line")
@@ -144,15 +160,15 @@ pd_case() {
     ended=$(child_json ended <<<"$out" | field at-ms)
     if [[ -z $pushed || -z $written || -z $ended ]]; then
         verdict="FAILED ($(tail -n 1 "$work/pd.err"))"
-        pd_rows+=("$(printf '%-50s %7s %7s %12s %8s %9s %8s  %s' "$name" "${pushed:--}" \
-            "${written:--}" - - - "$pd_deadline_ms" "$verdict")")
+        pd_rows+=("$(printf '%-62s %7s %7s %12s %8s %9s %8s %6s  %s' "$name" "${pushed:--}" \
+            "${written:--}" - - - "$((pd_deadline_ms / 1000)).0 s" "$cgmb" "$verdict")")
     else
         teardown=$((pushed - written - full - writeerror - unsafe))
         secs=$(printf '%.2f' "$(echo "($ended - $leaving) / 1000" | bc -l)")
         (((ended - leaving) <= pd_deadline_ms + 500)) || verdict=LATE
-        pd_rows+=("$(printf '%-50s %7s %7s %12s %8s %9s %8s  %s' "$name" "$pushed" "$written" \
+        pd_rows+=("$(printf '%-62s %7s %7s %12s %8s %9s %8s %6s  %s' "$name" "$pushed" "$written" \
             "$full/$writeerror/$unsafe" "$teardown" "$secs" "$((pd_deadline_ms / 1000)).0 s" \
-            "$verdict")")
+            "$cgmb" "$verdict")")
     fi
     echo "soak: $name: $(check_text <<<"$check")" >&2
     pd_cleanup
