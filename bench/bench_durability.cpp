@@ -246,6 +246,8 @@ struct Library
     }
 };
 
+const std::string g_floorName = " (floor: plain POSIX code, the same steps)";
+
 const char *policyName(Durability p)
 {
     switch (p) {
@@ -299,16 +301,6 @@ void stopNeighbour(pid_t pid, const std::string &dir)
     ::unlink((dir + "/neighbour").c_str());
 }
 
-QString us(double v)
-{
-    return QStringLiteral("%1 us").arg(v, 0, 'f', 0);
-}
-
-QString rate(double v)
-{
-    return QStringLiteral("%1 ev/s").arg(v, 0, 'f', 0);
-}
-
 } // namespace
 
 int main()
@@ -350,7 +342,8 @@ int main()
                 + policyName(p)
                 + (loaded ? QByteArray(", neighbour ") + QByteArray::number(dirtyMib) + " MiB dirty"
                           : QByteArray(", quiet"));
-            BrivonBench::row(what.constData(), us(f), us(l), l / f);
+            BrivonBench::printRow(
+                what.toStdString() + g_floorName, "us", { l }, { f }, BrivonBench::Goal::none());
         }
         if (neighbour)
             stopNeighbour(neighbour, scratch);
@@ -386,7 +379,8 @@ int main()
             }
             const QByteArray what = QByteArrayLiteral("durability: events/s quiet, ")
                 + policyName(p) + ", " + QByteArray::number(n) + " events";
-            BrivonBench::row(what.constData(), rate(f), rate(l), l / f);
+            BrivonBench::printRow(what.toStdString() + g_floorName, "events/s", { l }, { f },
+                BrivonBench::Goal::none());
         }
     }
     return 0;

@@ -44,38 +44,10 @@ namespace {
 
 const int g_group = 1024;
 
-struct Stats
+void printRow(const QString &what, const char *unit, const std::vector<double> &library,
+    const std::vector<double> &floor, BrivonBench::Goal goal)
 {
-    double min = 0, median = 0, max = 0;
-};
-
-Stats statsOf(std::vector<double> values)
-{
-    Stats s;
-    if (values.empty())
-        return s;
-    std::sort(values.begin(), values.end());
-    s.min = values.front();
-    s.max = values.back();
-    s.median = values[values.size() / 2];
-    return s;
-}
-
-QString show(const Stats &s, const char *unit, int decimals = 1)
-{
-    return QStringLiteral("%1/%2/%3 %4")
-        .arg(s.min, 0, 'f', decimals)
-        .arg(s.median, 0, 'f', decimals)
-        .arg(s.max, 0, 'f', decimals)
-        .arg(QLatin1String(unit));
-}
-
-void printRow(
-    const QString &what, const QString &floor, const QString &library, const QString &ratio)
-{
-    std::printf("row\t%s\t%s\t%s\t%s\n", qPrintable(what), qPrintable(floor), qPrintable(library),
-        qPrintable(ratio));
-    std::fflush(stdout);
+    BrivonBench::printRow(what.toStdString(), unit, library, floor, goal);
 }
 
 QString storeOf(const QString &home)
@@ -320,24 +292,6 @@ struct StoreCase
     QString home;
 };
 
-QString within50(const Stats &floor, const Stats &library)
-{
-    const double d = library.median - floor.median;
-    return QStringLiteral("%1%2 ms (target <= +50 ms%3)")
-        .arg(d >= 0 ? QStringLiteral("+") : QString())
-        .arg(d, 0, 'f', 1)
-        .arg(d <= 50 ? QString() : QStringLiteral(", MISSED"));
-}
-
-QString ratioAtLeast(const Stats &floor, const Stats &library, double target)
-{
-    const double r = floor.median > 0 ? library.median / floor.median : 0;
-    return QStringLiteral("%1x (target >= %2x%3)")
-        .arg(r, 0, 'f', 2)
-        .arg(target, 0, 'f', 1)
-        .arg(r >= target ? QString() : QStringLiteral(", MISSED"));
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -398,7 +352,7 @@ int main(int argc, char *argv[])
             store.home, g_self, { QStringLiteral("--child"), QStringLiteral("first-event") }, &ms);
         printRow(QStringLiteral("first start of a host, %1, no ledger yet (walks once)")
                      .arg(store.label),
-            QStringLiteral("-"), QStringLiteral("%1 ms").arg(ms, 0, 'f', 1), QStringLiteral("-"));
+            "ms", { ms }, {}, BrivonBench::Goal::none());
     }
 
     std::vector<std::vector<double>> first(stores.size()), rss(stores.size()),
@@ -420,21 +374,20 @@ int main(int argc, char *argv[])
             info[s].push_back(ms);
         }
     }
+    // The goal: at most 50 ms above the same with the small store.
+    const BrivonBench::Goal within50 = BrivonBench::Goal::differenceAtMost(50);
     for (size_t s = 1; s < stores.size(); ++s) {
-        const QString floor = QStringLiteral("same, %1: ").arg(small.label);
-        const Stats f = statsOf(first[0]), l = statsOf(first[s]);
-        printRow(QStringLiteral("time to a new host's first event, %1").arg(stores[s].label),
-            floor + show(f, "ms"), show(l, "ms"), within50(f, l));
-        const Stats fs = statsOf(status[0]), ls = statsOf(status[s]);
-        printRow(QStringLiteral("brivon-behavior status, %1").arg(stores[s].label),
-            floor + show(fs, "ms"), show(ls, "ms"), within50(fs, ls));
-        const Stats fi = statsOf(info[0]), li = statsOf(info[s]);
-        printRow(QStringLiteral("brivon-behavior info, %1").arg(stores[s].label),
-            floor + show(fi, "ms"), show(li, "ms"), within50(fi, li));
-        const Stats fr = statsOf(rss[0]), lr = statsOf(rss[s]);
-        printRow(QStringLiteral("a host's RSS after its first event, %1").arg(stores[s].label),
-            floor + show(fr, "MB"), show(lr, "MB"),
-            QStringLiteral("%1x").arg(fr.median > 0 ? lr.median / fr.median : 0, 0, 'f', 2));
+        const QString floor = QStringLiteral(" (floor: same, %1)").arg(small.label);
+        printRow(
+            QStringLiteral("time to a new host's first event, %1").arg(stores[s].label) + floor,
+            "ms", first[s], first[0], within50);
+        printRow(QStringLiteral("brivon-behavior status, %1").arg(stores[s].label) + floor, "ms",
+            status[s], status[0], within50);
+        printRow(QStringLiteral("brivon-behavior info, %1").arg(stores[s].label) + floor, "ms",
+            info[s], info[0], within50);
+        printRow(
+            QStringLiteral("a host's RSS after its first event, %1").arg(stores[s].label) + floor,
+            "MB", rss[s], rss[0], BrivonBench::Goal::none());
     }
 
     // Throughput with the big day present against an empty store.
@@ -450,12 +403,11 @@ int main(int argc, char *argv[])
         // The ledger made afresh outside the timed span, as a running store has it.
         runIn(todayCase.home, QStringLiteral(BRIVON_HOST_PATH), { QStringLiteral("status") });
     }
-    const Stats fe = statsOf(withoutFiles), le = statsOf(withFiles);
-    printRow(QStringLiteral("recorder events/s, %L1 events, %2 (limit 16 GiB)")
+    printRow(QStringLiteral("recorder events/s, %L1 events, %2 (limit 16 GiB) (floor: same, empty "
+                            "store)")
                  .arg(throughputEvents)
                  .arg(todayCase.label),
-        QStringLiteral("same, empty store: ") + show(fe, "/s", 0), show(le, "/s", 0),
-        ratioAtLeast(fe, le, 0.9));
+        "events/s", withFiles, withoutFiles, BrivonBench::Goal::ratioAtLeast(0.9));
 
     // Pruning as it goes, at the default limits, against the C loop that prunes the
     // same way.
@@ -476,11 +428,10 @@ int main(int argc, char *argv[])
         }
     }
     QDir(pruneHome).removeRecursively();
-    const Stats fp = statsOf(floorRate), lp = statsOf(libraryRate);
-    printRow(QStringLiteral("recorder events/s, %L1 events at a limit of %2 MiB (pruning)")
+    printRow(QStringLiteral("recorder events/s, %L1 events at a limit of %2 MiB (pruning) (floor: "
+                            "a C loop pruning the same way)")
                  .arg(pruningEvents)
                  .arg(pruningLimitMiB),
-        QStringLiteral("C loop pruning the same way: ") + show(fp, "/s", 0), show(lp, "/s", 0),
-        ratioAtLeast(fp, lp, 0.7));
+        "events/s", libraryRate, floorRate, BrivonBench::Goal::ratioAtLeast(0.7));
     return 0;
 }

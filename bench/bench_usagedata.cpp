@@ -130,11 +130,9 @@ bool writeStore(const QString &store, int days, int perDay)
 
 void printRow(const char *what, double floorMs, double libraryMs, bool *missed)
 {
-    const bool ok = libraryMs <= g_goalMs;
-    *missed = *missed || !ok;
-    std::printf("row\t%s\tidle loop: %.2f ms\t%.2f ms\tgoal <= %.0f ms%s\n", what, floorMs,
-        libraryMs, g_goalMs, ok ? "" : ", MISSED");
-    std::fflush(stdout);
+    *missed = *missed || libraryMs > g_goalMs;
+    BrivonBench::printRow(std::string(what) + " (floor: the same loop, page idle)", "ms",
+        { libraryMs }, { floorMs }, BrivonBench::Goal::valueAtMost(g_goalMs));
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 //   row<TAB>what<TAB>library<TAB>floor<TAB>ratio<TAB>goal<TAB>met
 // library and floor are "min / median / max unit" over the samples, ratio is the
 // library's median over the floor's, goal says what the ratio (or the library's
-// figure) should be, and met is "yes", "no" or "-" for a row without a goal.
+// figure, or its distance above the floor) should be, and met is "yes", "no" or "-"
+// for a row without a goal. Every program prints its rows through printRow().
 //
 // A sample is one fresh process: the program runs itself once per sample
 // (runSamples), library and floor taking turns, so that neither always runs on a
@@ -125,10 +126,11 @@ inline Stats statsOf(const std::vector<double> &values)
 }
 
 // What a row should show: a bound on the ratio of the medians (library over
-// floor), or on the library's median itself, or nothing.
+// floor), on the library's median itself, on how far the library's median lies
+// above the floor's, or nothing.
 struct Goal
 {
-    enum Kind { None, RatioAtMost, RatioAtLeast, ValueAtMost };
+    enum Kind { None, RatioAtMost, RatioAtLeast, ValueAtMost, DifferenceAtMost };
     Kind kind = None;
     double bound = 0;
 
@@ -136,6 +138,7 @@ struct Goal
     static Goal ratioAtMost(double bound) { return { RatioAtMost, bound }; }
     static Goal ratioAtLeast(double bound) { return { RatioAtLeast, bound }; }
     static Goal valueAtMost(double bound) { return { ValueAtMost, bound }; }
+    static Goal differenceAtMost(double bound) { return { DifferenceAtMost, bound }; }
 };
 
 inline std::string formatNumber(double value)
@@ -192,6 +195,13 @@ inline void printRow(const std::string &what, const std::string &unit,
         std::snprintf(goalText, sizeof goalText, "library <= %s %s",
             formatNumber(goal.bound).c_str(), unit.c_str());
         met = l.count == 0 ? "no" : l.median <= goal.bound ? "yes" : "no";
+        break;
+    case Goal::DifferenceAtMost:
+        std::snprintf(goalText, sizeof goalText, "library <= floor + %s %s",
+            formatNumber(goal.bound).c_str(), unit.c_str());
+        met = l.count == 0 || f.count == 0      ? "no"
+            : l.median - f.median <= goal.bound ? "yes"
+                                                : "no";
         break;
     }
     printTextRow(what, cell(l, unit), cell(f, unit), ratioText, goalText, met);

@@ -21,14 +21,6 @@
 
 namespace BrivonBench {
 
-// A row whose figures are already text (one figure each, no min or max).
-inline void row(const char *what, const QString &floor, const QString &library, double ratio)
-{
-    char ratioText[32];
-    std::snprintf(ratioText, sizeof ratioText, "%.2fx", ratio);
-    printTextRow(what, library.toStdString(), floor.toStdString(), ratioText, "-", "-");
-}
-
 inline double nowSeconds()
 {
     return double(monotonicNanos()) / 1e9;

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Child program of the recorder tests: each run is a fresh process with a fresh
 // manager, built against the shared library's exported API only. The first
-// argument names what to do; results go to standard output, one fact per line.
+// argument names what to do; results go to standard output, one fact per line:
+// the recorder's counters and the check of a store as JSON objects, one a line
+// ({"kind":"counters",...}, {"kind":"check",...}), which scripts read with jq; the
+// other facts as "key value".
 
 #include "behaviortestutil.h"
 
@@ -9,10 +12,13 @@
 #include "UserBehaviorManager.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QScopedPointer>
 #include <QThread>
@@ -23,6 +29,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // A forked child holds the parent's heap while the parent's threads, whose stacks
@@ -40,6 +47,25 @@ void say(const QString &line)
 {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
+}
+
+using JsonFields = std::vector<std::pair<QString, QJsonValue>>;
+
+// One JSON object of one line with its keys in the given order ("kind" first, for
+// a reader's eye), which a QJsonObject would sort.
+QString jsonLine(const JsonFields &fields)
+{
+    const auto compact = [](const QJsonValue &value) {
+        const QByteArray array = QJsonDocument(QJsonArray { value }).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(array.mid(1, array.size() - 2));
+    };
+    QString line = QStringLiteral("{");
+    for (const auto &field : fields) {
+        if (line.size() > 1)
+            line += QLatin1Char(',');
+        line += compact(field.first) + QLatin1Char(':') + compact(field.second);
+    }
+    return line + QLatin1Char('}');
 }
 
 // Reports its own destruction, which may happen while statics are destroyed.
@@ -217,20 +243,29 @@ qint64 peakRssKiB()
     return -1;
 }
 
-QString countersLine(UserBehaviorInterface *r, quint64 pushed)
+// The counters of the recorder beside what was pushed, then the extra fields; a
+// forking host names the process ("parent", "child").
+QString countersLine(UserBehaviorInterface *r, quint64 pushed, const JsonFields &extra = {},
+    const QString &process = QString())
 {
     const UsrBehv_EventCounters c = r->eventCounters();
-    return QStringLiteral("pushed %1 written %2 teardown %3 writeerror %4 unsafe %5 toolarge %6 "
-                          "off %7 full %8 eventerror %9")
-        .arg(pushed)
-        .arg(c.written)
-        .arg(c.droppedAtTeardown)
-        .arg(c.droppedWriteError)
-        .arg(c.droppedUnsafeDirectory)
-        .arg(c.droppedTooLarge)
-        .arg(c.droppedRecordingOff)
-        .arg(c.droppedQueueFull)
-        .arg(c.droppedEventError);
+    JsonFields fields { { QStringLiteral("kind"), QStringLiteral("counters") } };
+    if (!process.isEmpty())
+        fields.emplace_back(QStringLiteral("process"), process);
+    for (const auto &counter : JsonFields {
+             { QStringLiteral("pushed"), qint64(pushed) },
+             { QStringLiteral("written"), qint64(c.written) },
+             { QStringLiteral("teardown"), qint64(c.droppedAtTeardown) },
+             { QStringLiteral("writeerror"), qint64(c.droppedWriteError) },
+             { QStringLiteral("unsafe"), qint64(c.droppedUnsafeDirectory) },
+             { QStringLiteral("toolarge"), qint64(c.droppedTooLarge) },
+             { QStringLiteral("off"), qint64(c.droppedRecordingOff) },
+             { QStringLiteral("full"), qint64(c.droppedQueueFull) },
+             { QStringLiteral("eventerror"), qint64(c.droppedEventError) },
+         })
+        fields.push_back(counter);
+    fields.insert(fields.end(), extra.begin(), extra.end());
+    return jsonLine(fields);
 }
 
 void sayCounters(UserBehaviorInterface *r, quint64 pushed)
@@ -334,7 +369,7 @@ int flood(int seconds, int threads, int payload)
         delete t;
     }
     r->flush(24 * 3600 * 1000);
-    say(countersLine(r, pushed.load()) + QStringLiteral(" rss-peak-kib %1").arg(peakRssKiB()));
+    say(countersLine(r, pushed.load(), { { QStringLiteral("rss-peak-kib"), peakRssKiB() } }));
     return 0;
 }
 
@@ -386,10 +421,9 @@ int hugeEvent(int mib)
     const qint64 before = statusKiB("VmRSS:");
     r->pushEvent(event);
     r->flush(24 * 3600 * 1000);
-    say(countersLine(r, 2)
-        + QStringLiteral(" rss-before-kib %1 rss-peak-kib %2")
-              .arg(before)
-              .arg(statusKiB("VmHWM:")));
+    say(countersLine(r, 2,
+        { { QStringLiteral("rss-before-kib"), before },
+            { QStringLiteral("rss-peak-kib"), statusKiB("VmHWM:") } }));
     return 0;
 }
 
@@ -468,7 +502,7 @@ int forkWithQueue(const QString &how, int parentEvents, int childEvents)
         for (int i = 0; i < childEvents; ++i)
             c->pushEvent(new BrivonTest::TestEvent(QStringLiteral("c-0-%1").arg(i), nullptr));
         c->flush(60 * 1000);
-        say(QStringLiteral("child ") + countersLine(c, quint64(childEvents)));
+        say(countersLine(c, quint64(childEvents), {}, QStringLiteral("child")));
         if (how == QLatin1String("exit"))
             std::exit(0);
         return 0;
@@ -479,7 +513,7 @@ int forkWithQueue(const QString &how, int parentEvents, int childEvents)
         m->getInterface();
     say(QStringLiteral("child-status %1").arg(reap(pid, 20000)));
     r->flush(60 * 1000);
-    say(QStringLiteral("parent ") + countersLine(r, quint64(parentEvents + (common ? 0 : 1))));
+    say(countersLine(r, quint64(parentEvents + (common ? 0 : 1)), {}, QStringLiteral("parent")));
     return 0;
 }
 
@@ -544,6 +578,28 @@ int pushAndReturn(int count)
     return 0;
 }
 
+// Pushes rate events a second, spread over each second, for the given seconds,
+// prints the counters and the wall-clock time in ms, and returns from main: the
+// teardown writes what is queued, within its deadline.
+int pushPacedAndReturn(int rate, int seconds)
+{
+    UserBehaviorInterface *r = UserBehaviorManager::getInstance()->getInterface();
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 total = qint64(rate) * seconds;
+    for (qint64 i = 0; i < total; ++i) {
+        // The moment event i is due: a late push catches up at once.
+        const qint64 due = i * 1000000000 / rate;
+        const qint64 wait = due - clock.nsecsElapsed();
+        if (wait > 0)
+            QThread::usleep(static_cast<unsigned long>(wait / 1000));
+        r->pushEvent(new BrivonTest::TestEvent(QStringLiteral("d-0-%1").arg(i), nullptr));
+    }
+    say(countersLine(r, quint64(total),
+        { { QStringLiteral("leaving-ms"), QDateTime::currentMSecsSinceEpoch() } }));
+    return 0;
+}
+
 // Half the events, the store removed, the other half.
 int pushAcrossRemoval(int count)
 {
@@ -588,15 +644,18 @@ int check(const QString &store)
             ordered = false;
         last.insert(pusher, index);
     }
-    say(QStringLiteral(
-        "files %1 malformed %2 empty %3 temporaries %4 ordered %5 mode %6 commoninfo %7")
-            .arg(files)
-            .arg(malformed)
-            .arg(empty)
-            .arg(BrivonTest::hiddenEntries(store).size())
-            .arg(ordered)
-            .arg(BrivonTest::fileMode(store), 0, 8)
-            .arg(QString::fromUtf8(BrivonTest::readAll(store + QStringLiteral("/CommonInfo")))));
+    say(jsonLine({
+        { QStringLiteral("kind"), QStringLiteral("check") },
+        { QStringLiteral("files"), files },
+        { QStringLiteral("malformed"), malformed },
+        { QStringLiteral("empty"), empty },
+        { QStringLiteral("temporaries"), BrivonTest::hiddenEntries(store).size() },
+        { QStringLiteral("ordered"), ordered },
+        // Octal, as ls and chmod spell it.
+        { QStringLiteral("mode"), QString::number(BrivonTest::fileMode(store), 8) },
+        { QStringLiteral("commoninfo"),
+            QString::fromUtf8(BrivonTest::readAll(store + QStringLiteral("/CommonInfo"))) },
+    }));
     return 0;
 }
 
@@ -650,6 +709,8 @@ int main(int argc, char *argv[])
             argc > 5 ? QByteArray(argv[5]).toInt() : 0);
     if (mode == QLatin1String("push-return") && argc > 2)
         return pushAndReturn(QByteArray(argv[2]).toInt());
+    if (mode == QLatin1String("push-paced") && argc > 3)
+        return pushPacedAndReturn(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt());
     if (mode == QLatin1String("push-across-removal") && argc > 2)
         return pushAcrossRemoval(QByteArray(argv[2]).toInt());
     if (mode == QLatin1String("check") && argc > 2)

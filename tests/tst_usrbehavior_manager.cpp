@@ -156,8 +156,9 @@ private Q_SLOTS:
         child(home, { QStringLiteral("push-return"), QStringLiteral("1000") }, &rc);
         QCOMPARE(rc, 0);
         QCOMPARE(child(home, { QStringLiteral("check"), storeOf(home) }).value(0),
-            QStringLiteral("files 1000 malformed 0 empty 0 temporaries 0 ordered 1 mode 1777 "
-                           "commoninfo userName="));
+            QStringLiteral(
+                R"({"kind":"check","files":1000,"malformed":0,"empty":0,"temporaries":0,)"
+                R"("ordered":true,"mode":"1777","commoninfo":"userName="})"));
     }
 
     // Two processes into one store at once: every event once, each process's in order.
@@ -179,18 +180,19 @@ private Q_SLOTS:
         for (QProcess *p : processes) {
             QVERIFY(p->waitForFinished(300000));
             QCOMPARE(p->exitCode(), 0);
-            QVERIFY2(p->readAllStandardOutput().contains(
-                         QStringLiteral("pushed %1 written %1 teardown 0 writeerror 0 unsafe 0")
-                             .arg(perProcess)
-                             .toUtf8()),
+            QVERIFY2(p->readAllStandardOutput().contains(QStringLiteral(
+                         R"("pushed":%1,"written":%1,"teardown":0,"writeerror":0,"unsafe":0,)")
+                                                             .arg(perProcess)
+                                                             .toUtf8()),
                 "not every event written");
             delete p;
         }
-        QVERIFY(
-            child(home, { QStringLiteral("check"), storeOf(home) })
-                .value(0)
-                .startsWith(QStringLiteral("files %1 malformed 0 empty 0 temporaries 0 ordered 1")
-                                .arg(2 * perProcess)));
+        QVERIFY(child(home, { QStringLiteral("check"), storeOf(home) })
+                    .value(0)
+                    .startsWith(QStringLiteral(
+                        R"({"kind":"check","files":%1,"malformed":0,"empty":0,"temporaries":0,)"
+                        R"("ordered":true)")
+                                    .arg(2 * perProcess)));
     }
 
     void commonInfoResetOnEveryCreation()

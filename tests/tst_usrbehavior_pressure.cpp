@@ -71,14 +71,15 @@ class TestUsrBehaviorPressure : public QObject
         return run(QStringLiteral(BRIVON_CHILD_PATH), home, args, status);
     }
 
-    // A counters line of the child: "pushed N written N ..." as a map.
+    // A counters line of the child, {"kind":"counters","pushed":N,...}, as a map.
     static QMap<QString, qint64> counters(const QString &line)
     {
         QMap<QString, qint64> map;
-        const QStringList words = line.mid(line.indexOf(QLatin1String("pushed")))
-                                      .split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (int i = 0; i + 1 < words.size(); i += 2)
-            map.insert(words.at(i), words.at(i + 1).toLongLong());
+        const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it.value().isDouble())
+                map.insert(it.key(), qint64(it.value().toDouble()));
+        }
         return map;
     }
 
@@ -98,6 +99,15 @@ class TestUsrBehaviorPressure : public QObject
                 return line;
         }
         return QString();
+    }
+
+    // The line of counters the child printed (of the named process of a forking host).
+    static QString countersOf(const QStringList &lines, const QString &process = QString())
+    {
+        return lineStarting(lines,
+            process.isEmpty()
+                ? QStringLiteral(R"({"kind":"counters","pushed")")
+                : QStringLiteral(R"({"kind":"counters","process":"%1")").arg(process));
     }
 
     QString check(const QString &home) { return child(home, { "check", storeOf(home) }).value(0); }
@@ -129,13 +139,14 @@ private Q_SLOTS:
         QCOMPARE(rc, 0);
         const int queued = lineStarting(lines, QStringLiteral("queued ")).mid(7).toInt();
         QVERIFY2(queued > 0 && queued <= maxQueued, qPrintable(lines.join(QLatin1Char('|'))));
-        const QMap<QString, qint64> c = counters(lineStarting(lines, QStringLiteral("pushed")));
+        const QMap<QString, qint64> c = counters(countersOf(lines));
         QCOMPARE(c.value("full"), 5000 - queued);
         QCOMPARE(c.value("written"), qint64(queued));
         QCOMPARE(c.value("written") + droppedSum(c), qint64(5000));
-        QVERIFY(check(home).startsWith(QStringLiteral("files %1 malformed 0 empty 0 temporaries 0 "
-                                                      "ordered 1")
-                                           .arg(queued)));
+        QVERIFY(check(home).startsWith(
+            QStringLiteral(R"({"kind":"check","files":%1,"malformed":0,"empty":0,"temporaries":0,)"
+                           R"("ordered":true)")
+                .arg(queued)));
     }
 
     // Every second event's toJsonObject() throws: those are counted and dropped,
@@ -146,11 +157,12 @@ private Q_SLOTS:
         int rc = -1;
         const QStringList lines = child(home, { "throwing", "20" }, &rc);
         QCOMPARE(rc, 0);
-        QCOMPARE(lineStarting(lines, QStringLiteral("pushed")),
-            QStringLiteral("pushed 20 written 10 teardown 0 writeerror 0 unsafe 0 toolarge 0 off 0 "
-                           "full 0 eventerror 10"));
-        QVERIFY(check(home).startsWith(
-            QStringLiteral("files 10 malformed 0 empty 0 temporaries 0 ordered 1")));
+        QCOMPARE(countersOf(lines),
+            QStringLiteral(
+                R"({"kind":"counters","pushed":20,"written":10,"teardown":0,"writeerror":0,)"
+                R"("unsafe":0,"toolarge":0,"off":0,"full":0,"eventerror":10})"));
+        QVERIFY(check(home).startsWith(QStringLiteral(
+            R"({"kind":"check","files":10,"malformed":0,"empty":0,"temporaries":0,"ordered":true)")));
     }
 
     // Under a file-size limit smaller than some events (prlimit), those are write
@@ -166,11 +178,12 @@ private Q_SLOTS:
             { "--fsize=20000", QStringLiteral(BRIVON_CHILD_PATH), "file-size", "5", "5", "30000" },
             &rc);
         QCOMPARE(rc, 0);
-        QCOMPARE(lineStarting(lines, QStringLiteral("pushed")),
-            QStringLiteral("pushed 10 written 5 teardown 0 writeerror 5 unsafe 0 toolarge 0 off 0 "
-                           "full 0 eventerror 0"));
-        QVERIFY(check(home).startsWith(
-            QStringLiteral("files 5 malformed 0 empty 0 temporaries 0 ordered 1")));
+        QCOMPARE(countersOf(lines),
+            QStringLiteral(
+                R"({"kind":"counters","pushed":10,"written":5,"teardown":0,"writeerror":5,)"
+                R"("unsafe":0,"toolarge":0,"off":0,"full":0,"eventerror":0})"));
+        QVERIFY(check(home).startsWith(QStringLiteral(
+            R"({"kind":"check","files":5,"malformed":0,"empty":0,"temporaries":0,"ordered":true)")));
     }
 
     // An event far over the limit for one event (1 MiB by default) is refused
@@ -180,7 +193,7 @@ private Q_SLOTS:
     {
         const QString home = freshHome();
         int rc = -1;
-        const QString line = lineStarting(child(home, { "huge", "30" }, &rc), "pushed");
+        const QString line = countersOf(child(home, { "huge", "30" }, &rc));
         QCOMPARE(rc, 0);
         const QMap<QString, qint64> c = counters(line);
         QCOMPARE(c.value("written"), qint64(1));
@@ -246,26 +259,26 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(int, parentPushed);
         const QString childLine = QStringLiteral(
-            "child pushed 50 written 50 teardown 0 writeerror 0 unsafe 0 toolarge 0 off 0 full 0 "
-            "eventerror 0");
+            R"({"kind":"counters","process":"child","pushed":50,"written":50,"teardown":0,)"
+            R"("writeerror":0,"unsafe":0,"toolarge":0,"off":0,"full":0,"eventerror":0})");
         QString home;
         int rc = -1;
         QStringList lines;
         for (int attempt = 0; attempt < g_forkAttempts; ++attempt) {
             home = freshHome();
             lines = child(home, { "fork", how, "100", "50" }, &rc);
-            if (lineStarting(lines, QStringLiteral("child pushed")) == childLine)
+            if (countersOf(lines, "child") == childLine)
                 break;
         }
         QCOMPARE(rc, 0);
         QCOMPARE(
             lineStarting(lines, QStringLiteral("child-status")), QStringLiteral("child-status 0"));
-        QCOMPARE(lineStarting(lines, QStringLiteral("child pushed")), childLine);
-        QCOMPARE(counters(lineStarting(lines, QStringLiteral("parent pushed"))).value("written"),
-            qint64(parentPushed));
-        QVERIFY2(check(home).startsWith(
-                     QStringLiteral("files %1 malformed 0 empty 0 temporaries 0 ordered 1")
-                         .arg(parentPushed + 50)),
+        QCOMPARE(countersOf(lines, "child"), childLine);
+        QCOMPARE(counters(countersOf(lines, "parent")).value("written"), qint64(parentPushed));
+        QVERIFY2(
+            check(home).startsWith(QStringLiteral(
+                R"({"kind":"check","files":%1,"malformed":0,"empty":0,"temporaries":0,"ordered":true)")
+                                       .arg(parentPushed + 50)),
             qPrintable(check(home)));
     }
 
@@ -289,10 +302,12 @@ private Q_SLOTS:
         }
         QVERIFY(QFileInfo::exists(report));
         QCOMPARE(QString::fromUtf8(BrivonTest::readAll(report)).trimmed(),
-            QStringLiteral("pushed 50 written 50 teardown 0 writeerror 0 unsafe 0 toolarge 0 off 0 "
-                           "full 0 eventerror 0"));
-        QVERIFY2(check(home).startsWith(
-                     QStringLiteral("files 150 malformed 0 empty 0 temporaries 0 ordered 1")),
+            QStringLiteral(
+                R"({"kind":"counters","pushed":50,"written":50,"teardown":0,"writeerror":0,)"
+                R"("unsafe":0,"toolarge":0,"off":0,"full":0,"eventerror":0})"));
+        QVERIFY2(
+            check(home).startsWith(QStringLiteral(
+                R"({"kind":"check","files":150,"malformed":0,"empty":0,"temporaries":0,"ordered":true)")),
             qPrintable(check(home)));
     }
 
@@ -306,7 +321,7 @@ private Q_SLOTS:
         int rc = -1;
         const QStringList lines = child(home, { "flood", "2", "16" }, &rc);
         QCOMPARE(rc, 0);
-        const QString line = lineStarting(lines, QStringLiteral("pushed"));
+        const QString line = countersOf(lines);
         const QMap<QString, qint64> c = counters(line);
         QVERIFY2(c.value("pushed") > 0, qPrintable(line));
         QCOMPARE(c.value("written") + droppedSum(c), c.value("pushed"));

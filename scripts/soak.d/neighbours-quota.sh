@@ -134,7 +134,7 @@ quota_case "clock step +1000d and back while running" 'MaxStoreMiB=65536\n' '' '
 # scale) and against one of 20: seconds until getInterface() returned (the child
 # prints its common-info line), and seconds of `brivon-behavior status`. The
 # first start walks the store once, later ones read the ledger.
-cmake --build "$dir" --parallel "${BRIVON_SOAK_JOBS:-8}" --target brivon-behavior >/dev/null
+brivon_build "$dir" "$soak_jobs" --target brivon-behavior >/dev/null
 quota_tool=$top/$dir/tools/brivon-behavior/brivon-behavior
 quota_start_case() {
     local name=$1 files=$2

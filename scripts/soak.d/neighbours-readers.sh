@@ -10,7 +10,7 @@
 # documented form, the size of the victim's own UUID file, and the status's
 # "decided by" line.
 
-cmake --build "$dir" --parallel "${BRIVON_SOAK_JOBS:-8}" --target brivon-behavior >/dev/null
+brivon_build "$dir" "$soak_jobs" --target brivon-behavior >/dev/null
 readers_tool=$top/$dir/tools/brivon-behavior/brivon-behavior
 readers_nsrun=$top/tests/harness/nsrun
 readers_victim="setpriv --reuid=4242 --regid=4242 --clear-groups"

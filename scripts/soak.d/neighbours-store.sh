@@ -11,14 +11,22 @@ nb_rows=()
 nb_row() { nb_rows+=("$(printf '%-46s %8s %8s %14s %8s %6s  %s' "$@")"); }
 nb_other=(setpriv --reuid 65534 --regid 65534 --clear-groups)
 
+# The victim's files of the store (not the other user's own), each with a digest;
+# one that has grown beyond 64 MiB (a sparse 1 TiB, say) by its size, as reading it
+# would take hours.
+nb_digests() {
+    find "$1" -type f -not -path '*/.staging/*' -not -user 65534 \
+        \( -size -64M -exec md5sum {} + -o -printf 'large %s %p\n' \) 2>/dev/null | sort
+}
+
 # The other user tries to change every file of the victim's store; prints how many changed.
 nb_tamper() {
     local store=$1 before after changed=0 f
-    before=$(find "$store" -type f -not -path '*/.staging/*' -exec md5sum {} + 2>/dev/null | sort)
+    before=$(nb_digests "$store")
     find "$store" -type f -not -path '*/.staging/*' -print0 2>/dev/null | while IFS= read -r -d '' f; do
         "${nb_other[@]}" sh -c 'echo forged >>"$1"; truncate -s 1T "$1"' sh "$f" 2>/dev/null || true
     done
-    after=$(find "$store" -type f -not -path '*/.staging/*' -exec md5sum {} + 2>/dev/null | sort)
+    after=$(nb_digests "$store")
     changed=$(diff <(echo "$before") <(echo "$after") | grep -c '^>' || true)
     echo "$changed"
 }
@@ -38,7 +46,7 @@ nb_case() {
     fi
     nb_row "$name" "$(field pushed <<<"$out")" "$(field written <<<"$out")" \
         "$(field teardown <<<"$out")/$(field writeerror <<<"$out")/$(field unsafe <<<"$out")" \
-        "$changed" $((SECONDS - start)) "$(checkline <<<"$all" | cut -d' ' -f1-8)"
+        "$changed" $((SECONDS - start)) "$(checkline <<<"$all" | check_text | cut -d' ' -f1-8)"
 }
 
 nb_store='s="$HOME/.halvora/brivon-clUsrBhv"; mkdir -p "$s"; chmod 1777 "$s"'
@@ -70,7 +78,7 @@ wait
 check=$(run_in "$home" "" prepare | checkline)
 nb_sum() { echo $(($(counters <"$work/nb-a.out" | field "$1") + $(counters <"$work/nb-b.out" | field "$1"))); }
 nb_row "two recorders, two pid namespaces, one home" "$(nb_sum pushed)" "$(nb_sum written)" \
-    "$(nb_sum teardown)/$(nb_sum writeerror)/$(nb_sum unsafe)" - $((SECONDS - start)) "$(cut -d' ' -f1-8 <<<"$check")"
+    "$(nb_sum teardown)/$(nb_sum writeerror)/$(nb_sum unsafe)" - $((SECONDS - start)) "$(check_text <<<"$check" | cut -d' ' -f1-8)"
 
 # One start with the clock 1000 days ahead, then the right clock: the later events
 # are named by the right time.

@@ -63,7 +63,7 @@ pressure_host_part() {
     read -r peak hits < <(pressure_cgroup_peak "$cg")
     rmdir "$cg" 2>/dev/null || true
     pressure_row "16 threads flat out, 1 GiB cgroup" "$secs" 1024 "$line" "$peak" "$hits"
-    echo "soak: pressure: $(checkline <<<"$out")" >&2
+    echo "soak: pressure: $(checkline <<<"$out" | check_text)" >&2
 
     # Large events against a small queue: the byte bound decides.
     home=$work/pressure-bytes
@@ -72,7 +72,7 @@ pressure_host_part() {
     out=$(run_in "$home" "" flood "$secs" 16 20000 2>&1 || true)
     line=$(counters <<<"$out")
     pressure_row "16 threads, 20 KB events, MaxQueueMiB=16" "$secs" 0 "$line" - -
-    echo "soak: pressure (bytes): $(checkline <<<"$out")" >&2
+    echo "soak: pressure (bytes): $(checkline <<<"$out" | check_text)" >&2
 }
 
 pressure_host_part

@@ -30,7 +30,7 @@ pr_case() {
         dropped="$((pushed - written)) not written"
     fi
     pr_row "$name" "$pushed" "$written" "$dropped" \
-        "$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")" "$(cut -d' ' -f1-8 <<<"$check")"
+        "$(printf '%.2f' "$(echo "$(date +%s.%N) - $start" | bc)")" "$(check_text <<<"$check" | cut -d' ' -f1-8)"
 }
 
 pr_deadline='mkdir -p "$HOME/.halvora"; printf "[config]\nRecorderDrainMsecs=1000\n" >"$HOME/.halvora/tolvane.cfg"'
@@ -49,7 +49,7 @@ pr_case "beside $pr_mib MiB dirty: push-many $(n 20000)" "" push-many "$(n 20000
 kill "$pr_neighbour" 2>/dev/null; wait "$pr_neighbour" 2>/dev/null || true
 rm -f "$pr_file"
 
-if cmake --build "$dir" --target plainfs >/dev/null 2>&1 && [[ -x $dir/tests/plainfs ]]; then
+if brivon_build "$dir" "$soak_jobs" --target plainfs >/dev/null 2>&1 && [[ -x $dir/tests/plainfs ]]; then
     pr_fs=$top/$dir/tests/plainfs
     pr_case "FUSE: no links, no rename flags, no chmod" \
         "mkdir -p \"\$HOME/.plain\" \"\$HOME/.halvora\"; $pr_fs \"\$HOME/.plain\" \"\$HOME/.halvora\"" \
