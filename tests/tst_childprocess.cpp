@@ -2,7 +2,7 @@
 #include "ComputerInfo.h"
 #include "MyTerminalCommand.h"
 #include "OptCommand.h"
-#include "childprocess_p.h"
+#include "child_p.h"
 #include "toolrun_p.h"
 
 #include "testharness.h"
@@ -184,6 +184,44 @@ private Q_SLOTS:
         QCOMPARE(child.state(), QProcess::NotRunning);
         QCOMPARE(child.error(), QProcess::FailedToStart);
         QCOMPARE(child.exitCode(), 255);
+    }
+
+    // A tool runs in the environment given to it, else in the caller's.
+    void toolRunEnvironment()
+    {
+        const QString line = QStringLiteral("printenv BRIVON_RUNNER_CHECK");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BRIVON_RUNNER_CHECK"), QStringLiteral("given value"));
+        const BrivonPrivate::ToolRun given = BrivonPrivate::runTool(line, 5000, &environment);
+        QVERIFY(given.answered);
+        QCOMPARE(given.output, QStringLiteral("given value\n"));
+        const BrivonPrivate::ToolRun plain = BrivonPrivate::runTool(line, 5000);
+        QVERIFY(plain.answered);
+        QCOMPARE(plain.output, QString());
+        QCOMPARE(plain.exitCode, 1);
+    }
+
+    // The parsers of tool output get a read up to its first NUL byte, as OptCommand
+    // decodes it: a tool that prints binary gives the text before the NUL.
+    void toolOutputEndsAtNul_data()
+    {
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nul") << QStringLiteral("ab\\000cd") << QStringLiteral("ab");
+        QTest::newRow("utf-8 and an invalid byte")
+            << QStringLiteral("\\303\\251\\377") << QStringLiteral("\u00e9\ufffd");
+        QTest::newRow("sequence cut off at the end")
+            << QStringLiteral("a\\342\\202") << QStringLiteral("a\ufffd\ufffd");
+    }
+    void toolOutputEndsAtNul()
+    {
+        QFETCH(QString, printed);
+        QFETCH(QString, expected);
+        const BrivonPrivate::ToolRun run = BrivonPrivate::runToolBash(
+            { QStringLiteral("-c"), QStringLiteral("export LC_ALL=C; printf '%1'").arg(printed) },
+            5000);
+        QVERIFY(run.answered);
+        QCOMPARE(run.output, expected);
     }
 
     // A tool that hangs is killed at its limit with everything it started, and
