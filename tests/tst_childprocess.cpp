@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -23,10 +24,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 using ToolboxTest::isLive;
 using ToolboxTest::pidIn;
+
+namespace {
+
+std::atomic<int> g_forkHandlerRuns { 0 };
+
+void countForkHandlerRun()
+{
+    ++g_forkHandlerRuns;
+}
+
+} // namespace
 
 // The library's own child processes: what a child inherits from its host, how
 // long a start takes in a large host, and what the time limit and the output bound
@@ -61,6 +74,10 @@ private Q_SLOTS:
     // A fork copies the page tables of the whole host; vfork does not.
     void largeHostStartsChildrenAsFast()
     {
+#if defined(__SANITIZE_THREAD__)
+        QSKIP("ThreadSanitizer builds start children by _Fork (see spawn.cpp), which copies the "
+              "host's page tables and TSan's shadow: a large host is slower by design there");
+#endif
         auto run = []() { MyTerminalCommand::getCommandOutput(QStringLiteral("true")); };
         // The floor: posix_spawn and wait of the same program in the same host.
         auto spawnTrue = []() {
@@ -156,6 +173,20 @@ private Q_SLOTS:
         sigaction(SIGINT, &oldInt, nullptr);
         sigaction(SIGHUP, &oldHup, nullptr);
         QCOMPARE(status, QStringLiteral("SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"));
+    }
+
+    // A host's pthread_atfork handlers are for its own forks, and may take locks that
+    // the thread starting a child holds: no start of the library runs them.
+    void startRunsNoForkHandlers()
+    {
+        static const bool registered = ::pthread_atfork(countForkHandlerRun, nullptr, nullptr) == 0;
+        QVERIFY(registered);
+        const int before = g_forkHandlerRuns;
+        QCOMPARE(MyTerminalCommand::getCommandOutput(QStringLiteral("echo started")),
+            QStringLiteral("started\n"));
+        const BrivonPrivate::ToolRun run = BrivonPrivate::runTool(QStringLiteral("true"), 5000);
+        QVERIFY(run.answered);
+        QCOMPARE(g_forkHandlerRuns.load(), before);
     }
 
     void childLeadsItsOwnProcessGroup()

@@ -16,6 +16,14 @@
 
 extern char **environ;
 
+#if defined(__SANITIZE_THREAD__)
+#define BRIVON_SPAWN_BY_FORK 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BRIVON_SPAWN_BY_FORK 1
+#endif
+#endif
+
 namespace {
 
 // What the child side reads, prepared before the start.
@@ -141,7 +149,21 @@ pid_t spawnChild(const SpawnRequest &request)
     sigfillset(&all);
     // No handler of the host may run in the child before its dispositions are reset.
     pthread_sigmask(SIG_SETMASK, &all, &previous);
+    // ThreadSanitizer's vfork is its fork: that copies the whole host with TSan's
+    // shadow memory (tens of milliseconds in a large host) and runs the host's
+    // pthread_atfork handlers, which a real vfork never runs. The recorder's take its
+    // registry, queue and clock locks, which the thread starting a tool (or a thread
+    // it waits for) may hold, and the start hangs. A real vfork under TSan would let
+    // TSan's interceptors in the child change the host's TSan state, and posix_spawn
+    // cannot set the death signal. _Fork runs no handlers and TSan does not intercept
+    // it: the child works on its own copy of TSan's state until exec. So TSan builds
+    // take _Fork and every other build vfork. (vfork is called here and not in a
+    // helper: its child must not return from the function that called it.)
+#ifdef BRIVON_SPAWN_BY_FORK
+    const pid_t pid = _Fork();
+#else
     const pid_t pid = vfork();
+#endif
     if (pid == 0)
         childSide(&plan);
     const int forkErrno = errno;
