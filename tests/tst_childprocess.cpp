@@ -2,7 +2,7 @@
 #include "ComputerInfo.h"
 #include "MyTerminalCommand.h"
 #include "OptCommand.h"
-#include "childprocess_p.h"
+#include "child_p.h"
 #include "toolrun_p.h"
 
 #include "testharness.h"
@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -23,10 +24,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 using BrivonTest::isLive;
 using BrivonTest::pidIn;
+
+namespace {
+
+std::atomic<int> g_forkHandlerRuns { 0 };
+
+void countForkHandlerRun()
+{
+    ++g_forkHandlerRuns;
+}
+
+} // namespace
 
 // The library's own child processes: what a child inherits from its host, how
 // long a start takes in a large host, and what the time limit and the output bound
@@ -61,6 +74,10 @@ private Q_SLOTS:
     // A fork copies the page tables of the whole host; vfork does not.
     void largeHostStartsChildrenAsFast()
     {
+#if defined(__SANITIZE_THREAD__)
+        QSKIP("ThreadSanitizer builds start children by _Fork (see spawn.cpp), which copies the "
+              "host's page tables and TSan's shadow: a large host is slower by design there");
+#endif
         auto run = []() { MyTerminalCommand::getCommandOutput(QStringLiteral("true")); };
         // The floor: posix_spawn and wait of the same program in the same host.
         auto spawnTrue = []() {
@@ -158,6 +175,20 @@ private Q_SLOTS:
         QCOMPARE(status, QStringLiteral("SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"));
     }
 
+    // A host's pthread_atfork handlers are for its own forks, and may take locks that
+    // the thread starting a child holds: no start of the library runs them.
+    void startRunsNoForkHandlers()
+    {
+        static const bool registered = ::pthread_atfork(countForkHandlerRun, nullptr, nullptr) == 0;
+        QVERIFY(registered);
+        const int before = g_forkHandlerRuns;
+        QCOMPARE(MyTerminalCommand::getCommandOutput(QStringLiteral("echo started")),
+            QStringLiteral("started\n"));
+        const BrivonPrivate::ToolRun run = BrivonPrivate::runTool(QStringLiteral("true"), 5000);
+        QVERIFY(run.answered);
+        QCOMPARE(g_forkHandlerRuns.load(), before);
+    }
+
     void childLeadsItsOwnProcessGroup()
     {
         // Fields 1 and 5 of the stat line: the process id and the process group.
@@ -184,6 +215,44 @@ private Q_SLOTS:
         QCOMPARE(child.state(), QProcess::NotRunning);
         QCOMPARE(child.error(), QProcess::FailedToStart);
         QCOMPARE(child.exitCode(), 255);
+    }
+
+    // A tool runs in the environment given to it, else in the caller's.
+    void toolRunEnvironment()
+    {
+        const QString line = QStringLiteral("printenv BRIVON_RUNNER_CHECK");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BRIVON_RUNNER_CHECK"), QStringLiteral("given value"));
+        const BrivonPrivate::ToolRun given = BrivonPrivate::runTool(line, 5000, &environment);
+        QVERIFY(given.answered);
+        QCOMPARE(given.output, QStringLiteral("given value\n"));
+        const BrivonPrivate::ToolRun plain = BrivonPrivate::runTool(line, 5000);
+        QVERIFY(plain.answered);
+        QCOMPARE(plain.output, QString());
+        QCOMPARE(plain.exitCode, 1);
+    }
+
+    // The parsers of tool output get a read up to its first NUL byte, as OptCommand
+    // decodes it: a tool that prints binary gives the text before the NUL.
+    void toolOutputEndsAtNul_data()
+    {
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("nul") << QStringLiteral("ab\\000cd") << QStringLiteral("ab");
+        QTest::newRow("utf-8 and an invalid byte")
+            << QStringLiteral("\\303\\251\\377") << QStringLiteral("\u00e9\ufffd");
+        QTest::newRow("sequence cut off at the end")
+            << QStringLiteral("a\\342\\202") << QStringLiteral("a\ufffd\ufffd");
+    }
+    void toolOutputEndsAtNul()
+    {
+        QFETCH(QString, printed);
+        QFETCH(QString, expected);
+        const BrivonPrivate::ToolRun run = BrivonPrivate::runToolBash(
+            { QStringLiteral("-c"), QStringLiteral("export LC_ALL=C; printf '%1'").arg(printed) },
+            5000);
+        QVERIFY(run.answered);
+        QCOMPARE(run.output, expected);
     }
 
     // A tool that hangs is killed at its limit with everything it started, and

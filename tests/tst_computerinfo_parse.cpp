@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "testharness.h"
 
-#include "commandpath_p.h"
+#include "commandline_p.h"
 #include "netinterfaces_p.h"
 #include "parse/blockdevice_p.h"
 #include "parse/cpuinfo_p.h"

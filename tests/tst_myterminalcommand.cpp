@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "MyTerminalCommand.h"
-#include "commandlocale_p.h"
+#include "commandline_p.h"
 #include "toolrun_p.h"
 
 #include "testharness.h"

@@ -774,14 +774,10 @@ private Q_SLOTS:
         QFETCH(QString, printed);
         QFETCH(QString, expected);
         OptCommand cmd;
-        cmd.setChildEnvironment([] {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-            return env;
-        }());
+        // The bytes as they are, whatever the caller's locale.
         cmd.prepareEx(OptCommand::CMD_EXEC_WAIT_FINISHED,
-            { QStringLiteral("-c"), QStringLiteral("printf '%1'").arg(printed) }, false,
-            OptCommand::COMPARE_NONE, QString());
+            { QStringLiteral("-c"), QStringLiteral("export LC_ALL=C; printf '%1'").arg(printed) },
+            false, OptCommand::COMPARE_NONE, QString());
         cmd.startEx();
         QCOMPARE(cmd.getTotalCmdStdOutput(), expected);
         QCOMPARE(cmd.getLastCmdStdOutput(), expected);
@@ -912,25 +908,22 @@ private Q_SLOTS:
         QCOMPARE(cmd.getCmdProcessExitCode(), 2);
     }
 
-    void childEnvironmentCanBeSet()
+    // The caller's environment at each start. (The library's own tool runs set
+    // theirs on the child layer: tst_childprocess.)
+    void childGetsTheCallersEnvironment()
     {
+        const QString line = QStringLiteral("printenv BRIVON_RUNNER_CHECK");
         OptCommand cmd;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("BRIVON_RUNNER_CHECK"), QStringLiteral("given value"));
-        cmd.setChildEnvironment(env);
-        cmd.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED,
-            QStringLiteral("printenv BRIVON_RUNNER_CHECK"), false, OptCommand::COMPARE_NONE,
-            QString());
+        cmd.prepare(
+            OptCommand::CMD_EXEC_WAIT_FINISHED, line, false, OptCommand::COMPARE_NONE, QString());
+        {
+            BrivonTest::EnvironmentOverride check("BRIVON_RUNNER_CHECK", "caller's value");
+            cmd.start();
+            QCOMPARE(cmd.getTotalCmdStdOutput(), QStringLiteral("caller's value\n"));
+        }
         cmd.start();
-        QCOMPARE(cmd.getTotalCmdStdOutput(), QStringLiteral("given value\n"));
-        // Without it a child gets the caller's environment.
-        OptCommand plain;
-        plain.prepare(OptCommand::CMD_EXEC_WAIT_FINISHED,
-            QStringLiteral("printenv BRIVON_RUNNER_CHECK"), false, OptCommand::COMPARE_NONE,
-            QString());
-        plain.start();
-        QCOMPARE(plain.getTotalCmdStdOutput(), QString());
-        QCOMPARE(plain.getCmdProcessExitCode(), 1);
+        QCOMPARE(cmd.getTotalCmdStdOutput(), QString());
+        QCOMPARE(cmd.getCmdProcessExitCode(), 1);
     }
 
     void finishedChildFreesProcessWithRunner()

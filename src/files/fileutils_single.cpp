@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "FileUtils.h"
 
-#include "programrun_p.h"
+#include "toolrun_p.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "ComputerInfo.h"
 
-#include "commandlocale_p.h"
+#include "commandline_p.h"
 #include "parse/audiolisting_p.h"
 #include "toolrun_p.h"
 

@@ -2,7 +2,7 @@
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
-#include "childprocess_p.h"
+#include "child_p.h"
 #include "parse/cpuinfo_p.h"
 #include "toolrun_p.h"
 

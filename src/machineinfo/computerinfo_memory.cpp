@@ -2,7 +2,7 @@
 #include "ComputerInfo.h"
 
 #include "FileUtils.h"
-#include "commandlocale_p.h"
+#include "commandline_p.h"
 #include "parse/dftable_p.h"
 #include "parse/meminfo_p.h"
 #include "toolrun_p.h"

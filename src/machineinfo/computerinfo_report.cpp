@@ -4,7 +4,6 @@
 #include "MyTerminalCommand.h"
 #include "TemporaryDirEx.h"
 #include "common_functions.h"
-#include "programrun_p.h"
 #include "toolrun_p.h"
 
 #include <QDateTime>

@@ -3,12 +3,12 @@
 
 #include "FileUtils.h"
 #include "checkedread_p.h"
-#include "commandpath_p.h"
+#include "commandline_p.h"
 #include "constants_p.h"
 #include "fdwrite_p.h"
 #include "homedir_p.h"
-#include "programrun_p.h"
 #include "settingsfile_p.h"
+#include "toolrun_p.h"
 
 #include <QFile>
 #include <QMutex>

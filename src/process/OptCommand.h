@@ -175,21 +175,6 @@ public:
     /** Disconnects the child's output notifications: no more output is captured. */
     void closeConnections();
 
-    /// \cond internal
-    // Environment of the children started from now on (the caller's by default).
-    // Not exported: for the library's own use.
-    Q_DECL_HIDDEN void setChildEnvironment(const QProcessEnvironment &environment);
-    // Children started from now on are ended, with their process group, this many
-    // milliseconds after their start, and no wait outlasts that (the library's own
-    // tool runs); negative for no limit.
-    Q_DECL_HIDDEN void setChildRunLimit(int msecs);
-    // Waits for the child of the last start to end, within its run limit.
-    Q_DECL_HIDDEN void waitForChildEnd();
-    // Whether the child of the last start ended on its own: not by a signal, not
-    // at its run limit, not cut off for printing too much.
-    Q_DECL_HIDDEN bool childEndedOnItsOwn();
-    /// \endcond
-
 Q_SIGNALS:
     /**
      * Text the child wrote to standard output, one emission per read, when
@@ -221,21 +206,8 @@ public Q_SLOTS:
     void onCmdProcessErrorOccurred(QProcess::ProcessError error);
 
 private:
-    Q_DECL_HIDDEN bool __execCmd(QString cmdLine);
-    Q_DECL_HIDDEN bool __execScript(QString scriptPath);
-    Q_DECL_HIDDEN bool __execCmdEx(QStringList argList);
-    Q_DECL_HIDDEN void __doCompare(COMPARE_OUTPUT_MODE compareMode, QString compareText);
-    // Closes a child left from an earlier start; false when one is still there.
-    Q_DECL_HIDDEN bool releaseEarlierChild();
-    Q_DECL_HIDDEN void startChild(
-        const QString &program, const QStringList &arguments, bool waitsForEnd);
-    Q_DECL_HIDDEN void clearForStart();
-    Q_DECL_HIDDEN void compareIfWanted();
-    // Decodes what a read kept back of a sequence the child's output never completed.
-    Q_DECL_HIDDEN void completeCutSequences();
-
-    // The library's own child process (see childprocess_p.h), not a QProcess: its
-    // start costs the same in a large host as in a small one.
+    // The library's own child process, not a QProcess: its start costs the same in
+    // a large host as in a small one.
     QObject *m_process;
     QString m_lastStdOutput;
     QString m_lastErrOutput;

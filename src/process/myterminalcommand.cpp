@@ -2,7 +2,7 @@
 #include "MyTerminalCommand.h"
 
 #include "OptCommand.h"
-#include "programrun_p.h"
+#include "toolrun_p.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,10 +2,9 @@
 #include "MyTerminalCommand.h"
 
 #include "ComputerInfo.h"
-#include "OptCommand.h"
 #include "TemporaryDirEx.h"
 #include "common_functions.h"
-#include "programrun_p.h"
+#include "toolrun_p.h"
 
 #include <QDateTime>
 #include <QFile>

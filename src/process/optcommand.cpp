@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "OptCommand.h"
 
-#include "childprocess_p.h"
-#include "logging_p.h"
+#include "child_p.h"
+#include "outputtext_p.h"
 
 #include <QFileInfo>
 #include <QRegExp>
@@ -12,12 +12,55 @@
 
 namespace {
 
-const int READ_WAIT_MS = 30000;
-const int SHORT_FINISH_WAIT_MS = 3000;
-const int START_WAIT_MS = 30000;
-const int FINISH_WAIT_30S_MS = 30000;
 const int COUNTER_EMISSIONS = 10000;
 const unsigned long COUNTER_INTERVAL_MS = 800;
+
+// The runner's process object: the child and the text of its reads, per channel.
+class RunnerProcess : public BrivonPrivate::ChildProcess
+{
+public:
+    BrivonPrivate::OutputText stdText;
+    BrivonPrivate::OutputText errText;
+    // Set while a child of an earlier start is closed, whose last output must
+    // not land in the totals of the start that closes it.
+    bool closingEarlierChild = false;
+};
+
+RunnerProcess *runnerProcess(QObject *process)
+{
+    return static_cast<RunnerProcess *>(process);
+}
+
+// What start() does for the types that start a child: where the command line
+// comes from, and what it waits for, how long (-1: without limit).
+enum class Line { Parameter, ScriptPath, ListWithSeconds };
+enum class Wait { Output, Start, End };
+struct ChildType
+{
+    OptCommand::CMD_TYPE type;
+    Line line;
+    Wait wait;
+    int waitMs; // for ListWithSeconds the list's seconds
+};
+
+const ChildType CHILD_TYPES[] = {
+    { OptCommand::CMD_EXEC_WAIT_READ, Line::Parameter, Wait::Output, 30000 },
+    { OptCommand::CMD_EXEC_SCRIPT, Line::ScriptPath, Wait::Output, 30000 },
+    { OptCommand::CMD_EXEC_WAIT_FINISHED_3S, Line::Parameter, Wait::End, 3000 },
+    { OptCommand::CMD_EXEC_WAIT_STARTED, Line::Parameter, Wait::Start, 30000 },
+    { OptCommand::CMD_EXEC_WAIT_FINISHED, Line::Parameter, Wait::End, -1 },
+    { OptCommand::CMD_EXEC_WAIT_FINISHED_30S, Line::Parameter, Wait::End, 30000 },
+    { OptCommand::CMD_EXEC_WAIT_FINISHED_TIMEOUT, Line::ListWithSeconds, Wait::End, 0 },
+};
+
+const ChildType *childTypeOf(OptCommand::CMD_TYPE type)
+{
+    for (const ChildType &entry : CHILD_TYPES) {
+        if (entry.type == type)
+            return &entry;
+    }
+    return nullptr;
+}
 
 // Seconds entry of a type 132 list as a wait in milliseconds. Text that is no
 // decimal number waits 0 ms; negative counts wait 0 ms instead of for ever, and
@@ -31,53 +74,104 @@ int timeoutEntryToMs(const QString &seconds)
     return static_cast<int>(qMin<qint64>(secs * 1000, INT_MAX));
 }
 
-// The runner's process object. It also keeps, per channel, the first bytes of a
-// UTF-8 sequence that the end of a read cut in two, for the next read to complete.
-class RunnerProcess : public BrivonPrivate::ChildProcess
+void waitFor(RunnerProcess *process, Wait wait, int msecs)
 {
-public:
-    QByteArray pendingStdOutput;
-    QByteArray pendingErrOutput;
-    // Set while a child of an earlier start is closed, whose last output must
-    // not land in the totals of the start that closes it.
-    bool closingEarlierChild = false;
+    switch (wait) {
+    case Wait::Output:
+        process->waitForReadyRead(msecs);
+        break;
+    case Wait::Start:
+        process->waitForStarted(msecs);
+        break;
+    case Wait::End:
+        process->waitForFinished(msecs);
+        break;
+    }
+}
+
+// Closes a child left from an earlier start; false when one is still there.
+bool releaseEarlierChild(RunnerProcess *process)
+{
+    if (process->state() != QProcess::NotRunning) {
+        process->closingEarlierChild = true;
+        process->close();
+        process->closingEarlierChild = false;
+    }
+    return process->state() == QProcess::NotRunning;
+}
+
+// The result of a start that has something to run: true once a child was started,
+// also one whose program does not exist (callers see it as one that printed
+// nothing), and also when an earlier child could not be closed.
+bool startChild(RunnerProcess *process, const QString &program, const QStringList &arguments,
+    bool mayOutliveCaller)
+{
+    if (!releaseEarlierChild(process))
+        return true;
+    process->setMayOutliveCaller(mayOutliveCaller);
+    process->start(program, arguments);
+    return true;
+}
+
+// No shell: blanks separate words, double quotes group, """ is a literal quote.
+// An empty line runs nothing.
+bool startCommandLine(RunnerProcess *process, const QString &commandLine, bool mayOutliveCaller)
+{
+    if (commandLine.isEmpty())
+        return false;
+    QStringList arguments = QProcess::splitCommand(commandLine);
+    const QString program = arguments.isEmpty() ? QString() : arguments.takeFirst();
+    return startChild(process, program, arguments, mayOutliveCaller);
+}
+
+// A start clears the totals and the result, not the texts of the last read.
+void clearForStart(
+    RunnerProcess *process, QString *totalStdOutput, QString *totalErrOutput, QVariant *result)
+{
+    totalStdOutput->clear();
+    totalErrOutput->clear();
+    *result = QVariant(false);
+    process->stdText.clear();
+    process->errText.clear();
+}
+
+struct Comparison
+{
+    OptCommand::COMPARE_OUTPUT_MODE mode;
+    const QString &text; // the equality modes' text, the match mode's pattern
+    Qt::CaseSensitivity patternCase;
 };
 
-// Length of a multi-byte UTF-8 sequence left incomplete at the end of data, or 0.
-int incompleteUtf8TailLength(const QByteArray &data)
+// Replaces a start's result that converts to true (for CMD_FILES_FIRST_EXISTING
+// any index but 0, so also -1) with the comparison's.
+void compareIfWanted(QVariant *result, const Comparison &comparison, const QString &lastOutput,
+    const QString &totalOutput)
 {
-    const int size = data.size();
-    for (int back = 1; back <= qMin(4, size); ++back) {
-        const uchar c = uchar(data.at(size - back));
-        if ((c & 0xC0) == 0x80)
-            continue;
-        const int needed = (c & 0xE0) == 0xC0 ? 2
-            : (c & 0xF0) == 0xE0              ? 3
-            : (c & 0xF8) == 0xF0              ? 4
-                                              : 1;
-        return back < needed ? back : 0;
+    if (!result->toBool())
+        return;
+    switch (comparison.mode) {
+    case OptCommand::COMPARE_EQUAL:
+    case OptCommand::COMPARE_EQUAL_2:
+        *result = (lastOutput == comparison.text);
+        break;
+    case OptCommand::COMPARE_NOT_EQUAL:
+    case OptCommand::COMPARE_NOT_EQUAL_2:
+        *result = (lastOutput != comparison.text);
+        break;
+    case OptCommand::COMPARE_MATCH_LINES: {
+        QStringList matching;
+        const QStringList lines = totalOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : lines) {
+            const QRegExp re(comparison.text, comparison.patternCase);
+            if (re.indexIn(line) != -1)
+                matching.append(line);
+        }
+        *result = matching;
+        break;
     }
-    return 0;
-}
-
-// One read's text: UTF-8 up to the first NUL byte, as callers have always seen
-// it. Decoding each read on its own would turn a character split between two
-// reads into two replacement characters, so its first bytes wait for the next read.
-QString decodeRead(QByteArray &pending, const QByteArray &bytes)
-{
-    const QByteArray data = pending + bytes;
-    pending.clear();
-    const int nul = data.indexOf('\0');
-    if (nul >= 0)
-        return QString::fromUtf8(data.constData(), nul);
-    const int keep = incompleteUtf8TailLength(data);
-    pending = data.right(keep);
-    return QString::fromUtf8(data.constData(), data.size() - keep);
-}
-
-RunnerProcess *runnerProcess(QObject *process)
-{
-    return static_cast<RunnerProcess *>(process);
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -92,9 +186,29 @@ OptCommand::OptCommand()
     , m_compareMode(COMPARE_NONE)
     , m_compareCaseSensitivity(Qt::CaseInsensitive)
 {
-    // Ahead of the relay of finished(), so that its receivers see the whole output.
-    connect(runnerProcess(m_process), &RunnerProcess::finished, this,
-        [this]() { completeCutSequences(); });
+    // A read keeps back the first bytes of a character that the next read
+    // completes. Once the child has ended nothing completes them: they count as
+    // the end of the last read, decoded as they are. Connected ahead of the relay
+    // of finished(), so that its receivers see the whole output.
+    connect(runnerProcess(m_process), &RunnerProcess::finished, this, [this]() {
+        RunnerProcess *process = runnerProcess(m_process);
+        if (process->closingEarlierChild)
+            return;
+        const QString stdText = process->stdText.takeCutSequence();
+        const QString errText = process->errText.takeCutSequence();
+        if (!stdText.isEmpty()) {
+            m_lastStdOutput += stdText;
+            m_totalStdOutput += stdText;
+            if (m_emitStdOutput)
+                Q_EMIT signalStdOutput(stdText);
+        }
+        if (!errText.isEmpty()) {
+            m_lastErrOutput += errText;
+            m_totalErrOutput += errText;
+            if (m_emitErrOutput)
+                Q_EMIT signalStdError(errText);
+        }
+    });
     openConnections();
 }
 
@@ -132,121 +246,76 @@ void OptCommand::setCompareCaseSensitivity(Qt::CaseSensitivity caseSensitivity)
     m_compareCaseSensitivity = caseSensitivity;
 }
 
-void OptCommand::setChildEnvironment(const QProcessEnvironment &environment)
-{
-    runnerProcess(m_process)->setProcessEnvironment(environment);
-}
-
-void OptCommand::setChildRunLimit(int msecs)
-{
-    runnerProcess(m_process)->setRunLimit(msecs);
-}
-
-void OptCommand::waitForChildEnd()
-{
-    runnerProcess(m_process)->waitForFinished(-1);
-}
-
-bool OptCommand::childEndedOnItsOwn()
-{
-    const RunnerProcess *process = runnerProcess(m_process);
-    return process->error() != QProcess::FailedToStart
-        && process->exitStatus() == QProcess::NormalExit && !process->outputCut();
-}
-
-void OptCommand::clearForStart()
-{
-    m_totalStdOutput.clear();
-    m_totalErrOutput.clear();
-    m_customResult = QVariant(false);
-    RunnerProcess *process = runnerProcess(m_process);
-    process->pendingStdOutput.clear();
-    process->pendingErrOutput.clear();
-}
-
-void OptCommand::compareIfWanted()
-{
-    // Type 202 gives an index: any index but 0 (also -1) counts as true here.
-    if (m_customResult.toBool() && m_compareMode != COMPARE_NONE)
-        __doCompare(m_compareMode, m_compareText);
-}
-
 void OptCommand::start()
 {
-    clearForStart();
+    RunnerProcess *process = runnerProcess(m_process);
+    clearForStart(process, &m_totalStdOutput, &m_totalErrOutput, &m_customResult);
 
-    switch (m_cmdType) {
-    case CMD_EXEC_WAIT_READ:
-        m_customResult = __execCmd(m_cmdParam.toString());
-        runnerProcess(m_process)->waitForReadyRead(READ_WAIT_MS);
-        break;
-    case CMD_EXEC_SCRIPT:
-        m_customResult = __execScript(m_cmdParam.toString());
-        runnerProcess(m_process)->waitForReadyRead(READ_WAIT_MS);
-        break;
-    case CMD_EXEC_WAIT_FINISHED_3S:
-        m_customResult = __execCmd(m_cmdParam.toString());
-        runnerProcess(m_process)->waitForFinished(SHORT_FINISH_WAIT_MS);
-        break;
-    case CMD_EXEC_WAIT_STARTED:
-        m_customResult = __execCmd(m_cmdParam.toString());
-        runnerProcess(m_process)->waitForStarted(START_WAIT_MS);
-        break;
-    case CMD_EXEC_WAIT_FINISHED:
-        m_customResult = __execCmd(m_cmdParam.toString());
-        runnerProcess(m_process)->waitForFinished(-1);
-        break;
-    case CMD_EXEC_WAIT_FINISHED_30S:
-        m_customResult = __execCmd(m_cmdParam.toString());
-        runnerProcess(m_process)->waitForFinished(FINISH_WAIT_30S_MS);
-        break;
-    case CMD_EXEC_WAIT_FINISHED_TIMEOUT: {
-        // The list must hold the command line and the seconds; a shorter one runs nothing.
-        const QStringList list = m_cmdParam.toStringList();
-        if (list.size() < 2)
+    if (const ChildType *child = childTypeOf(m_cmdType)) {
+        QString commandLine = m_cmdParam.toString();
+        int waitMs = child->waitMs;
+        if (child->line == Line::ListWithSeconds) {
+            // The list must hold the command line and the seconds; a shorter one runs nothing.
+            const QStringList list = m_cmdParam.toStringList();
+            if (list.size() < 2)
+                return;
+            commandLine = list.at(0);
+            waitMs = timeoutEntryToMs(list.at(1));
+        }
+        // Children of the type that waits for the end without limit never outlive
+        // the start call; the others may run on after it returns.
+        const bool mayOutlive = child->wait != Wait::End || child->waitMs >= 0;
+        if (child->line == Line::ScriptPath) {
+            m_customResult = !commandLine.isEmpty() && QFileInfo::exists(commandLine)
+                && startCommandLine(process, commandLine, mayOutlive);
+        } else {
+            m_customResult = startCommandLine(process, commandLine, mayOutlive);
+        }
+        // Also when nothing was started: the wait then concerns a child that an
+        // earlier start left running.
+        waitFor(process, child->wait, waitMs);
+    } else {
+        switch (m_cmdType) {
+        case CMD_FILE_EXISTS:
+            m_customResult = QFileInfo::exists(m_cmdParam.toString());
+            break;
+        case CMD_FILES_ALL_EXIST: {
+            bool all = true;
+            const QStringList paths = m_cmdParam.toStringList();
+            for (const QString &path : paths) {
+                if (!QFileInfo::exists(path)) {
+                    all = false;
+                    break;
+                }
+            }
+            m_customResult = all;
+            break;
+        }
+        case CMD_FILES_FIRST_EXISTING: {
+            m_customResult = -1;
+            const QStringList paths = m_cmdParam.toStringList();
+            for (int i = 0; i < paths.size(); ++i) {
+                if (QFileInfo::exists(paths.at(i))) {
+                    m_customResult = i;
+                    break;
+                }
+            }
+            break;
+        }
+        case CMD_TEST_COUNTER:
+            // Emits even when m_emitStdOutput is false: hosts use it to exercise their display.
+            for (int n = 0; n < COUNTER_EMISSIONS; ++n) {
+                QThread::msleep(COUNTER_INTERVAL_MS);
+                Q_EMIT signalStdOutput(QString::number(n));
+            }
+            break;
+        default:
             return;
-        m_customResult = __execCmd(list.at(0));
-        runnerProcess(m_process)->waitForFinished(timeoutEntryToMs(list.at(1)));
-        break;
-    }
-    case CMD_FILE_EXISTS:
-        m_customResult = QFileInfo::exists(m_cmdParam.toString());
-        break;
-    case CMD_FILES_ALL_EXIST: {
-        bool all = true;
-        const QStringList paths = m_cmdParam.toStringList();
-        for (const QString &path : paths) {
-            if (!QFileInfo::exists(path)) {
-                all = false;
-                break;
-            }
         }
-        m_customResult = all;
-        break;
-    }
-    case CMD_FILES_FIRST_EXISTING: {
-        m_customResult = -1;
-        const QStringList paths = m_cmdParam.toStringList();
-        for (int i = 0; i < paths.size(); ++i) {
-            if (QFileInfo::exists(paths.at(i))) {
-                m_customResult = i;
-                break;
-            }
-        }
-        break;
-    }
-    case CMD_TEST_COUNTER:
-        // Emits even when m_emitStdOutput is false: hosts use it to exercise their display.
-        for (int n = 0; n < COUNTER_EMISSIONS; ++n) {
-            QThread::msleep(COUNTER_INTERVAL_MS);
-            Q_EMIT signalStdOutput(QString::number(n));
-        }
-        break;
-    default:
-        return;
     }
 
-    compareIfWanted();
+    compareIfWanted(&m_customResult, { m_compareMode, m_compareText, m_compareCaseSensitivity },
+        m_lastStdOutput, m_totalStdOutput);
 }
 
 void OptCommand::run()
@@ -256,12 +325,15 @@ void OptCommand::run()
 
 void OptCommand::startEx()
 {
-    clearForStart();
+    RunnerProcess *process = runnerProcess(m_process);
+    clearForStart(process, &m_totalStdOutput, &m_totalErrOutput, &m_customResult);
     if (m_cmdType != CMD_EXEC_WAIT_FINISHED)
         return;
-    m_customResult = __execCmdEx(m_cmdArgList);
-    runnerProcess(m_process)->waitForFinished(-1);
-    compareIfWanted();
+    m_customResult = !m_cmdArgList.isEmpty()
+        && startChild(process, QStringLiteral("/bin/bash"), m_cmdArgList, false);
+    process->waitForFinished(-1);
+    compareIfWanted(&m_customResult, { m_compareMode, m_compareText, m_compareCaseSensitivity },
+        m_lastStdOutput, m_totalStdOutput);
 }
 
 QVariant OptCommand::getCustomResult()
@@ -326,8 +398,8 @@ void OptCommand::onCmdProcessReadyRead()
         process->readAllStandardError();
         return;
     }
-    m_lastStdOutput = decodeRead(process->pendingStdOutput, process->readAllStandardOutput());
-    m_lastErrOutput = decodeRead(process->pendingErrOutput, process->readAllStandardError());
+    m_lastStdOutput = process->stdText.decodeRead(process->readAllStandardOutput());
+    m_lastErrOutput = process->errText.decodeRead(process->readAllStandardError());
 
     m_totalStdOutput += m_lastStdOutput;
     m_totalErrOutput += m_lastErrOutput;
@@ -338,116 +410,9 @@ void OptCommand::onCmdProcessReadyRead()
         Q_EMIT signalStdError(m_lastErrOutput);
 }
 
-// A read keeps back the first bytes of a character that the next read completes.
-// Once the child has ended nothing completes them: they count as the end of the
-// last read, decoded as they are.
-void OptCommand::completeCutSequences()
-{
-    RunnerProcess *process = runnerProcess(m_process);
-    if (process->closingEarlierChild)
-        return;
-    const QString stdText = QString::fromUtf8(process->pendingStdOutput);
-    const QString errText = QString::fromUtf8(process->pendingErrOutput);
-    process->pendingStdOutput.clear();
-    process->pendingErrOutput.clear();
-    if (!stdText.isEmpty()) {
-        m_lastStdOutput += stdText;
-        m_totalStdOutput += stdText;
-        if (m_emitStdOutput)
-            Q_EMIT signalStdOutput(stdText);
-    }
-    if (!errText.isEmpty()) {
-        m_lastErrOutput += errText;
-        m_totalErrOutput += errText;
-        if (m_emitErrOutput)
-            Q_EMIT signalStdError(errText);
-    }
-}
-
 void OptCommand::onCmdProcessStarted() { }
 
 void OptCommand::onCmdProcessErrorOccurred(QProcess::ProcessError error)
 {
     Q_UNUSED(error)
-}
-
-bool OptCommand::releaseEarlierChild()
-{
-    RunnerProcess *process = runnerProcess(m_process);
-    if (process->state() != QProcess::NotRunning) {
-        process->closingEarlierChild = true;
-        process->close();
-        process->closingEarlierChild = false;
-    }
-    return process->state() == QProcess::NotRunning;
-}
-
-// Children of the types that wait for the end never outlive the start call; the
-// others may run on after it returns.
-void OptCommand::startChild(const QString &program, const QStringList &arguments, bool waitsForEnd)
-{
-    RunnerProcess *process = runnerProcess(m_process);
-    process->setMayOutliveCaller(!waitsForEnd);
-    process->start(program, arguments);
-    // Callers see a child that could not start as one that printed nothing.
-    if (process->error() == QProcess::FailedToStart)
-        qCWarning(BrivonPrivate::lcRunner).noquote() << "could not start" << program;
-}
-
-bool OptCommand::__execCmd(QString cmdLine)
-{
-    if (cmdLine.isEmpty())
-        return false;
-    if (!releaseEarlierChild())
-        return true;
-    // No shell: blanks separate words, double quotes group, """ is a literal quote.
-    QStringList args = QProcess::splitCommand(cmdLine);
-    const QString program = args.isEmpty() ? QString() : args.takeFirst();
-    startChild(program, args, m_cmdType == CMD_EXEC_WAIT_FINISHED);
-    return true;
-}
-
-bool OptCommand::__execScript(QString scriptPath)
-{
-    if (scriptPath.isEmpty() || !QFileInfo::exists(scriptPath))
-        return false;
-    return __execCmd(scriptPath);
-}
-
-bool OptCommand::__execCmdEx(QStringList argList)
-{
-    if (argList.isEmpty())
-        return false;
-    if (!releaseEarlierChild())
-        return true;
-    startChild(QStringLiteral("/bin/bash"), argList, true);
-    return true;
-}
-
-void OptCommand::__doCompare(COMPARE_OUTPUT_MODE compareMode, QString compareText)
-{
-    switch (compareMode) {
-    case COMPARE_EQUAL:
-    case COMPARE_EQUAL_2:
-        m_customResult = (m_lastStdOutput == compareText);
-        break;
-    case COMPARE_NOT_EQUAL:
-    case COMPARE_NOT_EQUAL_2:
-        m_customResult = (m_lastStdOutput != compareText);
-        break;
-    case COMPARE_MATCH_LINES: {
-        // The pattern is m_compareText; compareText serves the equality modes.
-        QStringList matching;
-        const QStringList lines = m_totalStdOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString &line : lines) {
-            const QRegExp re(m_compareText, m_compareCaseSensitivity);
-            if (re.indexIn(line) != -1)
-                matching.append(line);
-        }
-        m_customResult = matching;
-        break;
-    }
-    default:
-        break;
-    }
 }

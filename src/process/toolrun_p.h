@@ -8,14 +8,16 @@
 #include <QString>
 #include <QStringList>
 
-class OptCommand;
-
-// Running the tools that the machine information is read from. Each run has a time
-// limit: at the limit the tool is killed with its process group and reaped. What a
-// tool printed counts only when it ended on its own (not by a signal, not at its
-// limit, not cut off for printing more than the runner reads); otherwise the run
-// gives the documented result for a tool that found nothing.
+// The library's own runs of other programs, on the child layer (child_p.h) and not
+// through the public OptCommand. The tools that the machine information is read
+// from each have a time limit: at the limit the tool is killed with its process
+// group and reaped. What a tool printed counts only when it ended on its own (not
+// by a signal, not at its limit, not cut off for printing more than the runner
+// reads); otherwise the run gives the documented result for a tool that found
+// nothing.
 namespace BrivonPrivate {
+
+class ToolChild;
 
 // Limits for the tools that have none of their own. A slow but healthy machine
 // answers far within them; they only stop a tool that hangs.
@@ -30,13 +32,14 @@ constexpr int DMESG_LIMIT_MS = 5000;
 
 struct ToolRun
 {
-    QString output; // the whole standard output, decoded as the runner decodes it
+    QString output; // the whole standard output, decoded as OutputText decodes it
     bool answered = false; // ended on its own
     int exitCode = 0;
 };
 
 // A command line split into words without a shell, as OptCommand splits it. A
-// null environment keeps the caller's.
+// null environment keeps the caller's. An empty line runs nothing and answers
+// with empty output.
 ToolRun runTool(
     const QString &commandLine, int limitMs, const QProcessEnvironment *environment = nullptr);
 // "/bin/bash" with the given arguments.
@@ -57,7 +60,7 @@ public:
 
 private:
     Q_DISABLE_COPY(StartedTool)
-    QScopedPointer<OptCommand> m_command;
+    QScopedPointer<ToolChild> m_child;
     QString m_commandLine;
     ToolRun m_run;
     bool m_ended = false;
@@ -67,6 +70,18 @@ private:
 QString toolOutput(const QString &commandLine, int limitMs = QUICK_TOOL_LIMIT_MS);
 // The same with the child under LC_ALL=C.
 QString toolOutputCLocale(const QString &commandLine, int limitMs = QUICK_TOOL_LIMIT_MS);
+
+// Whether a program can be started at all: an absolute path must name a regular,
+// executable file (a directory carries x bits too); a bare name must be on PATH.
+bool canStartProgram(const QString &program);
+
+// Runs a program with its arguments, each argument one word whatever blanks, quotes
+// or leading dashes it holds (bash execs "$@" unchanged, so a script still runs
+// under its own "#!" interpreter), and waits without time limit; its output is not
+// looked at. Returns false, running nothing, when the program cannot be started;
+// otherwise true once it has finished, with its exit code in *exitCode (the signal
+// number for a program ended by a signal).
+bool runProgram(const QString &program, const QStringList &arguments, int *exitCode = nullptr);
 
 } // namespace BrivonPrivate
 

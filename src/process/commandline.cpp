@@ -1,7 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "commandpath_p.h"
+#include "commandline_p.h"
 
 namespace BrivonPrivate {
+
+QProcessEnvironment cLocaleEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    return environment;
+}
 
 bool isPlainCommandPath(const QString &path)
 {

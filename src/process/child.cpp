@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "childprocess_p.h"
+#include "child_p.h"
+
+#include "logging_p.h"
+#include "spawn_p.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDir>
@@ -10,7 +13,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -19,16 +21,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace {
+
+using BrivonPrivate::closeFd;
+using BrivonPrivate::killGroup;
 
 // Without a pidfd (old kernels, some emulators) the end of a child is found by
 // asking waitpid at this interval.
@@ -39,23 +41,6 @@ qint64 monotonicMs()
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-void closeFd(int &fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
-// Kills a child's process group and the child itself. Zero or a negative number
-// would signal the host's own group or every process it may signal: never.
-void killGroup(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
 }
 
 // Children still running, killed with their process groups when the host exits
@@ -115,140 +100,9 @@ ChildRegistry &registry()
     return instance;
 }
 
-// Moves a descriptor above the standard ones, so that placing the child's three
-// channels never overwrites one of them.
-int aboveStdio(int fd)
-{
-    if (fd < 0 || fd > 2)
-        return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    ::close(fd);
-    return moved;
-}
-
-bool makePipe(int ends[2])
-{
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return false;
-    ends[0] = aboveStdio(ends[0]);
-    ends[1] = aboveStdio(ends[1]);
-    return ends[0] >= 0 && ends[1] >= 0;
-}
-
-// Everything the child needs, prepared before vfork: between vfork and exec the
-// child shares the host's memory and may only make plain system calls.
-struct SpawnPlan
-{
-    const char *path;
-    char *const *argv;
-    char *const *envp;
-    const char *workingDirectory;
-    int input;
-    int output;
-    int error;
-    int highestFd;
-    int report; // write end of the pipe that carries a failed exec's errno
-    bool deathSignal;
-    pid_t parent;
-};
-
-[[noreturn]] void failInChild(const SpawnPlan *plan)
-{
-    const int error = errno;
-    ssize_t written;
-    do {
-        written = ::write(plan->report, &error, sizeof error);
-    } while (written < 0 && errno == EINTR);
-    _exit(127);
-}
-
-void closeAllFrom(int from, int to, int highest)
-{
-    if (from > to)
-        return;
-    if (syscall(SYS_close_range, unsigned(from), unsigned(to), 0U) == 0)
-        return;
-    for (int fd = from; fd <= qMin(to, highest); ++fd)
-        ::close(fd);
-}
-
-[[noreturn]] void childSide(const SpawnPlan *plan)
-{
-    struct sigaction dfl;
-    memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (sig != SIGKILL && sig != SIGSTOP)
-            sigaction(sig, &dfl, nullptr);
-    }
-    setpgid(0, 0);
-    if (plan->deathSignal) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != plan->parent)
-            _exit(127);
-    }
-    if (dup2(plan->input, 0) < 0 || dup2(plan->output, 1) < 0 || dup2(plan->error, 2) < 0)
-        failInChild(plan);
-    // Everything but the three channels and the report pipe, which exec closes.
-    closeAllFrom(3, plan->report - 1, plan->highestFd);
-    closeAllFrom(plan->report + 1, INT_MAX, plan->highestFd);
-    if (plan->workingDirectory && chdir(plan->workingDirectory) != 0)
-        failInChild(plan);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execve(plan->path, plan->argv, plan->envp ? plan->envp : environ);
-    failInChild(plan);
-}
-
-// The child's pid, or -1 with errno set when it could not be started. A failed
-// exec is reported through a close-on-exec pipe rather than through the memory
-// that vfork shares, so that it is seen also where vfork is only a fork (emulators).
-pid_t vforkExec(SpawnPlan *plan)
-{
-    int report[2];
-    if (!makePipe(report))
-        return -1;
-    plan->report = report[1];
-    sigset_t all, previous;
-    sigfillset(&all);
-    // No handler of the host may run in the child before its dispositions are reset.
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = vfork();
-    if (pid == 0)
-        childSide(plan);
-    const int forkErrno = errno;
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    closeFd(report[1]);
-    if (pid < 0) {
-        closeFd(report[0]);
-        errno = forkErrno;
-        return -1;
-    }
-    int childErrno = 0;
-    ssize_t got;
-    do {
-        got = ::read(report[0], &childErrno, sizeof childErrno);
-    } while (got < 0 && errno == EINTR);
-    closeFd(report[0]);
-    if (got > 0) {
-        int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-        errno = childErrno;
-        return -1;
-    }
-    return pid;
-}
-
 bool isMainThread()
 {
     return syscall(SYS_gettid) == getpid();
-}
-
-int highestFdToClose()
-{
-    const long max = sysconf(_SC_OPEN_MAX);
-    return int(max > 0 && max < 65536 ? max : 65536);
 }
 
 // The path QStandardPaths::findExecutable gives for a bare name (the first
@@ -324,7 +178,9 @@ void ChildProcess::start(const QString &program, const QStringList &arguments)
     m_outputCut = false;
     m_endedAtLimit = false;
     registry().reapUnwatched();
-    if (!spawn(program, arguments)) {
+    if (!launch(program, arguments)) {
+        // Callers see a child that could not start as one that printed nothing.
+        qCWarning(lcRunner).noquote() << "could not start" << program;
         // As QProcess reports a program that could not be started.
         m_exitCode = 255;
         m_error = QProcess::FailedToStart;
@@ -335,7 +191,7 @@ void ChildProcess::start(const QString &program, const QStringList &arguments)
     emit started();
 }
 
-bool ChildProcess::spawn(const QString &program, const QStringList &arguments)
+bool ChildProcess::launch(const QString &program, const QStringList &arguments)
 {
     if (program.isEmpty())
         return false;
@@ -373,27 +229,26 @@ bool ChildProcess::spawn(const QString &program, const QStringList &arguments)
     int input[2] = { -1, -1 };
     int output[2] = { -1, -1 };
     int error[2] = { -1, -1 };
-    if (!makePipe(input) || !makePipe(output) || !makePipe(error)) {
+    if (!makeChannelPipe(input) || !makeChannelPipe(output) || !makeChannelPipe(error)) {
         for (int *ends : { input, output, error }) {
             closeFd(ends[0]);
             closeFd(ends[1]);
         }
         return false;
     }
-    SpawnPlan plan;
-    plan.path = path.constData();
-    plan.argv = argv.data();
-    plan.envp = m_hasEnvironment ? envp.data() : nullptr;
-    plan.workingDirectory = m_workingDirectory.isEmpty() ? nullptr : workingDirectory.constData();
-    plan.input = input[0];
-    plan.output = output[1];
-    plan.error = error[1];
-    plan.highestFd = highestFdToClose();
+    SpawnRequest request;
+    request.path = path.constData();
+    request.argv = argv.data();
+    request.envp = m_hasEnvironment ? envp.data() : nullptr;
+    request.workingDirectory
+        = m_workingDirectory.isEmpty() ? nullptr : workingDirectory.constData();
+    request.input = input[0];
+    request.output = output[1];
+    request.error = error[1];
     // The death signal comes when the starting thread ends, not only the host: a
     // child that may run on after its call returns gets it only from the main thread.
-    plan.deathSignal = !m_mayOutliveCaller || m_runLimitMs >= 0 || isMainThread();
-    plan.parent = getpid();
-    const pid_t pid = vforkExec(&plan);
+    request.deathSignal = !m_mayOutliveCaller || m_runLimitMs >= 0 || isMainThread();
+    const pid_t pid = spawnChild(request);
     closeFd(input[0]);
     closeFd(output[1]);
     closeFd(error[1]);

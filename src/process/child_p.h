@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#ifndef BRIVON_CHILDPROCESS_P_H
-#define BRIVON_CHILDPROCESS_P_H
+#ifndef BRIVON_CHILD_P_H
+#define BRIVON_CHILD_P_H
 
 #include <QByteArray>
 #include <QObject>
@@ -21,15 +21,15 @@ namespace BrivonPrivate {
 // the child is ended.
 constexpr qint64 MAX_CHILD_OUTPUT_BYTES = 16 * 1024 * 1024;
 
-// One child process, started without fork: vfork and exec, so that the cost does
-// not grow with the host's memory. Signals, states, exit codes and statuses are
-// those of QProcess (255 and FailedToStart for a program that cannot start, the
-// signal number and CrashExit for a child ended by a signal). The child gets pipes
-// for its three standard channels (its input stays open and is never written),
-// default signal dispositions, an empty signal mask, no descriptor of the host but
-// those three, and a process group of its own. It is killed when the thread that
-// started it ends, unless it may outlive the call that started it (then it is
-// killed when the host exits).
+// One child process and the waits for it: the QObject over spawn_p.h's vfork and
+// exec (so that a start costs the same in a large host as in a small one), which
+// reads the child's pipes and enforces the time and output limits. Signals,
+// states, exit codes and statuses are those of QProcess (255 and FailedToStart for a program that
+// cannot start, the signal number and CrashExit for a child ended by a signal). The child gets
+// pipes for its three standard channels (its input stays open and is never written), default signal
+// dispositions, an empty signal mask, no descriptor of the host but those three, and a process
+// group of its own. It is killed when the thread that started it ends, unless it may outlive the
+// call that started it (then it is killed when the host exits).
 //
 // Output is read while a wait call runs and, in a thread with an event loop,
 // whenever that loop runs.
@@ -88,7 +88,7 @@ private:
     enum Channel { StdOut = 0, StdErr = 1 };
     enum class WaitFor { Output, End };
 
-    bool spawn(const QString &program, const QStringList &arguments);
+    bool launch(const QString &program, const QStringList &arguments);
     bool waitUntil(WaitFor what, int msecs);
     // Reads what the channel holds now; true when something new arrived.
     bool readChannel(int channel);
