@@ -10,7 +10,7 @@
 namespace BrivonPrivate {
 
 Q_DECLARE_LOGGING_CATEGORY(lcRecorder) // brivon.recorder: events and the store
-Q_DECLARE_LOGGING_CATEGORY(lcRunner) // brivon.runner: OptCommand, MyTerminalCommand
+Q_DECLARE_LOGGING_CATEGORY(lcRunner) // brivon.runner: every child the library starts
 Q_DECLARE_LOGGING_CATEGORY(lcMachineInfo) // brivon.machineinfo: ComputerInfo
 Q_DECLARE_LOGGING_CATEGORY(lcDesktop) // brivon.desktop: entries, autostart, placement
 Q_DECLARE_LOGGING_CATEGORY(lcFileUtils) // brivon.fileutils: FileUtils

@@ -14,8 +14,8 @@
 #include <QStringList>
 
 /**
- * One-shot ways of running external commands, all static. Each runs its child
- * through its own OptCommand and blocks the caller until the child ends, without
+ * One-shot ways of running external commands, all static. Each runs its own
+ * child, as an OptCommand would, and blocks the caller until the child ends, without
  * time limit: a command that never ends blocks for ever. At most 16 MiB of output
  * are read from a child; past that the child is ended.
  */
