@@ -271,8 +271,9 @@ private Q_SLOTS:
                 break;
         }
         QCOMPARE(rc, 0);
-        QCOMPARE(
-            lineStarting(lines, QStringLiteral("child-status")), QStringLiteral("child-status 0"));
+        QVERIFY2(
+            lineStarting(lines, QStringLiteral("child-status")) == QLatin1String("child-status 0"),
+            qPrintable(lines.join(QLatin1Char('\n'))));
         QCOMPARE(countersOf(lines, "child"), childLine);
         QCOMPARE(counters(countersOf(lines, "parent")).value("written"), qint64(parentPushed));
         QVERIFY2(
