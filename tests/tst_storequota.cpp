@@ -17,6 +17,9 @@
 #include <unistd.h>
 
 using namespace BrivonPrivate::StoreQuota;
+using BrivonPrivate::dateOfDayName;
+using BrivonPrivate::dayNameOf;
+using BrivonPrivate::StoreLimits;
 
 namespace {
 

@@ -139,10 +139,10 @@ void prepareQuota(RecorderState &state, const QString &storeDir)
     if (!state.recording)
         return;
     if (state.preparedStore == storeDir) {
-        state.quota->beforeWrite(storeDir);
+        state.quota->beforeWrite(storeDir, state.writer.storeDescriptor(storeDir));
         return;
     }
-    state.quota->prepare(storeDir);
+    state.quota->prepare(storeDir, state.writer.storeDescriptor(storeDir));
     state.preparedStore = storeDir;
 }
 
@@ -324,8 +324,8 @@ bool drainOnce(const std::shared_ptr<RecorderState> &statePtr, qint64 deadline)
             writtenSizes.append(stagedBytes.at(i));
     }
     if (!writtenSizes.isEmpty())
-        state.quota->added(
-            storeDir, BrivonPrivate::StoreQuota::dayNameOf(QDate::currentDate()), writtenSizes);
+        state.quota->added(storeDir, BrivonPrivate::dayNameOf(QDate::currentDate()), writtenSizes,
+            writer.storeDescriptor(storeDir));
     const bool warn = writer.takeWarning();
     const qint64 queueLimit = BrivonPrivate::queueLimitOf(state);
     writerLocker.unlock();
@@ -560,7 +560,7 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
 {
     const std::shared_ptr<RecorderState> state = BrivonPrivate::createState(this, t_makingDefunct);
     state->storePathMutex = &m_queueMutex;
-    state->quota.reset(new BrivonPrivate::StoreQuota::Tracker(StoreLimits()));
+    state->quota.reset(new BrivonPrivate::StoreQuota::Tracker(BrivonPrivate::StoreLimits()));
     if (t_makingDefunct) {
         m_bQuit = true;
         state->stopping = true;
@@ -584,7 +584,7 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
             "recording is switched off (%s): events are destroyed unwritten",
             qPrintable(BrivonPrivate::RecordingSwitch::sourceName(decision.source)));
     }
-    setStoreDirPath(BrivonPrivate::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv"));
+    setStoreDirPath(BrivonPrivate::defaultStoreDirectory());
     // Not recording, the machine is not asked anything: no child process, no
     // machine-UUID store written, no privileged front end.
     const UsrBehv_CommonInfo info
@@ -736,7 +736,7 @@ QString UserBehaviorInterface::generateEventFileName()
     if (!state->recording) {
         // The name an event would get now; not recording, no day directory is made.
         const QDateTime now = QDateTime::currentDateTime();
-        return QDir(storeDir).filePath(BrivonPrivate::StoreQuota::dayNameOf(now.date())
+        return QDir(storeDir).filePath(BrivonPrivate::dayNameOf(now.date())
             + QStringLiteral("/event-") + now.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
     }
     bool usable = false;

@@ -111,4 +111,24 @@ bool isDayName(const char *name)
     return std::strlen(name) == 10 && readDate(name, &tm);
 }
 
+bool isDayName(const QString &name)
+{
+    return dateOfDayName(name).isValid();
+}
+
+// By hand rather than through QDate's formats: the recorder may drain its queue
+// while the process exits, after the locale data those use is gone.
+QString dayNameOf(const QDate &date)
+{
+    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+}
+
+QDate dateOfDayName(const QString &name)
+{
+    struct tm tm;
+    if (name.size() != 10 || !readDate(name.toLatin1().constData(), &tm))
+        return QDate();
+    return QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
 } // namespace BrivonPrivate
