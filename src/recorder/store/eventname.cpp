@@ -31,7 +31,7 @@ bool readDate(const char *in, struct tm *tm)
     const int year = readDigits(in, 4);
     const int month = readDigits(in + 5, 2);
     const int day = readDigits(in + 8, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || in[4] != '-' || in[7] != '-')
+    if (year < 1 || month < 1 || month > 12 || day < 1 || in[4] != '-' || in[7] != '-')
         return false;
     static const int lengths[] = { 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;

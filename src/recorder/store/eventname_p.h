@@ -30,7 +30,7 @@ EventName eventNameAt(qint64 msecsSinceEpoch);
 // epoch (local time); -1 when the name is not of that form.
 qint64 parseEventName(const char *fileName);
 
-// True for a name of the form "yyyy-MM-dd" naming a real date.
+// True for a name of the form "yyyy-MM-dd" naming a real date (years 0001 to 9999).
 bool isDayName(const char *name);
 bool isDayName(const QString &name);
 
