@@ -11,8 +11,6 @@
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <cerrno>
@@ -21,7 +19,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -38,11 +35,6 @@ using BrivonPrivate::wallMs;
 
 // How often a store or a day directory that could not be used is tried again.
 const qint64 g_retryMs = 1000;
-// The local time zone is looked up again this often, not for every event.
-const qint64 g_timeZoneRefreshMs = 60 * 1000;
-// A name recorded further ahead of the clock than this is a wrong clock's, not a
-// burst's: later names do not follow it.
-const qint64 g_farAheadMs = 24 * 60 * 60 * 1000;
 
 enum Cause {
     CauseStore = 1,
@@ -56,53 +48,6 @@ enum Cause {
     CauseRecovered,
     CauseLate,
 };
-
-// Names are unique within the process, across every recorder and store.
-QMutex g_clockMutex;
-BrivonPrivate::EventNameClock g_clock;
-qint64 g_lastTimeZoneRefresh = -g_timeZoneRefreshMs;
-
-// A fork copies the name clock's lock as it is: held by a writer thread at that
-// moment, it would stay held in the child, whose own writer would then wait for it
-// until the teardown deadline. The forking thread takes it across the fork.
-void lockClockForFork()
-{
-    g_clockMutex.lock();
-}
-
-void unlockClockAfterFork()
-{
-    g_clockMutex.unlock();
-}
-
-// The clock's lock, with the fork handlers in place before it is first taken.
-QMutex *clockMutex()
-{
-    static const bool forkSafe
-        = ::pthread_atfork(lockClockForFork, unlockClockAfterFork, unlockClockAfterFork) == 0;
-    Q_UNUSED(forkSafe)
-    return &g_clockMutex;
-}
-
-BrivonPrivate::EventName nextName(qint64 *ms)
-{
-    QMutexLocker locker(clockMutex());
-    const qint64 mono = monotonicMs();
-    if (mono - g_lastTimeZoneRefresh >= g_timeZoneRefreshMs) {
-        ::tzset();
-        g_lastTimeZoneRefresh = mono;
-    }
-    *ms = g_clock.next(wallMs(), mono);
-    return BrivonPrivate::eventNameAt(*ms);
-}
-
-void raiseNames(qint64 ms)
-{
-    if (ms - wallMs() > g_farAheadMs)
-        return;
-    QMutexLocker locker(clockMutex());
-    g_clock.raiseTo(ms);
-}
 
 // Writable by everybody as documented; the sticky bit keeps other users from
 // removing or replacing this user's entries. Only on this user's own directory.
@@ -242,15 +187,15 @@ void StoreWriter::sweep()
     if (!ensureStaging())
         return;
     int removed = 0;
-    const qint64 newest
-        = sweepStaging(m_storeFd.get(), m_stagingFd.get(), wallMs() + g_farAheadMs, &removed);
+    const qint64 newest = sweepStaging(
+        m_storeFd.get(), m_stagingFd.get(), wallMs() + BrivonPrivate::kNameFarAheadMs, &removed);
     if (removed > 0)
         logOnce(CauseRecovered,
             QStringLiteral("%1 events of store %2 left incomplete by a crash were removed")
                 .arg(removed)
                 .arg(m_storePath));
     if (newest > 0)
-        raiseNames(newest);
+        raiseEventNames(newest);
     startCheckpoints();
 }
 
@@ -403,13 +348,7 @@ Outcome StoreWriter::stage(const QByteArray &bytes)
     if (m_staged.empty()) {
         // Today's directory first, before the group's temporaries take the last
         // free space or inodes; the commit finds it open.
-        qint64 at = wallMs();
-        {
-            QMutexLocker locker(clockMutex());
-            if (g_clock.last() - at <= g_farAheadMs)
-                at = qMax(at, g_clock.last() + 1);
-        }
-        const Outcome day = ensureDay(eventNameAt(at).day);
+        const Outcome day = ensureDay(eventNameAt(earliestNextEventMs()).day);
         if (day != Outcome::Written)
             return day;
     }
@@ -478,7 +417,7 @@ void StoreWriter::commitStaged(QVector<Outcome> *outcomes, qint64 deadlineMs)
         bool dayRetried = false;
         for (;;) {
             qint64 ms = 0;
-            const EventName name = nextName(&ms);
+            const EventName name = nextEventName(&ms);
             outcome = ensureDay(name.day);
             if (outcome != Outcome::Written)
                 break;
@@ -554,7 +493,7 @@ void StoreWriter::commitStaged(QVector<Outcome> *outcomes, qint64 deadlineMs)
 QString StoreWriter::nextEventPath(bool *usable)
 {
     qint64 ms = 0;
-    const EventName name = nextName(&ms);
+    const EventName name = nextEventName(&ms);
     const QString dayDir = QDir(m_storePath).filePath(QString::fromLatin1(name.day));
     *usable = ensureStore() && ensureDay(name.day) == Outcome::Written;
     return QDir(dayDir).filePath(QString::fromLatin1(name.file));
