@@ -79,6 +79,16 @@ namespace {
         return bytes;
     }
 
+    // The store's day directory of that name, when the name is a day's; -1 otherwise.
+    int openDay(const QString &storeDir, const QString &day)
+    {
+        const QByteArray dayName = day.toLatin1();
+        if (!isDayName(dayName.constData()))
+            return -1;
+        const UniqueFd store(openStore(storeDir));
+        return store.isOpen() ? openOwnDirectoryAt(store.get(), dayName.constData()) : -1;
+    }
+
     QString entryPath(const QString &storeDir, const QString &day, const QByteArray &name)
     {
         QString path = storeDir + QLatin1Char('/') + day;
@@ -140,13 +150,7 @@ QVector<EventEntry> dayEvents(
     const QString &storeDir, const QString &day, const std::atomic_bool *cancel)
 {
     QVector<EventEntry> events;
-    const QByteArray dayName = day.toLatin1();
-    if (!isDayName(dayName.constData()))
-        return events;
-    const UniqueFd store(openStore(storeDir));
-    if (!store.isOpen())
-        return events;
-    const UniqueFd dayFd(openOwnDirectoryAt(store.get(), dayName.constData()));
+    const UniqueFd dayFd(openDay(storeDir, day));
     if (!dayFd.isOpen())
         return events;
     for (const QByteArray &name : directoryEntries(dayFd.get())) {
@@ -169,13 +173,9 @@ EventText readEvent(
     const QString &storeDir, const QString &day, const QByteArray &file, qint64 maxBytes)
 {
     EventText text;
-    const QByteArray dayName = day.toLatin1();
-    if (!isDayName(dayName.constData()) || !isEventFileName(file) || file.contains('/'))
+    if (!isEventFileName(file) || file.contains('/'))
         return text;
-    const UniqueFd store(openStore(storeDir));
-    if (!store.isOpen())
-        return text;
-    const UniqueFd dayFd(openOwnDirectoryAt(store.get(), dayName.constData()));
+    const UniqueFd dayFd(openDay(storeDir, day));
     if (!dayFd.isOpen())
         return text;
     const UniqueFd fd(openOwnRegularAt(dayFd.get(), file));
