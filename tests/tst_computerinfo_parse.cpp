@@ -2,9 +2,9 @@
 #include "testharness.h"
 
 #include "commandpath_p.h"
+#include "netinterfaces_p.h"
 #include "parse/blockdevice_p.h"
 #include "parse/cpuinfo_p.h"
-#include "netinterfaces_p.h"
 #include "parse/osrelease_p.h"
 #include "parse/pcilisting_p.h"
 #include "parse/userdirs_p.h"
