@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "checkedread_p.h"
+#include "fdwrite_p.h"
 #include "settingsfile_p.h"
+#include "uniquefd_p.h"
 
 #include "testharness.h"
 
@@ -13,6 +15,8 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -248,6 +252,64 @@ private slots:
         QVERIFY(set);
         QTEST(modeOf(file), "after");
         QCOMPARE(modeOf(BrivonTest::homeDir() + QStringLiteral("/.halvora")) & 022, 0);
+    }
+
+    // The one replacement the settings file and the home's UUID store share: the
+    // name gets a new file of exactly the bytes and the mode asked for (whatever the
+    // umask), the old file is never written through (another name for it keeps its
+    // bytes), and no temporary stays behind, also when the rename fails.
+    void replaceFileAt_data()
+    {
+        QTest::addColumn<bool>("blocked"); // a non-empty directory holds the name
+        QTest::addColumn<int>("mode");
+        QTest::newRow("replaced, shared") << false << 0644;
+        QTest::newRow("replaced, private") << false << 0600;
+        QTest::newRow("rename refused") << true << 0644;
+    }
+    void replaceFileAt()
+    {
+        QFETCH(bool, blocked);
+        QFETCH(int, mode);
+        const QString dir = m_dir.filePath(QStringLiteral("replace%1").arg(++m_serial));
+        QVERIFY(QDir().mkpath(dir));
+        const QString target = dir + QStringLiteral("/target");
+        const QString other = dir + QStringLiteral("/other-name");
+        if (blocked) {
+            QVERIFY(QDir().mkpath(target + QStringLiteral("/inside")));
+        } else {
+            QVERIFY(BrivonTest::writeFile(target, "old bytes"));
+            QVERIFY(
+                ::link(QFile::encodeName(target).constData(), QFile::encodeName(other).constData())
+                == 0);
+        }
+        const UniqueFd dirFd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY));
+        QVERIFY(dirFd.isOpen());
+        const mode_t old = ::umask(0);
+        errno = 0;
+        const bool replaced = BrivonPrivate::replaceFileAt(
+            dirFd.get(), "target", QByteArrayLiteral(".target."), "new bytes", mode_t(mode));
+        const int error = errno;
+        ::umask(old);
+        QStringList left
+            = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.sort();
+        if (blocked) {
+            QVERIFY(!replaced);
+            QVERIFY2(error == EISDIR || error == ENOTEMPTY || error == EEXIST,
+                qPrintable(QString::number(error)));
+            QCOMPARE(left, QStringList { QStringLiteral("target") });
+            QVERIFY(QFileInfo(target + QStringLiteral("/inside")).isDir());
+            return;
+        }
+        QVERIFY(replaced);
+        QCOMPARE(left, (QStringList { QStringLiteral("other-name"), QStringLiteral("target") }));
+        const CheckedRead::Result now
+            = CheckedRead::read(target, CheckedRead::Owners::ThisUser, 1024);
+        QCOMPARE(now.status, CheckedRead::Status::Ok);
+        QCOMPARE(now.data, QByteArray("new bytes"));
+        QCOMPARE(modeOf(target), mode);
+        QCOMPARE(CheckedRead::read(other, CheckedRead::Owners::ThisUser, 1024).data,
+            QByteArray("old bytes"));
     }
 
     // A settings file that is not one to read (a FIFO) reads as empty at once and is

@@ -19,6 +19,7 @@
 using BrivonPrivate::BatchOutcome;
 using BrivonPrivate::RecorderBatch;
 using BrivonPrivate::RecorderState;
+using BrivonPrivate::StoreLimits;
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "storequota_p.h"
 
 #include "testharness.h"
+#include "uniquefd_p.h"
 
 #include "behaviortestutil.h"
 
@@ -12,11 +13,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 using namespace BrivonPrivate::StoreQuota;
+using BrivonPrivate::dateOfDayName;
+using BrivonPrivate::dayNameOf;
+using BrivonPrivate::StoreLimits;
 
 namespace {
 
@@ -289,6 +294,30 @@ private slots:
             QStringList(
                 { QDir(m_store).filePath(dayName(10)), QDir(m_store).filePath(dayName(3)) }));
         QCOMPARE(measure(m_store).files, 2);
+    }
+
+    // Inside a recorder the tracker works on the writer's descriptor of the store,
+    // not on its path: the directory the writer holds is the one pruned, also once
+    // another directory stands at the path.
+    void trackerPrunesTheStoreItIsGiven()
+    {
+        makeDay(m_store, 100, 2, 1024);
+        makeDay(m_store, 1, 2, 1024);
+        const QString held = m_store + QStringLiteral(".held");
+        const BrivonPrivate::UniqueFd storeFd(
+            ::open(QFile::encodeName(m_store).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        QVERIFY(storeFd.isOpen());
+        QVERIFY(QDir().rename(m_store, held));
+        makeDay(m_store, 100, 1, 1024);
+        Tracker tracker(limitsMiB(1, 90));
+        tracker.prepare(m_store, storeFd.get());
+        QVERIFY(!QFileInfo::exists(QDir(held).filePath(dayName(100))));
+        QCOMPARE(filesIn(QDir(held).filePath(dayName(1))).size(), 2);
+        QCOMPARE(filesIn(QDir(m_store).filePath(dayName(100))).size(), 1);
+        // The first group's check walks the days it is given, not those at the path.
+        tracker.added(m_store, dayName(1), {}, storeFd.get());
+        QCOMPARE(tracker.total(), measure(held).bytes);
+        QVERIFY(tracker.total() > 0);
     }
 
     void trackerKeepsTheTotal()

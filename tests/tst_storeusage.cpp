@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 using namespace BrivonPrivate::StoreQuota;
+using BrivonPrivate::StoreLimits;
 using BrivonPrivate::StoreLedger::ClockAnchor;
 
 namespace {

@@ -76,6 +76,42 @@ private Q_SLOTS:
         QCOMPARE(BrivonPrivate::isDayName(name.constData()), day);
     }
 
+    // Every reader of the store (the writer's recovery, the limits, the usage-data
+    // page, the tool) takes a day directory by the same rule, whichever form of the
+    // check it calls, and the name made for a date is the name read back.
+    void dayChecksAgree_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("plain") << "2024-03-05" << QDate(2024, 3, 5);
+        QTest::newRow("leap day") << "2024-02-29" << QDate(2024, 2, 29);
+        QTest::newRow("no leap day") << "2100-02-29" << QDate();
+        QTest::newRow("leap day of 2000") << "2000-02-29" << QDate(2000, 2, 29);
+        QTest::newRow("first year") << "0001-01-01" << QDate(1, 1, 1);
+        QTest::newRow("last year") << "9999-12-31" << QDate(9999, 12, 31);
+        QTest::newRow("year 0000") << "0000-06-15" << QDate();
+        QTest::newRow("month 00") << "2024-00-05" << QDate();
+        QTest::newRow("day 00") << "2024-03-00" << QDate();
+        QTest::newRow("day 32") << "2024-01-32" << QDate();
+        QTest::newRow("slashes") << "2024/03/05" << QDate();
+        QTest::newRow("sign") << "-024-03-05" << QDate();
+        QTest::newRow("blank") << " 024-03-05" << QDate();
+        QTest::newRow("wide digits") << QString(QChar(0xff12)) + "024-03-05" << QDate();
+        QTest::newRow("short") << "2024-3-5" << QDate();
+        QTest::newRow("staging") << ".staging" << QDate();
+    }
+
+    void dayChecksAgree()
+    {
+        QFETCH(QString, name);
+        QFETCH(QDate, date);
+        QCOMPARE(BrivonPrivate::dateOfDayName(name), date);
+        QCOMPARE(BrivonPrivate::isDayName(name), date.isValid());
+        QCOMPARE(BrivonPrivate::isDayName(name.toUtf8().constData()), date.isValid());
+        if (date.isValid())
+            QCOMPARE(BrivonPrivate::dayNameOf(date), name);
+    }
+
     // Many events in one millisecond: one name each, one millisecond apart, and the
     // names come back to the clock once it overtakes them (no reset, no repeat).
     void burstRunsAheadAndComesBack()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "checkedread_p.h"
 
+#include "uniquefd_p.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -42,27 +44,25 @@ namespace {
 int openChecked(int dirFd, const QByteArray &name, Owners owners, qint64 maxBytes, Status *status,
     struct stat *st)
 {
-    const int fd
-        = ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isOpen()) {
         *status = statusOfOpenError(errno);
         return -1;
     }
-    *status = ::fstat(fd, st) == 0 ? statusOf(*st, owners, maxBytes) : Status::CannotRead;
-    if (*status != Status::Ok) {
-        ::close(fd);
+    *status = ::fstat(fd.get(), st) == 0 ? statusOf(*st, owners, maxBytes) : Status::CannotRead;
+    if (*status != Status::Ok)
         return -1;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
+    const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return fd.release();
 }
 
 Result readAt(int dirFd, const QByteArray &name, Owners owners, qint64 maxBytes)
 {
     Result result;
-    const int fd = openChecked(dirFd, name, owners, maxBytes, &result.status, &result.st);
+    const UniqueFd file(openChecked(dirFd, name, owners, maxBytes, &result.status, &result.st));
+    const int fd = file.get();
     if (fd < 0)
         return result;
     // The size may grow between fstat and the reads: the bound holds for what is read.
@@ -85,7 +85,6 @@ Result readAt(int dirFd, const QByteArray &name, Owners owners, qint64 maxBytes)
         }
         data.append(buffer, int(n));
     }
-    ::close(fd);
     if (result.status == Status::Ok)
         result.data = data;
     return result;
@@ -100,9 +99,8 @@ Status check(const QString &path, Owners owners, qint64 maxBytes)
 {
     Status status;
     struct stat st;
-    const int fd = openChecked(AT_FDCWD, QFile::encodeName(path), owners, maxBytes, &status, &st);
-    if (fd >= 0)
-        ::close(fd);
+    const UniqueFd fd(
+        openChecked(AT_FDCWD, QFile::encodeName(path), owners, maxBytes, &status, &st));
     return status;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "fdwrite_p.h"
 
+#include <QRandomGenerator>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +62,36 @@ bool writeWholeFile(
     if (::close(fd) != 0 && ok)
         return false;
     errno = saved;
+    return ok;
+}
+
+int createTemporaryAt(int dirFd, const QByteArray &prefix, QByteArray *name)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *name = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::openat(
+            dirFd, name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool replaceFileAt(
+    int dirFd, const char *name, const QByteArray &prefix, const QByteArray &bytes, mode_t mode)
+{
+    QByteArray temporary;
+    const int fd = createTemporaryAt(dirFd, prefix, &temporary);
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAllChecked(fd, bytes);
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::renameat(dirFd, temporary.constData(), dirFd, name) == 0;
+    if (!ok) {
+        const int failure = errno;
+        ::unlinkat(dirFd, temporary.constData(), 0);
+        errno = failure;
+    }
     return ok;
 }
 

@@ -24,6 +24,19 @@ bool writeAllChecked(int fd, const QByteArray &bytes);
 bool writeWholeFile(
     const QByteArray &path, const QByteArray &bytes, int flags, mode_t createMode, int mode);
 
+// Makes a fresh file in dirFd under a name nobody else can have taken first: the
+// prefix and a random part, made exclusively (mode 0600, tried again while taken).
+// Its write-only descriptor, or -1 with errno set; its name in *name.
+int createTemporaryAt(int dirFd, const QByteArray &prefix, QByteArray *name);
+
+// Replaces the entry name of dirFd with a fresh file of exactly bytes and mode:
+// written to a temporary of createTemporaryAt (its mode set first), closed and
+// renamed over the entry. Nothing waits for the disk: the rename is atomic for
+// readers, and a crash may bring back the old file. The caller checks whose the
+// entry is before. False on failure, with errno telling why and nothing left behind.
+bool replaceFileAt(
+    int dirFd, const char *name, const QByteArray &prefix, const QByteArray &bytes, mode_t mode);
+
 } // namespace BrivonPrivate
 
 #endif

@@ -5,12 +5,12 @@
 #include "constants_p.h"
 #include "fdwrite_p.h"
 #include "homedir_p.h"
+#include "uniquefd_p.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QSysInfo>
 #include <QThread>
@@ -30,6 +30,8 @@ namespace {
 
     const char *const s_fileName = "tolvane.cfg";
     const char *const s_lockName = "tolvane.cfg.lock";
+    // The temporaries that replace it.
+    const char *const s_temporaryPrefix = ".tolvane.cfg.";
 
     // How long a lock held by another writer is waited for; the entry is a copy of the
     // machine UUID kept elsewhere too, so giving up loses nothing for good.
@@ -50,25 +52,24 @@ namespace {
     int openDirectory(QString *why)
     {
         const QByteArray path = QFile::encodeName(directoryPath());
-        int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT && ::mkdir(path.constData(), 0755) == 0) {
-            fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd >= 0)
-                ::fchmod(fd, 0755);
+        UniqueFd fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.isOpen() && errno == ENOENT && ::mkdir(path.constData(), 0755) == 0) {
+            fd.reset(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (fd.isOpen())
+                ::fchmod(fd.get(), 0755);
         }
-        if (fd < 0) {
+        if (!fd.isOpen()) {
             *why = errno == ELOOP || errno == ENOTDIR
                 ? QStringLiteral("%1 is not a directory").arg(directoryPath())
                 : QStringLiteral("%1: %2").arg(directoryPath(), errnoText(errno));
             return -1;
         }
         struct stat st;
-        if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+        if (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid()) {
             *why = QStringLiteral("%1 belongs to another user").arg(directoryPath());
-            ::close(fd);
             return -1;
         }
-        return fd;
+        return fd.release();
     }
 
     QByteArray lockContents()
@@ -100,13 +101,13 @@ namespace {
         QElapsedTimer waited;
         waited.start();
         for (;;) {
-            const int fd = ::openat(
-                dirFd, s_lockName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd >= 0) {
+            UniqueFd fd(::openat(
+                dirFd, s_lockName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (fd.isOpen()) {
                 const QByteArray contents = lockContents();
                 const bool written
-                    = BrivonPrivate::writeAll(fd, contents.constData(), contents.size());
-                ::close(fd);
+                    = BrivonPrivate::writeAll(fd.get(), contents.constData(), contents.size());
+                fd.reset();
                 if (written)
                     return true;
                 *why = QStringLiteral("cannot write its lock file");
@@ -129,38 +130,15 @@ namespace {
         }
     }
 
-    // A new file of this user's only, under a name nobody else can have taken.
-    int createTemporary(int dirFd, QByteArray *name)
-    {
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            *name = QByteArray(".tolvane.cfg.")
-                + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-            const int fd = ::openat(dirFd, name->constData(),
-                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd >= 0 || errno != EEXIST)
-                return fd;
-        }
-        return -1;
-    }
-
     // Writes contents under a fresh name and renames it over the file; no flush: the
     // rename makes the change atomic for readers, and what the file keeps is either
     // kept elsewhere too or asked for again if a crash loses it.
     bool replaceFile(int dirFd, const QByteArray &contents, mode_t mode, QString *why)
     {
-        QByteArray temporary;
-        const int fd = createTemporary(dirFd, &temporary);
-        if (fd < 0) {
+        const bool ok
+            = BrivonPrivate::replaceFileAt(dirFd, s_fileName, s_temporaryPrefix, contents, mode);
+        if (!ok)
             *why = errnoText(errno);
-            return false;
-        }
-        bool ok = ::fchmod(fd, mode) == 0 && BrivonPrivate::writeAllChecked(fd, contents);
-        ok = ::close(fd) == 0 && ok;
-        ok = ok && ::renameat(dirFd, temporary.constData(), dirFd, s_fileName) == 0;
-        if (!ok) {
-            *why = errnoText(errno);
-            ::unlinkat(dirFd, temporary.constData(), 0);
-        }
         return ok;
     }
 
@@ -191,7 +169,7 @@ namespace {
         const QString &value, QString *why)
     {
         QByteArray copy;
-        const int fd = createTemporary(dirFd, &copy);
+        const int fd = BrivonPrivate::createTemporaryAt(dirFd, s_temporaryPrefix, &copy);
         if (fd < 0) {
             *why = errnoText(errno);
             return false;
@@ -209,12 +187,10 @@ namespace {
         // regular file of this user's goes in place, with the mode the file is to have.
         Status reopened = Status::Missing;
         struct stat st;
-        const int edited = ok
-            ? openChecked(dirFd, copy, Owners::ThisUser, kSettingsFileBytes, &reopened, &st)
-            : -1;
-        ok = edited >= 0 && ::fchmod(edited, mode) == 0;
-        if (edited >= 0)
-            ::close(edited);
+        const UniqueFd edited(ok
+                ? openChecked(dirFd, copy, Owners::ThisUser, kSettingsFileBytes, &reopened, &st)
+                : -1);
+        ok = edited.isOpen() && ::fchmod(edited.get(), mode) == 0;
         ok = ok && ::renameat(dirFd, copy.constData(), dirFd, s_fileName) == 0;
         if (!ok) {
             *why = QStringLiteral("QSettings could not save it");
@@ -290,7 +266,8 @@ QByteArray withEntry(const QByteArray &ini, const QByteArray &section, const QBy
 bool setValue(const QString &section, const QString &entry, const QString &value, QString *why)
 {
     QString reason;
-    const int dirFd = openDirectory(&reason);
+    const UniqueFd directory(openDirectory(&reason));
+    const int dirFd = directory.get();
     bool written = false;
     if (dirFd >= 0 && takeLock(dirFd, &reason)) {
         const Result current = readAt(dirFd, s_fileName, Owners::ThisUser, kSettingsFileBytes);
@@ -312,8 +289,6 @@ bool setValue(const QString &section, const QString &entry, const QString &value
         }
         ::unlinkat(dirFd, s_lockName, 0);
     }
-    if (dirFd >= 0)
-        ::close(dirFd);
     if (why)
         *why = written ? QString() : reason;
     return written;

@@ -9,10 +9,10 @@
 #include "homedir_p.h"
 #include "settingsfile_p.h"
 #include "toolrun_p.h"
+#include "uniquefd_p.h"
 
 #include <QFile>
 #include <QMutex>
-#include <QRandomGenerator>
 #include <QSettings>
 #include <QUuid>
 
@@ -25,19 +25,22 @@
 namespace {
 
 using namespace BrivonPrivate::CheckedRead;
+using BrivonPrivate::UniqueFd;
 
 QBasicMutex s_uuidMutex;
 
-QString storeDirectory(const QString &base)
+// The UUID stores: a ".uuid_config" file in a ".brivon" directory, one under the
+// install prefix for the machine and one in the home.
+QString uuidStoreDirectory(const QString &base)
 {
     return QStringLiteral("%1/%2").arg(base, QStringLiteral(".brivon"));
 }
 
-const char *const s_storeFileName = ".uuid_config";
+const char *const s_uuidFileName = ".uuid_config";
 
-QString storeFile(const QString &directory)
+QString uuidStoreFile(const QString &directory)
 {
-    return QStringLiteral("%1/%2").arg(directory, QLatin1String(s_storeFileName));
+    return QStringLiteral("%1/%2").arg(directory, QLatin1String(s_uuidFileName));
 }
 
 // The one form a stored UUID may have, "{8-4-4-4-12}" in hexadecimal digits of
@@ -85,34 +88,40 @@ void makeDirectories(const QString &path)
         const QByteArray name = QFile::encodeName(sofar);
         if (::mkdir(name.constData(), 0755) != 0)
             continue;
-        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fchmod(fd, 0755);
-            ::close(fd);
-        }
+        const UniqueFd fd(
+            ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.isOpen())
+            ::fchmod(fd.get(), 0755);
     }
 }
 
-int openStoreDirectory(const QString &directory, struct stat *st)
+// A UUID store's directory, when it is this user's or root's (not the event
+// store's rule: root's directory under the install prefix is trusted here).
+int openUuidStoreDirectory(const QString &directory, struct stat *st)
 {
-    const int fd = ::open(
-        QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0 && (::fstat(fd, st) != 0 || !isTrustedOwner(*st))) {
-        ::close(fd);
+    UniqueFd fd(::open(
+        QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.isOpen() && (::fstat(fd.get(), st) != 0 || !isTrustedOwner(*st)))
         return -1;
-    }
-    return fd;
+    return fd.release();
 }
 
-QString readStoreFile(const QString &directory)
+// The same, made with its parents first when nothing has its name.
+int makeUuidStoreDirectory(const QString &directory, struct stat *st)
+{
+    if (::lstat(QFile::encodeName(directory).constData(), st) != 0)
+        makeDirectories(directory);
+    return openUuidStoreDirectory(directory, st);
+}
+
+QString readUuidStore(const QString &directory)
 {
     struct stat st;
-    const int directoryFd = openStoreDirectory(directory, &st);
-    if (directoryFd < 0)
+    const UniqueFd directoryFd(openUuidStoreDirectory(directory, &st));
+    if (!directoryFd.isOpen())
         return QString();
     const Result file
-        = readAt(directoryFd, s_storeFileName, Owners::ThisUserOrRoot, kUuidStoreBytes);
-    ::close(directoryFd);
+        = readAt(directoryFd.get(), s_uuidFileName, Owners::ThisUserOrRoot, kUuidStoreBytes);
     const QString text = QString::fromUtf8(file.data);
     return isUuidForm(text) ? text : QString();
 }
@@ -124,41 +133,36 @@ QString readStoreFile(const QString &directory)
 // of the one form. Otherwise a process that may write there does so itself.
 void writeSystemStore(const QString &uuid)
 {
-    const QString directory = storeDirectory(BrivonPrivate::kInstallPrefix);
+    const QString directory = uuidStoreDirectory(BrivonPrivate::kInstallPrefix);
     struct stat st;
-    if (::lstat(QFile::encodeName(directory).constData(), &st) != 0)
-        makeDirectories(directory);
-    const int directoryFd = openStoreDirectory(directory, &st);
-    if (directoryFd < 0)
+    const UniqueFd directoryFd(makeUuidStoreDirectory(directory, &st));
+    if (!directoryFd.isOpen())
         return;
     const bool rootsAlone = st.st_uid == 0 && (st.st_mode & 022) == 0;
-    const QString file = storeFile(directory);
-    if (::fstatat(directoryFd, s_storeFileName, &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT
-        && rootsAlone && BrivonPrivate::isPlainCommandPath(file)) {
+    const QString file = uuidStoreFile(directory);
+    if (::fstatat(directoryFd.get(), s_uuidFileName, &st, AT_SYMLINK_NOFOLLOW) != 0
+        && errno == ENOENT && rootsAlone && BrivonPrivate::isPlainCommandPath(file)) {
         ComputerInfo::execCmdByRoot(
             QStringLiteral("umask 022 && printf %s %1 >%2").arg(uuid, file));
     }
-    const int fd = ::openat(directoryFd, s_storeFileName,
-        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        ::close(directoryFd);
+    const UniqueFd fd(::openat(directoryFd.get(), s_uuidFileName,
+        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644));
+    if (!fd.isOpen())
         return;
-    }
-    if (::fstat(fd, &st) == 0 && isTrustedFile(st)) {
+    if (::fstat(fd.get(), &st) == 0 && isTrustedFile(st)) {
         const QByteArray content = uuid.toUtf8();
         // Rewritten only when it differs, so that other users' processes reading it
         // meanwhile never meet it emptied.
         const bool same
-            = readAt(directoryFd, s_storeFileName, Owners::ThisUserOrRoot, kUuidStoreBytes).data
+            = readAt(directoryFd.get(), s_uuidFileName, Owners::ThisUserOrRoot, kUuidStoreBytes)
+                  .data
             == content;
-        if (!same && ::ftruncate(fd, 0) == 0)
-            (void)BrivonPrivate::writeAll(fd, content.constData(), content.size());
+        if (!same && ::ftruncate(fd.get(), 0) == 0)
+            (void)BrivonPrivate::writeAll(fd.get(), content.constData(), content.size());
         // The mode goes to the file just opened, never to whatever a name leads to.
         if (st.st_uid == ::geteuid())
-            ::fchmod(fd, 0644);
+            ::fchmod(fd.get(), 0644);
     }
-    ::close(fd);
-    ::close(directoryFd);
 }
 
 // The user's own store is the user's business: made with the user's own rights,
@@ -166,42 +170,21 @@ void writeSystemStore(const QString &uuid)
 // A link, a hard link or another user's file found there is left as it is.
 void writeUserStore(const QString &uuid)
 {
-    const QString directory = storeDirectory(BrivonPrivate::homePath());
+    const QString directory = uuidStoreDirectory(BrivonPrivate::homePath());
     struct stat st;
-    if (::lstat(QFile::encodeName(directory).constData(), &st) != 0)
-        makeDirectories(directory);
-    const int directoryFd = openStoreDirectory(directory, &st);
-    if (directoryFd < 0)
+    const UniqueFd directoryFd(makeUuidStoreDirectory(directory, &st));
+    if (!directoryFd.isOpen())
         return;
-    if (::fstatat(directoryFd, s_storeFileName, &st, AT_SYMLINK_NOFOLLOW) == 0 ? !isTrustedFile(st)
-                                                                               : errno != ENOENT) {
-        ::close(directoryFd);
+    if (::fstatat(directoryFd.get(), s_uuidFileName, &st, AT_SYMLINK_NOFOLLOW) == 0
+            ? !isTrustedFile(st)
+            : errno != ENOENT)
         return;
-    }
     // Already so: nothing to replace.
-    if (readAt(directoryFd, s_storeFileName, Owners::ThisUser, kUuidStoreBytes).data
-        == uuid.toUtf8()) {
-        ::close(directoryFd);
+    if (readAt(directoryFd.get(), s_uuidFileName, Owners::ThisUser, kUuidStoreBytes).data
+        == uuid.toUtf8())
         return;
-    }
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = QByteArray(".uuid_config.")
-            + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
-        fd = ::openat(directoryFd, temporary.constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd >= 0) {
-        bool ok = ::fchmod(fd, 0644) == 0 && BrivonPrivate::writeAllChecked(fd, uuid.toUtf8());
-        ok = ::close(fd) == 0 && ok;
-        if (!ok
-            || ::renameat(directoryFd, temporary.constData(), directoryFd, s_storeFileName) != 0)
-            ::unlinkat(directoryFd, temporary.constData(), 0);
-    }
-    ::close(directoryFd);
+    BrivonPrivate::replaceFileAt(
+        directoryFd.get(), s_uuidFileName, QByteArray(s_uuidFileName) + '.', uuid.toUtf8(), 0644);
 }
 
 } // namespace
@@ -216,9 +199,9 @@ QString ComputerInfo::getMachineBrivonEnvUuid()
     const std::unique_ptr<QSettings> settings(BrivonPrivate::SettingsFile::openForReading());
     QString uuid = settings->value(BrivonPrivate::kMachineUuidKey).toString();
     if (!isUuidForm(uuid))
-        uuid = readStoreFile(storeDirectory(BrivonPrivate::kInstallPrefix));
+        uuid = readUuidStore(uuidStoreDirectory(BrivonPrivate::kInstallPrefix));
     if (uuid.isEmpty())
-        uuid = readStoreFile(storeDirectory(BrivonPrivate::homePath()));
+        uuid = readUuidStore(uuidStoreDirectory(BrivonPrivate::homePath()));
     return uuid;
 }
 

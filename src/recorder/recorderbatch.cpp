@@ -134,10 +134,10 @@ void RecorderBatch::prepareLimits()
     if (!m_state.recording)
         return;
     if (m_state.preparedStore == m_storeDir) {
-        m_state.quota->beforeWrite(m_storeDir);
+        m_state.quota->beforeWrite(m_storeDir, m_state.writer.storeDescriptor(m_storeDir));
         return;
     }
-    m_state.quota->prepare(m_storeDir);
+    m_state.quota->prepare(m_storeDir, m_state.writer.storeDescriptor(m_storeDir));
     m_state.preparedStore = m_storeDir;
 }
 
@@ -195,7 +195,8 @@ QVector<BatchOutcome> RecorderBatch::writeBatch(
             writtenSizes.append(stagedBytes.at(k));
     }
     if (!writtenSizes.isEmpty())
-        m_state.quota->added(m_storeDir, StoreQuota::dayNameOf(QDate::currentDate()), writtenSizes);
+        m_state.quota->added(m_storeDir, dayNameOf(QDate::currentDate()), writtenSizes,
+            m_state.writer.storeDescriptor(m_storeDir));
     return outcomes;
 }
 

@@ -359,7 +359,7 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
 {
     const std::shared_ptr<RecorderState> state = BrivonPrivate::createState(this, t_makingDefunct);
     state->storePathMutex = &m_queueMutex;
-    state->quota.reset(new BrivonPrivate::StoreQuota::Tracker(StoreLimits()));
+    state->quota.reset(new BrivonPrivate::StoreQuota::Tracker(BrivonPrivate::StoreLimits()));
     if (t_makingDefunct) {
         m_bQuit = true;
         state->stopping = true;
@@ -383,7 +383,7 @@ UserBehaviorInterface::UserBehaviorInterface() : m_bQuit(false), m_pUserBehavior
             "recording is switched off (%s): events are destroyed unwritten",
             qPrintable(BrivonPrivate::RecordingSwitch::sourceName(decision.source)));
     }
-    setStoreDirPath(BrivonPrivate::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv"));
+    setStoreDirPath(BrivonPrivate::defaultStoreDirectory());
     // Not recording, the machine is not asked anything: no child process, no
     // machine-UUID store written, no privileged front end.
     const UsrBehv_CommonInfo info = state->recording
@@ -554,7 +554,7 @@ QString UserBehaviorInterface::generateEventFileName()
     if (!state->recording) {
         // The name an event would get now; not recording, no day directory is made.
         const QDateTime now = QDateTime::currentDateTime();
-        return QDir(storeDir).filePath(BrivonPrivate::StoreQuota::dayNameOf(now.date())
+        return QDir(storeDir).filePath(BrivonPrivate::dayNameOf(now.date())
             + QStringLiteral("/event-") + now.toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss-zzz")));
     }
     bool usable = false;

@@ -3,7 +3,7 @@
 
 #include "parse/commoninfoline_p.h"
 #include "recorderstate_p.h"
-#include "storewriter_p.h"
+#include "storestaging_p.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "storefd_p.h"
 #include "usagedatastore_p.h"
 
 #include "constants_p.h"
 #include "eventname_p.h"
-#include "homedir_p.h"
-#include "storedirectory_p.h"
+#include "storestaging_p.h"
+#include "uniquefd_p.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -23,7 +22,6 @@ namespace BrivonPrivate::UsageData {
 namespace {
 
     const char g_commonInfoName[] = "CommonInfo";
-    const char g_eventPrefix[] = "event-";
 
     bool cancelled(const std::atomic_bool *cancel)
     {
@@ -32,7 +30,8 @@ namespace {
 
     int openStore(const QString &storeDir)
     {
-        return openOwnDirectoryAt(AT_FDCWD, QFile::encodeName(storeDir).constData());
+        bool unsafe = false;
+        return openStoreDirectory(storeDir, false, &unsafe);
     }
 
     // The entry's status without following a link; false when it cannot be read.
@@ -50,16 +49,12 @@ namespace {
     // waiting on a FIFO; -1 for anything else.
     int openOwnRegularAt(int dirFd, const QByteArray &name)
     {
-        const int fd = ::openat(
-            dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            return -1;
+        UniqueFd fd(::openat(
+            dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat st;
-        if (::fstat(fd, &st) != 0 || !isOwnRegular(st)) {
-            ::close(fd);
+        if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !isOwnRegular(st))
             return -1;
-        }
-        return fd;
+        return fd.release();
     }
 
     QByteArray readAtMost(int fd, qint64 maxBytes, bool *truncated)
@@ -84,6 +79,16 @@ namespace {
         return bytes;
     }
 
+    // The store's day directory of that name, when the name is a day's; -1 otherwise.
+    int openDay(const QString &storeDir, const QString &day)
+    {
+        const QByteArray dayName = day.toLatin1();
+        if (!isDayName(dayName.constData()))
+            return -1;
+        const UniqueFd store(openStore(storeDir));
+        return store.isOpen() ? openOwnDirectoryAt(store.get(), dayName.constData()) : -1;
+    }
+
     QString entryPath(const QString &storeDir, const QString &day, const QByteArray &name)
     {
         QString path = storeDir + QLatin1Char('/') + day;
@@ -96,12 +101,12 @@ namespace {
 
 QString storeDirectory()
 {
-    return homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv");
+    return defaultStoreDirectory();
 }
 
 bool isEventFileName(const QByteArray &name)
 {
-    return name.startsWith(g_eventPrefix);
+    return name.startsWith(BrivonPrivate::kEventPrefix);
 }
 
 bool isTemporaryName(const QByteArray &name)
@@ -113,7 +118,7 @@ StoreSummary summarize(const QString &storeDir, const std::atomic_bool *cancel)
 {
     StoreSummary summary;
     summary.storeDir = storeDir;
-    const BrivonPrivate::UniqueFd store(openStore(storeDir));
+    const UniqueFd store(openStore(storeDir));
     if (!store.isOpen())
         return summary;
     summary.readable = true;
@@ -122,7 +127,7 @@ StoreSummary summarize(const QString &storeDir, const std::atomic_bool *cancel)
             break;
         if (!isDayName(dayName.constData()))
             continue;
-        const BrivonPrivate::UniqueFd day(openOwnDirectoryAt(store.get(), dayName.constData()));
+        const UniqueFd day(openOwnDirectoryAt(store.get(), dayName.constData()));
         if (!day.isOpen())
             continue;
         DayInfo info;
@@ -145,13 +150,7 @@ QVector<EventEntry> dayEvents(
     const QString &storeDir, const QString &day, const std::atomic_bool *cancel)
 {
     QVector<EventEntry> events;
-    const QByteArray dayName = day.toLatin1();
-    if (!isDayName(dayName.constData()))
-        return events;
-    const BrivonPrivate::UniqueFd store(openStore(storeDir));
-    if (!store.isOpen())
-        return events;
-    const BrivonPrivate::UniqueFd dayFd(openOwnDirectoryAt(store.get(), dayName.constData()));
+    const UniqueFd dayFd(openDay(storeDir, day));
     if (!dayFd.isOpen())
         return events;
     for (const QByteArray &name : directoryEntries(dayFd.get())) {
@@ -159,7 +158,7 @@ QVector<EventEntry> dayEvents(
             break;
         if (!isEventFileName(name))
             continue;
-        const BrivonPrivate::UniqueFd file(openOwnRegularAt(dayFd.get(), name));
+        const UniqueFd file(openOwnRegularAt(dayFd.get(), name));
         if (!file.isOpen())
             continue;
         // An event's name sits near its top; a larger event is listed unnamed.
@@ -174,16 +173,12 @@ EventText readEvent(
     const QString &storeDir, const QString &day, const QByteArray &file, qint64 maxBytes)
 {
     EventText text;
-    const QByteArray dayName = day.toLatin1();
-    if (!isDayName(dayName.constData()) || !isEventFileName(file) || file.contains('/'))
+    if (!isEventFileName(file) || file.contains('/'))
         return text;
-    const BrivonPrivate::UniqueFd store(openStore(storeDir));
-    if (!store.isOpen())
-        return text;
-    const BrivonPrivate::UniqueFd dayFd(openOwnDirectoryAt(store.get(), dayName.constData()));
+    const UniqueFd dayFd(openDay(storeDir, day));
     if (!dayFd.isOpen())
         return text;
-    const BrivonPrivate::UniqueFd fd(openOwnRegularAt(dayFd.get(), file));
+    const UniqueFd fd(openOwnRegularAt(dayFd.get(), file));
     if (!fd.isOpen())
         return text;
     text.bytes = readAtMost(fd.get(), maxBytes, &text.truncated);
@@ -194,15 +189,14 @@ EventText readEvent(
 ForgetReport forgetAll(const QString &storeDir, bool commonInfoToo)
 {
     ForgetReport report;
-    const BrivonPrivate::UniqueFd store(openStore(storeDir));
+    const UniqueFd store(openStore(storeDir));
     if (!store.isOpen())
         return report;
     for (const QByteArray &dayName : directoryEntries(store.get())) {
         if (!isDayName(dayName.constData()))
             continue;
         int error = 0;
-        const BrivonPrivate::UniqueFd day(
-            openOwnDirectoryAt(store.get(), dayName.constData(), &error));
+        const UniqueFd day(openOwnDirectoryAt(store.get(), dayName.constData(), &error));
         if (!day.isOpen()) {
             if (error == EPERM || error == ENOTDIR || error == ELOOP)
                 report.kept.append(entryPath(storeDir, QString::fromLatin1(dayName), {}));

@@ -56,7 +56,7 @@ struct ForgetReport
     QStringList failed; // entries that could not be removed
 };
 
-// ~/.halvora/brivon-clUsrBhv of this user.
+// The store the page shows: this user's, defaultStoreDirectory().
 QString storeDirectory();
 
 // The days of the store with the number and size of their event files. Stops

@@ -216,7 +216,7 @@ void UsageDataWidget::Private::setRecording(bool on)
 void UsageDataWidget::Private::readLimits()
 {
     BrivonCommonSetting setting;
-    const StoreLimits limits = BrivonPrivate::StoreLimitsSetting::read(setting);
+    const BrivonPrivate::StoreLimits limits = BrivonPrivate::StoreLimitsSetting::read(setting);
     limitStore->setText(sizeText(limits.maxStoreBytes));
     limitAge->setText(UsageDataWidget::tr("%1 days").arg(limits.maxAgeDays));
     limitEvent->setText(sizeText(limits.maxEventBytes));

@@ -4,9 +4,11 @@
 
 #include "commands.h"
 #include "eventfeed.h"
+#include "eventname_p.h"
 #include "eventprint.h"
 #include "eventselect.h"
 #include "store.h"
+#include "storestaging_p.h"
 
 #include <QDate>
 
@@ -53,7 +55,7 @@ QString notADay(const QString &text)
 
 QString today()
 {
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return BrivonPrivate::dayNameOf(QDate::currentDate());
 }
 
 // Every selected event of the store, once.
@@ -176,8 +178,8 @@ int runEvents(const Cli::CommandLine &commandLine)
                               : EventPrinter::Form::Paths,
         commandLine.values(g_name), Store::maxEventBytes(), follow);
     if (follow) {
-        EventFeed feed(Store::directory(), from, after.toLatin1(), &printer);
+        EventFeed feed(BrivonPrivate::defaultStoreDirectory(), from, after.toLatin1(), &printer);
         return feed.run();
     }
-    return listEvents(Store::directory(), from, to, after.toLatin1(), &printer);
+    return listEvents(BrivonPrivate::defaultStoreDirectory(), from, to, after.toLatin1(), &printer);
 }

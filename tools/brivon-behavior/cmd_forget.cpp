@@ -4,6 +4,7 @@
 
 #include "commands.h"
 
+#include "storestaging_p.h"
 #include "usagedatastore_p.h"
 
 #include <QTextStream>
@@ -54,7 +55,7 @@ int runForget(const Cli::CommandLine &commandLine)
         return Cli::printHelp(g_forgetHelp);
     if (!commandLine.positional.isEmpty())
         return Cli::usageError(QStringLiteral("forget takes no arguments"));
-    const QString storeDir = UsageData::storeDirectory();
+    const QString storeDir = BrivonPrivate::defaultStoreDirectory();
     if (!commandLine.isSet(g_yes)) {
         if (!::isatty(STDIN_FILENO))
             return Cli::usageError(

@@ -10,6 +10,7 @@
 #include "homedir_p.h"
 #include "recordingswitch_p.h"
 #include "storequota_p.h"
+#include "storestaging_p.h"
 
 #include <QDate>
 
@@ -48,7 +49,7 @@ const QString g_olderThan = QStringLiteral("older-than");
 
 QString storeDir()
 {
-    return Store::directory();
+    return BrivonPrivate::defaultStoreDirectory();
 }
 
 QString describeLimit(const char *key, qint64 value, const char *unit)
@@ -103,7 +104,7 @@ int runStatus(const Cli::CommandLine &commandLine)
     if (!commandLine.positional.isEmpty())
         return Cli::usageError(QStringLiteral("status takes no arguments"));
     BrivonCommonSetting setting;
-    const StoreLimits limits = BrivonPrivate::StoreLimitsSetting::read(setting);
+    const BrivonPrivate::StoreLimits limits = BrivonPrivate::StoreLimitsSetting::read(setting);
     const BrivonPrivate::StoreQuota::Usage usage = BrivonPrivate::StoreQuota::measure(storeDir());
     if (usage.linkedFiles > 0)
         Cli::message(QStringLiteral("%1 event files with further links are not counted")
@@ -162,7 +163,7 @@ int runPrune(const Cli::CommandLine &commandLine)
         BrivonCommonSetting setting;
         removed = BrivonPrivate::StoreQuota::enforce(storeDir(),
             BrivonPrivate::StoreLimitsSetting::read(setting), today,
-            BrivonPrivate::StoreQuota::dayNameOf(today));
+            BrivonPrivate::dayNameOf(today));
     }
     for (const QString &path : qAsConst(removed.paths))
         Cli::out() << "removed " << path << '\n';

@@ -2,6 +2,7 @@
 #include "eventfeed.h"
 
 #include "cli.h"
+#include "eventname_p.h"
 #include "eventprint.h"
 #include "eventselect.h"
 
@@ -28,7 +29,7 @@ const uint32_t g_ancestorMask = IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_F
 
 QString dayName(const QDate &date)
 {
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return BrivonPrivate::dayNameOf(date);
 }
 
 QString errorText()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "eventselect.h"
 
+#include "eventname_p.h"
+
 #include <QDate>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -9,7 +11,7 @@ namespace EventSelect {
 
 bool isDay(const QString &text)
 {
-    return text.size() == 10 && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+    return BrivonPrivate::isDayName(text);
 }
 
 bool isEventName(const QString &text)

@@ -2,10 +2,10 @@
 #include "store.h"
 
 #include "BrivonCommonSetting.h"
+#include "eventname_p.h"
 #include "eventselect.h"
-#include "homedir_p.h"
-#include "storedirectory_p.h"
 #include "storelimits_p.h"
+#include "storestaging_p.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -107,12 +107,21 @@ namespace {
         return QString();
     }
 
-} // namespace
+    // What the status of an event file says: true when it may be read; otherwise
+    // file->outcome and file->reason say why not. Taken once by name and once
+    // through the descriptor, so that what was looked at is what is read.
+    bool statusPasses(const struct stat &st, qint64 maxBytes, EventFile *file)
+    {
+        // A prune may unlink it between the lookup and the status: gone, not refused.
+        if (S_ISREG(st.st_mode) && st.st_nlink == 0) {
+            file->outcome = Outcome::Vanished;
+            return false;
+        }
+        file->reason = eventFileProblem(st, maxBytes);
+        return file->reason.isEmpty();
+    }
 
-QString directory()
-{
-    return BrivonPrivate::homePath() + QStringLiteral("/.halvora/brivon-clUsrBhv");
-}
+} // namespace
 
 QString unusableReason(const QString &storeDir)
 {
@@ -134,35 +143,12 @@ QString unusableReason(const QString &storeDir)
     return QString();
 }
 
-Directory::~Directory()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-Directory &Directory::operator=(Directory &&other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = other.release();
-    }
-    return *this;
-}
-
-int Directory::release()
-{
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
 Outcome openStore(const QString &storeDir, Directory *store, QString *reason)
 {
-    int error = 0;
-    const int fd = BrivonPrivate::openOwnDirectoryAt(
-        AT_FDCWD, QFile::encodeName(storeDir).constData(), &error);
+    bool unsafe = false;
+    const int fd = BrivonPrivate::openStoreDirectory(storeDir, false, &unsafe);
     if (fd < 0) {
+        const int error = errno;
         if (error == ENOENT)
             return Outcome::Vanished;
         const QString why = unusableReason(storeDir);
@@ -178,7 +164,7 @@ QStringList dayNames(int storeFd)
     QStringList days;
     for (const QByteArray &name : BrivonPrivate::directoryEntries(storeFd)) {
         const QString day = QString::fromLatin1(name);
-        if (EventSelect::isDay(day))
+        if (BrivonPrivate::isDayName(day))
             days.append(day);
     }
     return days;
@@ -198,8 +184,9 @@ Outcome openDay(int storeFd, const QString &day, Directory *dayDir, QString *rea
 QList<QByteArray> eventNames(int dayFd)
 {
     QList<QByteArray> names = BrivonPrivate::directoryEntries(dayFd);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                    [](const QByteArray &name) { return !name.startsWith("event-"); }),
+    names.erase(
+        std::remove_if(names.begin(), names.end(),
+            [](const QByteArray &name) { return !name.startsWith(BrivonPrivate::kEventPrefix); }),
         names.end());
     return names;
 }
@@ -218,16 +205,11 @@ EventFile readEvent(int dayFd, const QByteArray &name, qint64 maxBytes, bool wan
         file.reason = errorText(errno);
         return file;
     }
-    // A prune may unlink it between the lookup and the status: gone, not refused.
-    if (S_ISREG(st.st_mode) && st.st_nlink == 0) {
-        file.outcome = Outcome::Vanished;
+    if (!statusPasses(st, maxBytes, &file))
         return file;
-    }
-    file.reason = eventFileProblem(st, maxBytes);
-    if (!file.reason.isEmpty())
-        return file;
-    const int fd = ::openat(
-        dayFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const BrivonPrivate::UniqueFd opened(::openat(
+        dayFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const int fd = opened.get();
     if (fd < 0) {
         if (errno == ENOENT)
             file.outcome = Outcome::Vanished;
@@ -235,18 +217,11 @@ EventFile readEvent(int dayFd, const QByteArray &name, qint64 maxBytes, bool wan
             file.reason = errno == ELOOP ? QStringLiteral("a link") : errorText(errno);
         return file;
     }
-    const Directory closer(fd);
     if (::fstat(fd, &st) != 0) {
         file.reason = errorText(errno);
         return file;
     }
-    // Removed between the look and the open: gone, as a prune leaves it.
-    if (S_ISREG(st.st_mode) && st.st_nlink == 0) {
-        file.outcome = Outcome::Vanished;
-        return file;
-    }
-    file.reason = eventFileProblem(st, maxBytes);
-    if (!file.reason.isEmpty())
+    if (!statusPasses(st, maxBytes, &file))
         return file;
     if (wantContent) {
         // One byte past the limit tells a file that grew since it was looked at.

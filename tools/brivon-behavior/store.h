@@ -2,6 +2,8 @@
 #ifndef BRIVON_BEHAVIOR_STORE_H
 #define BRIVON_BEHAVIOR_STORE_H
 
+#include "uniquefd_p.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -13,31 +15,17 @@
 // user's own regular file with one link and no larger than the event limit.
 namespace Store {
 
-// The store of this user, ~/.halvora/brivon-clUsrBhv.
-QString directory();
-
 // Why the store cannot be used, or an empty text when it can (also when it does
 // not exist yet: the recorder makes it).
 QString unusableReason(const QString &storeDir);
 
-// An open directory descriptor, closed with the object.
-class Directory
+// An open directory descriptor, closed with the object: the library's one
+// UniqueFd, under the name the commands read it by.
+class Directory : public BrivonPrivate::UniqueFd
 {
 public:
-    Directory() = default;
-    explicit Directory(int fd) : m_fd(fd) { }
-    ~Directory();
-    Directory(Directory &&other) noexcept : m_fd(other.release()) { }
-    Directory &operator=(Directory &&other) noexcept;
-    Directory(const Directory &) = delete;
-    Directory &operator=(const Directory &) = delete;
-
-    int fd() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    int release();
-
-private:
-    int m_fd = -1;
+    using UniqueFd::UniqueFd;
+    int fd() const { return get(); }
 };
 
 // What became of an attempt to open an entry of the store.

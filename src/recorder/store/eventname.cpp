@@ -31,7 +31,7 @@ bool readDate(const char *in, struct tm *tm)
     const int year = readDigits(in, 4);
     const int month = readDigits(in + 5, 2);
     const int day = readDigits(in + 8, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || in[4] != '-' || in[7] != '-')
+    if (year < 1 || month < 1 || month > 12 || day < 1 || in[4] != '-' || in[7] != '-')
         return false;
     static const int lengths[] = { 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -109,6 +109,26 @@ bool isDayName(const char *name)
 {
     struct tm tm;
     return std::strlen(name) == 10 && readDate(name, &tm);
+}
+
+bool isDayName(const QString &name)
+{
+    return dateOfDayName(name).isValid();
+}
+
+// By hand rather than through QDate's formats: the recorder may drain its queue
+// while the process exits, after the locale data those use is gone.
+QString dayNameOf(const QDate &date)
+{
+    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
+}
+
+QDate dateOfDayName(const QString &name)
+{
+    struct tm tm;
+    if (name.size() != 10 || !readDate(name.toLatin1().constData(), &tm))
+        return QDate();
+    return QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
 } // namespace BrivonPrivate

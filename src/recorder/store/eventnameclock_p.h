@@ -2,6 +2,8 @@
 #ifndef BRIVON_EVENTNAMECLOCK_P_H
 #define BRIVON_EVENTNAMECLOCK_P_H
 
+#include "eventname_p.h"
+
 #include <QtGlobal>
 
 namespace BrivonPrivate {
@@ -39,6 +41,20 @@ private:
 // The clocks the names are made from, in milliseconds.
 qint64 monotonicMs();
 qint64 wallMs();
+
+// A name further ahead of the wall clock than this is a wrong clock's, not a
+// burst's: later names do not follow it.
+constexpr qint64 kNameFarAheadMs = 24 * 60 * 60 * 1000;
+
+// The process's one name clock: names are unique within the process, across every
+// recorder and store. Thread-safe, and safe across a fork.
+// The next event's name, and its time in *ms.
+EventName nextEventName(qint64 *ms);
+// Makes every later name lie after ms (the newest name a store's writers
+// recorded), unless ms is more than kNameFarAheadMs ahead of the wall clock.
+void raiseEventNames(qint64 ms);
+// The time the next name will have at the least, without taking it.
+qint64 earliestNextEventMs();
 
 } // namespace BrivonPrivate
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "storeclock_p.h"
 
+#include "uniquefd_p.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -35,13 +37,12 @@ QByteArray bootId()
 {
     static const QByteArray id = [] {
         QByteArray text(64, '\0');
-        const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+        const UniqueFd fd(::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC));
         ssize_t n = -1;
-        if (fd >= 0) {
+        if (fd.isOpen()) {
             do {
-                n = ::read(fd, text.data(), size_t(text.size()));
+                n = ::read(fd.get(), text.data(), size_t(text.size()));
             } while (n < 0 && errno == EINTR);
-            ::close(fd);
         }
         text.resize(n > 0 ? int(n) : 0);
         text = text.trimmed();

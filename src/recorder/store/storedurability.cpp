@@ -3,12 +3,10 @@
 
 #include "eventname_p.h"
 #include "eventnameclock_p.h"
-#include "storedirectory_p.h"
-#include "storefd_p.h"
 #include "storestaging_p.h"
+#include "uniquefd_p.h"
 
 #include <QJsonDocument>
-#include <QMap>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <signal.h>
 #include <system_error>
@@ -34,7 +33,6 @@ namespace {
 using BrivonPrivate::UniqueFd;
 
 const char g_markerPrefix[] = "mark-";
-const char g_temporaryPrefix[] = "tmp-";
 const int g_syncThreads = 8;
 const size_t g_syncChunk = 64;
 // Names are in local time: a step back of the local time (daylight saving) puts
@@ -163,7 +161,7 @@ int removeIncompleteEvents(int storeFd, qint64 since)
         if (!dayFd.isOpen())
             continue;
         for (const QByteArray &name : directoryEntries(dayFd.get())) {
-            if (!name.startsWith("event-") || qstrcmp(name.constData(), from.file) < 0)
+            if (!name.startsWith(kEventPrefix) || qstrcmp(name.constData(), from.file) < 0)
                 continue;
             if (isIncompleteEvent(dayFd.get(), name.constData())
                 && ::unlinkat(dayFd.get(), name.constData(), 0) == 0)
@@ -182,7 +180,7 @@ qint64 sweepStaging(int storeFd, int stagingFd, qint64 notAfter, int *removed)
     QByteArray newestClean;
     qint64 newestCleanAt = 0;
     for (const QByteArray &name : directoryEntries(stagingFd)) {
-        if (name.startsWith(g_temporaryPrefix)) {
+        if (name.startsWith(BrivonPrivate::kStagingTemporaryPrefix)) {
             removeIfStaleTemporary(stagingFd, name.constData(), now);
             continue;
         }
@@ -266,7 +264,7 @@ bool Checkpointer::Shared::setMarker(qint64 since, qint64 last, bool durable)
 
 bool Checkpointer::Shared::makeDurable(const std::vector<Item> &batch)
 {
-    QMap<QByteArray, int> days;
+    std::map<QByteArray, UniqueFd> days;
     bool ok = true;
     // A few descriptors at a time: the writer and the host need theirs.
     for (size_t from = 0; from < batch.size(); from += g_syncChunk) {
@@ -277,12 +275,13 @@ bool Checkpointer::Shared::makeDurable(const std::vector<Item> &batch)
             const Item &item = batch[i];
             auto day = days.find(QByteArray(item.name.day));
             if (day == days.end())
-                day = days.insert(
-                    QByteArray(item.name.day), openOwnDirectoryAt(store.get(), item.name.day));
-            if (day.value() < 0)
+                day = days.emplace(QByteArray(item.name.day),
+                              UniqueFd(openOwnDirectoryAt(store.get(), item.name.day)))
+                          .first;
+            if (!day->second.isOpen())
                 continue; // removed since: nothing left to make durable
             const int fd = ::openat(
-                day.value(), item.name.file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                day->second.get(), item.name.file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
                 files.emplace_back(fd);
                 fds.push_back(fd);
@@ -293,12 +292,9 @@ bool Checkpointer::Shared::makeDurable(const std::vector<Item> &batch)
         if (!syncDataConcurrently(fds))
             ok = false;
     }
-    for (auto day = days.begin(); day != days.end(); ++day) {
-        if (day.value() < 0)
-            continue;
-        if (::fsync(day.value()) != 0 && syncFailed())
+    for (const auto &day : days) {
+        if (day.second.isOpen() && ::fsync(day.second.get()) != 0 && syncFailed())
             ok = false;
-        ::close(day.value());
     }
     // New day directories' own names.
     if (::fsync(store.get()) != 0 && syncFailed())
@@ -364,7 +360,7 @@ bool Checkpointer::Shared::makeMarker(qint64 at)
     // fails and this writer syncs each event itself.)
     const QByteArray id
         = QByteArray::number(qulonglong(QRandomGenerator::system()->generate64()), 16);
-    const QByteArray temporary = QByteArray(g_temporaryPrefix) + id;
+    const QByteArray temporary = QByteArray(BrivonPrivate::kStagingTemporaryPrefix) + id;
     const QByteArray name = QByteArray(g_markerPrefix) + id;
     const int stagingFd = staging.get();
     UniqueFd writing(::openat(stagingFd, temporary.constData(),

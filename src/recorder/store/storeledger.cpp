@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "storeledger_p.h"
 
+#include "fdwrite_p.h"
 #include "homedir_p.h"
+#include "uniquefd_p.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -41,20 +43,6 @@ bool readFully(int fd, QByteArray *bytes, qint64 size)
     qint64 done = 0;
     while (done < size) {
         const ssize_t n = ::read(fd, bytes->data() + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-bool writeFully(int fd, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -125,16 +113,15 @@ QString pathFor(const QString &storeDir)
 
 Ledger load(const QString &path)
 {
-    const int fd = ::open(
-        QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(
+        QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isOpen())
         return Ledger();
     struct stat st;
     QByteArray text;
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1
+    const bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1
         && st.st_uid == ::geteuid() && st.st_size <= g_maxLedgerBytes
-        && readFully(fd, &text, st.st_size);
-    ::close(fd);
+        && readFully(fd.get(), &text, st.st_size);
     return ok ? parse(text) : Ledger();
 }
 
@@ -152,7 +139,8 @@ void save(const QString &path, const Ledger &ledger)
             ::unlink(temporary.constData());
         return;
     }
-    const bool written = writeFully(fd, serialize(ledger));
+    const QByteArray text = serialize(ledger);
+    const bool written = BrivonPrivate::writeAll(fd, text.constData(), text.size());
     if (::close(fd) == 0 && written && ::rename(temporary.constData(), file.constData()) == 0)
         return;
     ::unlink(temporary.constData());

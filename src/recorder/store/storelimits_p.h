@@ -7,6 +7,8 @@
 
 class BrivonCommonSetting;
 
+namespace BrivonPrivate {
+
 // The limits the recorder keeps its store within, as the shared settings file
 // sets them ([behavior] section of ~/.halvora/tolvane.cfg).
 struct StoreLimits
@@ -15,6 +17,8 @@ struct StoreLimits
     int maxAgeDays = 90; // a day directory older than this goes
     qint64 maxEventBytes = 1ll << 20; // one event's JSON; larger ones are dropped
 };
+
+} // namespace BrivonPrivate
 
 namespace BrivonPrivate::StoreLimitsSetting {
 

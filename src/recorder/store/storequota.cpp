@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "storefd_p.h"
 #include "storequota_p.h"
 
 #include "constants_p.h"
+#include "eventname_p.h"
+#include "eventnameclock_p.h"
 #include "logging_p.h"
 #include "storeclock_p.h"
-#include "storedirectory_p.h"
 #include "storestaging_p.h"
+#include "uniquefd_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using BrivonPrivate::StoreLimits;
+using BrivonPrivate::UniqueFd;
 using BrivonPrivate::StoreLedger::DayTotals;
 using BrivonPrivate::StoreLedger::Ledger;
 using BrivonPrivate::StoreQuota::Day;
@@ -30,7 +33,6 @@ using BrivonPrivate::StoreQuota::Usage;
 
 namespace {
 
-const char g_eventPrefix[] = "event-";
 // A walk of more files than this leaves enough freed heap behind to hand back.
 const qint64 g_trimAfterFiles = 10000;
 // A running recorder shares its totals this often with the processes that start.
@@ -43,21 +45,10 @@ std::function<void(const QString &)> &beforeOpenDayHook()
     return *hook;
 }
 
-qint64 monotonicMs()
-{
-    struct timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-bool isDayName(const QByteArray &name)
-{
-    return BrivonPrivate::StoreQuota::dateOfDayName(QString::fromLatin1(name)).isValid();
-}
-
 bool isEventName(const char *name)
 {
-    return std::strncmp(name, g_eventPrefix, sizeof g_eventPrefix - 1) == 0;
+    return std::strncmp(name, BrivonPrivate::kEventPrefix, sizeof BrivonPrivate::kEventPrefix - 1)
+        == 0;
 }
 
 void takeIdentity(DayTotals *totals, const struct stat &st)
@@ -94,8 +85,7 @@ Kind kindOf(const struct stat &st)
 // directory can no longer be opened as one of this user's.
 bool walkDay(int storeFd, Day *day, qint64 *visited)
 {
-    BrivonPrivate::UniqueFd dayFd(
-        BrivonPrivate::openOwnDirectoryAt(storeFd, day->totals.name.constData()));
+    UniqueFd dayFd(BrivonPrivate::openOwnDirectoryAt(storeFd, day->totals.name.constData()));
     struct stat st;
     if (!dayFd.isOpen() || ::fstat(dayFd.get(), &st) != 0)
         return false;
@@ -140,7 +130,8 @@ std::vector<Day> listDays(int storeFd, const std::vector<DayTotals> &reference)
     std::vector<Day> days;
     for (const QByteArray &name : BrivonPrivate::directoryEntries(storeFd)) {
         struct stat st;
-        if (!isDayName(name) || !statOwnDay(storeFd, name.constData(), &st))
+        if (!BrivonPrivate::isDayName(name.constData())
+            || !statOwnDay(storeFd, name.constData(), &st))
             continue;
         Day day;
         const auto it = std::lower_bound(reference.begin(), reference.end(), name,
@@ -204,16 +195,6 @@ Ledger ledgerOf(const Ledger &header, const std::vector<Day> &days)
     return ledger;
 }
 
-// Removes the temporaries an older writer left in the day and nobody holds.
-void removeStaleTemporaries(int dayFd)
-{
-    const qint64 now = ::time(nullptr);
-    for (const QByteArray &name : BrivonPrivate::directoryEntries(dayFd)) {
-        if (name.startsWith(BrivonPrivate::kStoreTemporaryPrefix))
-            BrivonPrivate::removeIfStaleTemporary(dayFd, name.constData(), now);
-    }
-}
-
 class Pruner
 {
 public:
@@ -230,8 +211,7 @@ public:
         const QString dayPath = QDir(m_storeDir).filePath(QString::fromLatin1(day->totals.name));
         if (beforeOpenDayHook())
             beforeOpenDayHook()(dayPath);
-        BrivonPrivate::UniqueFd dayFd(
-            BrivonPrivate::openOwnDirectoryAt(m_storeFd, day->totals.name.constData()));
+        UniqueFd dayFd(BrivonPrivate::openOwnDirectoryAt(m_storeFd, day->totals.name.constData()));
         if (!dayFd.isOpen())
             return true;
         QStringList files;
@@ -240,7 +220,7 @@ public:
         for (const QByteArray &name : BrivonPrivate::directoryEntries(dayFd.get())) {
             if (target >= 0 && *total <= target)
                 break;
-            if (!name.startsWith(g_eventPrefix))
+            if (!name.startsWith(BrivonPrivate::kEventPrefix))
                 continue;
             struct stat st;
             if (::fstatat(dayFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -264,7 +244,9 @@ public:
             files.append(QDir(dayPath).filePath(QString::fromLatin1(name)));
         }
         if (wholeDay) {
-            removeStaleTemporaries(dayFd.get());
+            // The temporaries an older writer left in the day and nobody holds.
+            BrivonPrivate::removeStaleTemporaries(
+                dayFd.get(), BrivonPrivate::kStoreTemporaryPrefix);
             // Fails, and leaves the directory, when anything else is in it; a link
             // put in its place is not a directory and is not removed either.
             if (::unlinkat(m_storeFd, day->totals.name.constData(), AT_REMOVEDIR) == 0) {
@@ -307,8 +289,7 @@ void removeDaysBefore(
 QDate newestDayWithEvents(const std::vector<Day> &days, const QDate &upTo)
 {
     for (auto it = days.rbegin(); it != days.rend(); ++it) {
-        const QDate date
-            = BrivonPrivate::StoreQuota::dateOfDayName(QString::fromLatin1(it->totals.name));
+        const QDate date = BrivonPrivate::dateOfDayName(QString::fromLatin1(it->totals.name));
         if (date <= upTo && (!it->known || it->totals.files + it->totals.linkedFiles > 0))
             return date;
     }
@@ -325,8 +306,7 @@ qint64 storeNewestSec(const std::vector<Day> &days)
     const qint64 start = BrivonPrivate::StoreClock::dayStart(newest);
     const qint64 end = BrivonPrivate::StoreClock::dayStart(newest.addDays(1)) - 1;
     for (const Day &day : days) {
-        if (BrivonPrivate::StoreQuota::dateOfDayName(QString::fromLatin1(day.totals.name))
-            == newest)
+        if (BrivonPrivate::dateOfDayName(QString::fromLatin1(day.totals.name)) == newest)
             return qBound(start, day.totals.ctimeSec, end);
     }
     return start;
@@ -337,9 +317,9 @@ void removeByAge(Pruner *pruner, std::vector<Day> *days, const QDate &today, int
     const QDate newest = newestDayWithEvents(*days, today);
     const QDate reference = newest.isValid() ? qMin(today, newest) : today;
     const QByteArray reason = "older than " + QByteArray::number(maxAgeDays) + " days before "
-        + BrivonPrivate::StoreQuota::dayNameOf(reference).toLatin1();
-    removeDaysBefore(pruner, days,
-        BrivonPrivate::StoreQuota::dayNameOf(reference.addDays(-maxAgeDays)), reason.constData());
+        + BrivonPrivate::dayNameOf(reference).toLatin1();
+    removeDaysBefore(
+        pruner, days, BrivonPrivate::dayNameOf(reference.addDays(-maxAgeDays)), reason.constData());
 }
 
 // The size limit over days whose totals are all known.
@@ -370,7 +350,24 @@ void removeBySize(
 
 int openStore(const QString &storeDir)
 {
-    return BrivonPrivate::openOwnDirectoryAt(AT_FDCWD, QFile::encodeName(storeDir).constData());
+    bool unsafe = false;
+    return BrivonPrivate::openStoreDirectory(storeDir, false, &unsafe);
+}
+
+// The store's descriptor: the one given (a recorder's writer holds it open, checked),
+// or one opened here, kept in *own.
+int storeDescriptor(const QString &storeDir, int given, UniqueFd *own)
+{
+    if (given >= 0)
+        return given;
+    own->reset(openStore(storeDir));
+    return own->get();
+}
+
+// The day directory's status in the store, not following a link.
+bool statDay(int storeFd, const QByteArray &name, struct stat *st)
+{
+    return storeFd >= 0 && ::fstatat(storeFd, name.constData(), st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The store's days with the ledger's totals where they still hold; header gets
@@ -407,7 +404,7 @@ QDate judgedDay(Ledger *header, const std::vector<Day> &days, bool *logged)
             "the wall clock is %lld days ahead of what this boot's clock and the store "
             "allow; ages in the store count from %s",
             static_cast<long long>((judgement.aheadSec + 12 * 60 * 60) / (24 * 60 * 60)),
-            qPrintable(BrivonPrivate::StoreQuota::dayNameOf(day)));
+            qPrintable(BrivonPrivate::dayNameOf(day)));
         if (logged)
             *logged = true;
     }
@@ -418,24 +415,6 @@ QDate judgedDay(Ledger *header, const std::vector<Day> &days, bool *logged)
 
 namespace BrivonPrivate::StoreQuota {
 
-// By hand rather than through QDate's formats: the recorder may drain its queue
-// while the process exits, after the locale data those use is gone.
-QString dayNameOf(const QDate &date)
-{
-    return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
-}
-
-QDate dateOfDayName(const QString &name)
-{
-    if (name.size() != 10 || name.at(4) != QLatin1Char('-') || name.at(7) != QLatin1Char('-'))
-        return QDate();
-    for (int i : { 0, 1, 2, 3, 5, 6, 8, 9 }) {
-        if (name.at(i) < QLatin1Char('0') || name.at(i) > QLatin1Char('9'))
-            return QDate();
-    }
-    return QDate(name.leftRef(4).toInt(), name.midRef(5, 2).toInt(), name.midRef(8, 2).toInt());
-}
-
 void setBeforeOpenDayHook(std::function<void(const QString &)> hook)
 {
     beforeOpenDayHook() = std::move(hook);
@@ -443,7 +422,7 @@ void setBeforeOpenDayHook(std::function<void(const QString &)> hook)
 
 Usage measure(const QString &storeDir)
 {
-    BrivonPrivate::UniqueFd storeFd(openStore(storeDir));
+    UniqueFd storeFd(openStore(storeDir));
     if (!storeFd.isOpen())
         return Usage();
     Ledger header;
@@ -460,7 +439,7 @@ Usage measure(const QString &storeDir)
 
 QDate referenceDay(const QString &storeDir)
 {
-    BrivonPrivate::UniqueFd storeFd(openStore(storeDir));
+    UniqueFd storeFd(openStore(storeDir));
     if (!storeFd.isOpen())
         return StoreClock::localDay(qint64(::time(nullptr)));
     Ledger header;
@@ -472,7 +451,7 @@ QDate referenceDay(const QString &storeDir)
 
 Removed removeOlderThan(const QString &storeDir, int days, const QDate &today)
 {
-    BrivonPrivate::UniqueFd storeFd(openStore(storeDir));
+    UniqueFd storeFd(openStore(storeDir));
     if (!storeFd.isOpen())
         return Removed();
     Ledger header;
@@ -487,7 +466,7 @@ Removed removeOlderThan(const QString &storeDir, int days, const QDate &today)
 Removed enforce(const QString &storeDir, const StoreLimits &limits, const QDate &today,
     const QString &keepDay, Usage *after)
 {
-    BrivonPrivate::UniqueFd storeFd(openStore(storeDir));
+    UniqueFd storeFd(openStore(storeDir));
     if (!storeFd.isOpen())
         return Removed();
     Ledger header;
@@ -534,26 +513,27 @@ void Tracker::saveLedger()
     m_savedAtMs = monotonicMs();
 }
 
-void Tracker::prepare(const QString &storeDir)
+void Tracker::prepare(const QString &storeDir, int givenStoreFd)
 {
     m_storeDir = storeDir;
     m_ledgerPath = StoreLedger::pathFor(storeDir);
     m_day = dayNameOf(StoreClock::localDay(qint64(::time(nullptr))));
     m_sinceCheck = 0;
-    BrivonPrivate::UniqueFd storeFd(openStore(storeDir));
-    if (!storeFd.isOpen()) {
+    UniqueFd own;
+    const int storeFd = storeDescriptor(storeDir, givenStoreFd, &own);
+    if (storeFd < 0) {
         m_days.clear();
         m_total = 0;
         m_checkDue = true;
         return;
     }
     struct stat st;
-    if (::fstat(storeFd.get(), &st) == 0 && st.st_blksize > 0)
+    if (::fstat(storeFd, &st) == 0 && st.st_blksize > 0)
         m_blockSize = qint64(st.st_blksize);
-    m_days = openView(storeDir, storeFd.get(), &m_header);
+    m_days = openView(storeDir, storeFd, &m_header);
     // Only what needs no walk: the ages, and the size when every day is known.
     // Changed days are walked at the first check, after the first events are down.
-    Pruner pruner(storeDir, storeFd.get());
+    Pruner pruner(storeDir, storeFd);
     removeByAge(&pruner, &m_days, trustedDay(), m_limits.maxAgeDays);
     m_checkDue = std::any_of(m_days.begin(), m_days.end(), [](const Day &d) { return !d.known; });
     if (!m_checkDue)
@@ -562,10 +542,10 @@ void Tracker::prepare(const QString &storeDir)
     saveLedger();
 }
 
-void Tracker::beforeWrite(const QString &storeDir)
+void Tracker::beforeWrite(const QString &storeDir, int givenStoreFd)
 {
     if (storeDir != m_storeDir) {
-        prepare(storeDir);
+        prepare(storeDir, givenStoreFd);
         return;
     }
     const QByteArray name = dayNameOf(StoreClock::localDay(qint64(::time(nullptr)))).toLatin1();
@@ -573,19 +553,19 @@ void Tracker::beforeWrite(const QString &storeDir)
     if (!day || !day->known)
         return;
     // Changed since this recorder last wrote into it: another process wrote too.
+    UniqueFd own;
     struct stat st;
-    if (::lstat(
-            QFile::encodeName(QDir(storeDir).filePath(QString::fromLatin1(name))).constData(), &st)
-            != 0
+    if (!statDay(storeDescriptor(storeDir, givenStoreFd, &own), name, &st)
         || !sameIdentity(day->totals, st))
         day->known = false;
 }
 
-void Tracker::added(const QString &storeDir, const QString &dayName, const QVector<qint64> &sizes)
+void Tracker::added(
+    const QString &storeDir, const QString &dayName, const QVector<qint64> &sizes, int givenStoreFd)
 {
     if (storeDir != m_storeDir) {
-        prepare(storeDir);
-        check(dayName);
+        prepare(storeDir, givenStoreFd);
+        check(dayName, givenStoreFd);
         return;
     }
     const QByteArray name = dayName.toLatin1();
@@ -607,8 +587,9 @@ void Tracker::added(const QString &storeDir, const QString &dayName, const QVect
         ++day->totals.files;
     }
     if (day->known) {
+        UniqueFd own;
         struct stat st;
-        if (::lstat(QFile::encodeName(QDir(storeDir).filePath(dayName)).constData(), &st) == 0)
+        if (statDay(storeDescriptor(storeDir, givenStoreFd, &own), name, &st))
             takeIdentity(&day->totals, st);
         else
             day->known = false;
@@ -618,18 +599,19 @@ void Tracker::added(const QString &storeDir, const QString &dayName, const QVect
     m_unsaved = true;
     if (m_checkDue || dayName != m_day || m_total > m_limits.maxStoreBytes
         || m_sinceCheck >= m_limits.maxStoreBytes / 20)
-        check(dayName);
+        check(dayName, givenStoreFd);
     else if (monotonicMs() - m_savedAtMs >= g_saveEveryMs)
         saveLedger();
 }
 
-void Tracker::check(const QString &dayName)
+void Tracker::check(const QString &dayName, int givenStoreFd)
 {
     m_day = dayName;
     m_sinceCheck = 0;
     m_checkDue = false;
-    BrivonPrivate::UniqueFd storeFd(openStore(m_storeDir));
-    if (!storeFd.isOpen()) {
+    UniqueFd own;
+    const int storeFd = storeDescriptor(m_storeDir, givenStoreFd, &own);
+    if (storeFd < 0) {
         m_days.clear();
         m_total = 0;
         return;
@@ -639,10 +621,10 @@ void Tracker::check(const QString &dayName)
         if (day.known)
             known.push_back(day.totals);
     }
-    m_days = listDays(storeFd.get(), known);
+    m_days = listDays(storeFd, known);
     known.clear();
-    const qint64 visited = walkUnknown(storeFd.get(), &m_days);
-    Pruner pruner(m_storeDir, storeFd.get());
+    const qint64 visited = walkUnknown(storeFd, &m_days);
+    Pruner pruner(m_storeDir, storeFd);
     removeByAge(&pruner, &m_days, trustedDay(), m_limits.maxAgeDays);
     removeBySize(&pruner, &m_days, m_limits, dayName);
     m_total = usageOf(m_days).bytes;

@@ -2,6 +2,7 @@
 #ifndef BRIVON_STOREQUOTA_P_H
 #define BRIVON_STOREQUOTA_P_H
 
+#include "eventname_p.h"
 #include "storeledger_p.h"
 #include "storelimits_p.h"
 
@@ -52,11 +53,6 @@ struct Removed
     int files = 0;
 };
 
-// The name of a day directory, yyyy-MM-dd, and the date a name stands for
-// (invalid for any other name).
-QString dayNameOf(const QDate &date);
-QDate dateOfDayName(const QString &name);
-
 Usage measure(const QString &storeDir);
 
 // The day the age limit counts from: today by the wall clock, unless the clock is
@@ -93,7 +89,9 @@ struct Day
 // each group written adds its files' sizes; a day directory whose change time
 // moved between two groups (another process wrote into it) is walked again at the
 // next check, which comes when the limit is passed, the day changes, or a
-// twentieth of the limit was written since the last.
+// twentieth of the limit was written since the last. Inside a recorder the store
+// is the writer's descriptor (storeFd), checked when the writer opened it; without
+// one (-1) each step opens the store itself, as measure() and enforce() do.
 class Tracker
 {
 public:
@@ -104,11 +102,12 @@ public:
     // False for an event whose JSON is too large to be written at all.
     bool admits(qint64 eventBytes) const { return eventBytes <= m_limits.maxEventBytes; }
 
-    void prepare(const QString &storeDir);
+    void prepare(const QString &storeDir, int storeFd = -1);
     // Just before a group is written into the store.
-    void beforeWrite(const QString &storeDir);
+    void beforeWrite(const QString &storeDir, int storeFd = -1);
     // After a group was named: the sizes of its files in the day directory.
-    void added(const QString &storeDir, const QString &dayName, const QVector<qint64> &sizes);
+    void added(const QString &storeDir, const QString &dayName, const QVector<qint64> &sizes,
+        int storeFd = -1);
 
     qint64 total() const { return m_total; }
 
@@ -117,7 +116,7 @@ private:
     Tracker &operator=(const Tracker &) = delete;
 
     QDate trustedDay();
-    void check(const QString &dayName);
+    void check(const QString &dayName, int storeFd);
     void saveLedger();
     Day *dayNamed(const QByteArray &name);
 

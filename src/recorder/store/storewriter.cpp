@@ -5,17 +5,12 @@
 #include "constants_p.h"
 #include "eventname_p.h"
 #include "eventnameclock_p.h"
-#include "fdwrite_p.h"
 #include "logging_p.h"
-#include "storedirectory_p.h"
 #include "storestaging_p.h"
 
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QMutex>
-#include <QMutexLocker>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,7 +19,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -41,12 +35,6 @@ using BrivonPrivate::wallMs;
 
 // How often a store or a day directory that could not be used is tried again.
 const qint64 g_retryMs = 1000;
-// The local time zone is looked up again this often, not for every event.
-const qint64 g_timeZoneRefreshMs = 60 * 1000;
-// A name recorded further ahead of the clock than this is a wrong clock's, not a
-// burst's: later names do not follow it.
-const qint64 g_farAheadMs = 24 * 60 * 60 * 1000;
-const char g_temporaryPrefix[] = "tmp-";
 
 enum Cause {
     CauseStore = 1,
@@ -61,58 +49,6 @@ enum Cause {
     CauseLate,
 };
 
-// Names are unique within the process, across every recorder and store.
-QMutex g_clockMutex;
-BrivonPrivate::EventNameClock g_clock;
-qint64 g_lastTimeZoneRefresh = -g_timeZoneRefreshMs;
-
-// A fork copies the name clock's lock as it is: held by a writer thread at that
-// moment, it would stay held in the child, whose own writer would then wait for it
-// until the teardown deadline. The forking thread takes it across the fork.
-void lockClockForFork()
-{
-    g_clockMutex.lock();
-}
-
-void unlockClockAfterFork()
-{
-    g_clockMutex.unlock();
-}
-
-// The clock's lock, with the fork handlers in place before it is first taken.
-QMutex *clockMutex()
-{
-    static const bool forkSafe
-        = ::pthread_atfork(lockClockForFork, unlockClockAfterFork, unlockClockAfterFork) == 0;
-    Q_UNUSED(forkSafe)
-    return &g_clockMutex;
-}
-
-BrivonPrivate::EventName nextName(qint64 *ms)
-{
-    QMutexLocker locker(clockMutex());
-    const qint64 mono = monotonicMs();
-    if (mono - g_lastTimeZoneRefresh >= g_timeZoneRefreshMs) {
-        ::tzset();
-        g_lastTimeZoneRefresh = mono;
-    }
-    *ms = g_clock.next(wallMs(), mono);
-    return BrivonPrivate::eventNameAt(*ms);
-}
-
-void raiseNames(qint64 ms)
-{
-    if (ms - wallMs() > g_farAheadMs)
-        return;
-    QMutexLocker locker(clockMutex());
-    g_clock.raiseTo(ms);
-}
-
-bool isTemporary(const QByteArray &name)
-{
-    return name.startsWith(BrivonPrivate::kStoreTemporaryPrefix);
-}
-
 // Writable by everybody as documented; the sticky bit keeps other users from
 // removing or replacing this user's entries. Only on this user's own directory.
 void shareStore(int storeFd)
@@ -120,18 +56,6 @@ void shareStore(int storeFd)
     struct stat st;
     if (::fstat(storeFd, &st) == 0 && (st.st_mode & 07777) != 01777)
         ::fchmod(storeFd, 01777);
-}
-
-bool syncDirectory(int fd)
-{
-    return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-}
-
-// A file system that keeps no modes (vfat, some FUSE) refuses fchmod; the file is
-// kept with what it has.
-bool setMode(int fd, mode_t mode)
-{
-    return ::fchmod(fd, mode) == 0 || errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
 bool renameUnsupported(int error)
@@ -156,52 +80,15 @@ bool renameNoReplace(int fromDir, const char *from, int toDir, const char *to)
     }
     if (errno == EEXIST || errno == ENOENT || errno == ENOSPC || errno == EDQUOT)
         return false;
-    const int placeholder
-        = ::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (placeholder < 0)
+    if (!UniqueFd(::openat(toDir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))
+             .isOpen())
         return false;
-    ::close(placeholder);
     if (::renameat(fromDir, from, toDir, to) == 0)
         return true;
     const int error = errno;
     ::unlinkat(toDir, to, 0);
     errno = error;
     return false;
-}
-
-// Writes bytes into a fresh temporary of dirFd (locked, 0644); its descriptor,
-// or -1 with errno set.
-int writeTemporary(int dirFd, const char *prefix, const QByteArray &bytes, QByteArray *name)
-{
-    UniqueFd fd(BrivonPrivate::createTemporary(dirFd, prefix, name));
-    if (!fd.isOpen())
-        return -1;
-    // Readable by the product's other programs; writable by the owner only.
-    if (BrivonPrivate::writeAllChecked(fd.get(), bytes) && setMode(fd.get(), 0644))
-        return fd.release();
-    const int failure = errno;
-    ::unlinkat(dirFd, name->constData(), 0);
-    errno = failure;
-    return -1;
-}
-
-// Makes the missing directories of path, each 0755 whatever the umask.
-bool makeParents(const QByteArray &path)
-{
-    if (path.isEmpty())
-        return false;
-    struct stat st;
-    if (::stat(path.constData(), &st) == 0)
-        return S_ISDIR(st.st_mode);
-    const int slash = path.lastIndexOf('/');
-    if (slash > 0 && !makeParents(path.left(slash)))
-        return false;
-    if (::mkdir(path.constData(), 0755) != 0)
-        return errno == EEXIST;
-    UniqueFd fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (fd.isOpen() && BrivonPrivate::isOwnDirectory(fd.get()))
-        (void)::fchmod(fd.get(), 0755);
-    return true;
 }
 
 QString errorText(int error)
@@ -212,127 +99,6 @@ QString errorText(int error)
 } // namespace
 
 namespace BrivonPrivate {
-
-QByteArray initialCommonInfo()
-{
-    return QByteArrayLiteral("userName=");
-}
-
-int openStoreDirectory(const QString &path, bool create, bool *unsafe, bool *created)
-{
-    *unsafe = false;
-    if (created)
-        *created = false;
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty())
-        return -1;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            if (BrivonPrivate::isOwnDirectory(fd))
-                return fd;
-            ::close(fd);
-            *unsafe = true;
-            return -1;
-        }
-        // A link in the store's place (O_DIRECTORY makes that ENOTDIR rather than ELOOP).
-        struct stat st;
-        if (errno == ELOOP
-            || (errno == ENOTDIR && ::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode))) {
-            *unsafe = true;
-            return -1;
-        }
-
-        if (errno != ENOENT || !create)
-            return -1;
-        if (!makeParents(QFile::encodeName(QFileInfo(path).absolutePath())))
-            return -1;
-        if (::mkdir(name.constData(), 0700) == 0) {
-            // Its mode (01777) is set through the descriptor by the writer.
-            if (created)
-                *created = true;
-        } else if (errno != EEXIST) {
-            return -1;
-        }
-    }
-    return -1;
-}
-
-bool replaceStoreFile(
-    const QString &storePath, const char *name, const QByteArray &bytes, bool durable)
-{
-    bool unsafe = false;
-    UniqueFd store(openStoreDirectory(storePath, false, &unsafe));
-    if (!store.isOpen())
-        return false;
-    // In the private staging directory: no name there can be taken by anybody else.
-    UniqueFd staging(openStagingDirectory(store.get()));
-    const int dirFd = staging.isOpen() ? staging.get() : store.get();
-    QByteArray temporary;
-    UniqueFd fd(writeTemporary(dirFd,
-        staging.isOpen() ? g_temporaryPrefix : BrivonPrivate::kStoreTemporaryPrefix, bytes,
-        &temporary));
-    if (!fd.isOpen())
-        return false;
-    // Durable: the content is on disk before the name moves to it, so a crash
-    // leaves the old file. Otherwise the rename still replaces atomically.
-    bool ok = !durable || ::fdatasync(fd.get()) == 0 || errno == EINVAL;
-    if (ok) {
-        ok = ::renameat(dirFd, temporary.constData(), store.get(), name) == 0;
-        // An empty directory planted under the name.
-        if (!ok && (errno == EISDIR || errno == ENOTEMPTY || errno == EEXIST)
-            && ::unlinkat(store.get(), name, AT_REMOVEDIR) == 0)
-            ok = ::renameat(dirFd, temporary.constData(), store.get(), name) == 0;
-    }
-    if (!ok)
-        ::unlinkat(dirFd, temporary.constData(), 0);
-    else if (durable)
-        syncDirectory(store.get());
-    return ok;
-}
-
-bool readStoreFile(const QString &storePath, const char *name, QByteArray *bytes, bool *replace)
-{
-    if (replace)
-        *replace = false;
-    bool unsafe = false;
-    UniqueFd store(openStoreDirectory(storePath, false, &unsafe));
-    if (!store.isOpen())
-        return false;
-    UniqueFd fd(::openat(store.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.isOpen())
-        return false;
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    // The inode is this user's, so its bytes are; but a further name for it (a
-    // hard link from elsewhere) or a size past the limit (a sparse tail) means the
-    // file is taken back into a fresh one of a single link, never written through.
-    const qint64 want = qMin<qint64>(st.st_size, kStoreFileLimit);
-    QByteArray read(int(want), Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < want) {
-        const ssize_t n = ::read(fd.get(), read.data() + got, size_t(want - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    read.truncate(int(got));
-    // NULs at the end are a sparse tail, not text.
-    int end = read.size();
-    while (end > 0 && read.at(end - 1) == '\0')
-        --end;
-    const bool tail = end < read.size();
-    read.truncate(end);
-    if (replace)
-        *replace = st.st_nlink != 1 || st.st_size > kStoreFileLimit || tail;
-    *bytes = read;
-    return true;
-}
 
 StoreWriter::~StoreWriter()
 {
@@ -365,12 +131,9 @@ bool StoreWriter::takeWarning()
 
 void StoreWriter::closeDay()
 {
-    if (m_dayFd >= 0) {
-        if (m_dayTouched && m_durability != Durability::Checkpoint)
-            syncDirectory(m_dayFd);
-        ::close(m_dayFd);
-    }
-    m_dayFd = -1;
+    if (m_dayFd.isOpen() && m_dayTouched && m_durability != Durability::Checkpoint)
+        syncDirectory(m_dayFd.get());
+    m_dayFd.reset();
     m_dayTouched = false;
     m_dayName.clear();
 }
@@ -381,12 +144,8 @@ void StoreWriter::closeStore()
     // The checkpoint thread keeps its own descriptor of the store and goes on
     // alone; what it has not made durable is the next start's to check.
     m_checkpointer.finish(0);
-    if (m_stagingFd >= 0)
-        ::close(m_stagingFd);
-    m_stagingFd = -1;
-    if (m_storeFd >= 0)
-        ::close(m_storeFd);
-    m_storeFd = -1;
+    m_stagingFd.reset();
+    m_storeFd.reset();
     m_badDayName.clear();
 }
 
@@ -407,10 +166,10 @@ void StoreWriter::failStore(bool unsafe)
 
 bool StoreWriter::ensureStaging()
 {
-    if (m_stagingFd >= 0)
+    if (m_stagingFd.isOpen())
         return true;
-    m_stagingFd = openStagingDirectory(m_storeFd);
-    if (m_stagingFd >= 0)
+    m_stagingFd.reset(openStagingDirectory(m_storeFd.get()));
+    if (m_stagingFd.isOpen())
         return true;
     logOnce(CauseStaging,
         QStringLiteral("store %1 has no staging directory of this user (%2); its events are "
@@ -424,22 +183,19 @@ bool StoreWriter::ensureStaging()
 // directory (stale temporaries, the markers of writers that are gone).
 void StoreWriter::sweep()
 {
-    const qint64 now = std::time(nullptr);
-    for (const QByteArray &name : BrivonPrivate::directoryEntries(m_storeFd)) {
-        if (isTemporary(name))
-            removeIfStaleTemporary(m_storeFd, name.constData(), now);
-    }
+    removeStaleTemporaries(m_storeFd.get(), kStoreTemporaryPrefix);
     if (!ensureStaging())
         return;
     int removed = 0;
-    const qint64 newest = sweepStaging(m_storeFd, m_stagingFd, wallMs() + g_farAheadMs, &removed);
+    const qint64 newest = sweepStaging(
+        m_storeFd.get(), m_stagingFd.get(), wallMs() + BrivonPrivate::kNameFarAheadMs, &removed);
     if (removed > 0)
         logOnce(CauseRecovered,
             QStringLiteral("%1 events of store %2 left incomplete by a crash were removed")
                 .arg(removed)
                 .arg(m_storePath));
     if (newest > 0)
-        raiseNames(newest);
+        raiseEventNames(newest);
     startCheckpoints();
 }
 
@@ -447,11 +203,11 @@ void StoreWriter::sweep()
 // still being staged, so that naming them never waits for it.
 void StoreWriter::startCheckpoints()
 {
-    if (m_durability != Durability::Checkpoint || m_stagingFd < 0)
+    if (m_durability != Durability::Checkpoint || !m_stagingFd.isOpen())
         return;
     // Later names lie at the wall clock or after it; one that does not (a clock
     // set back by more than a day) moves the marker back first.
-    m_checkpointer.start(m_storeFd, m_stagingFd, wallMs() - 1000);
+    m_checkpointer.start(m_storeFd.get(), m_stagingFd.get(), wallMs() - 1000);
 }
 
 bool StoreWriter::prepare(const QString &path)
@@ -462,15 +218,15 @@ bool StoreWriter::prepare(const QString &path)
     m_warned = false;
     m_warningDue = false;
     bool unsafe = false;
-    m_storeFd = openStoreDirectory(path, true, &unsafe);
-    if (m_storeFd < 0) {
+    m_storeFd.reset(openStoreDirectory(path, true, &unsafe));
+    if (!m_storeFd.isOpen()) {
         // The caller prints the warning for the store itself; the first event that
         // cannot be written prints it once more, as for a day directory.
         m_storeUnsafe = unsafe;
         m_storeRetryAt = monotonicMs() + g_retryMs;
         return false;
     }
-    shareStore(m_storeFd);
+    shareStore(m_storeFd.get());
     sweep();
     return true;
 }
@@ -490,14 +246,14 @@ bool StoreWriter::reopenStore()
     closeStore();
     bool unsafe = false;
     bool created = false;
-    m_storeFd = openStoreDirectory(m_storePath, true, &unsafe, &created);
-    if (m_storeFd < 0) {
+    m_storeFd.reset(openStoreDirectory(m_storePath, true, &unsafe, &created));
+    if (!m_storeFd.isOpen()) {
         failStore(unsafe);
         return false;
     }
     m_storeUnsafe = false;
     if (m_storePath == m_primaryPath) {
-        shareStore(m_storeFd);
+        shareStore(m_storeFd.get());
         if (created) {
             // Made again after it was removed: the same as a new store.
             replaceStoreFile(m_storePath, "CommonInfo", initialCommonInfo(), false);
@@ -505,7 +261,7 @@ bool StoreWriter::reopenStore()
                 QStringLiteral("store %1 was removed and has been made again").arg(m_storePath));
         }
     } else if (created) {
-        (void)::fchmod(m_storeFd, 0755);
+        (void)::fchmod(m_storeFd.get(), 0755);
     }
     sweep();
     m_warned = false;
@@ -514,7 +270,7 @@ bool StoreWriter::reopenStore()
 
 bool StoreWriter::ensureStore()
 {
-    if (m_storeFd >= 0)
+    if (m_storeFd.isOpen())
         return true;
     if (monotonicMs() < m_storeRetryAt) {
         warnOnce();
@@ -533,7 +289,7 @@ void StoreWriter::warnOnce()
 
 Outcome StoreWriter::ensureDay(const char *day)
 {
-    if (m_dayFd >= 0 && m_dayName == day)
+    if (m_dayFd.isOpen() && m_dayName == day)
         return Outcome::Written;
     if (!m_badDayName.isEmpty() && m_badDayName == day && monotonicMs() < m_badDayRetryAt)
         return m_badDayOutcome;
@@ -542,11 +298,11 @@ Outcome StoreWriter::ensureDay(const char *day)
     Outcome failure = Outcome::WriteError;
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool created = false;
-        const int fd = makeOwnDirectoryAt(m_storeFd, day, 0755, &error, &created);
-        if (fd >= 0) {
+        UniqueFd fd(makeOwnDirectoryAt(m_storeFd.get(), day, 0755, &error, &created));
+        if (fd.isOpen()) {
             if (created)
                 m_storeCreatedDay = true;
-            m_dayFd = fd;
+            m_dayFd = std::move(fd);
             m_dayName = day;
             m_badDayName.clear();
             return Outcome::Written;
@@ -556,7 +312,7 @@ Outcome StoreWriter::ensureDay(const char *day)
         // day is written into a fresh directory of this user's own.
         if (error == ELOOP || error == ENOTDIR || error == EPERM) {
             failure = Outcome::UnsafeDirectory;
-            if (!setAside(m_storeFd, day))
+            if (!setAside(m_storeFd.get(), day))
                 break;
             ++m_setAside;
             logOnce(CauseSetAside,
@@ -592,30 +348,26 @@ Outcome StoreWriter::stage(const QByteArray &bytes)
     if (m_staged.empty()) {
         // Today's directory first, before the group's temporaries take the last
         // free space or inodes; the commit finds it open.
-        qint64 at = wallMs();
-        {
-            QMutexLocker locker(clockMutex());
-            if (g_clock.last() - at <= g_farAheadMs)
-                at = qMax(at, g_clock.last() + 1);
-        }
-        const Outcome day = ensureDay(eventNameAt(at).day);
+        const Outcome day = ensureDay(eventNameAt(earliestNextEventMs()).day);
         if (day != Outcome::Written)
             return day;
     }
     QByteArray name;
-    int fd = ensureStaging() ? writeTemporary(m_stagingFd, g_temporaryPrefix, bytes, &name) : -1;
-    if (fd < 0 && errno == ENOENT && reopenStore() && ensureStaging()) {
+    UniqueFd fd(ensureStaging()
+            ? writeTemporary(m_stagingFd.get(), kStagingTemporaryPrefix, bytes, &name)
+            : -1);
+    if (!fd.isOpen() && errno == ENOENT && reopenStore() && ensureStaging()) {
         // The store was removed under the recorder.
-        fd = writeTemporary(m_stagingFd, g_temporaryPrefix, bytes, &name);
+        fd.reset(writeTemporary(m_stagingFd.get(), kStagingTemporaryPrefix, bytes, &name));
     }
-    if (fd < 0) {
+    if (!fd.isOpen()) {
         logOnce(CauseStage,
             QStringLiteral("events cannot be written into store %1 (%2); they are "
                            "dropped")
                 .arg(m_storePath, errorText(errno)));
         return Outcome::WriteError;
     }
-    m_staged.push_back({ name, UniqueFd(fd) });
+    m_staged.push_back({ name, std::move(fd) });
     if (int(m_staged.size()) >= kMaxStaged)
         commitStaged(&m_committed, kNoDeadline);
     return Outcome::Written;
@@ -624,8 +376,8 @@ Outcome StoreWriter::stage(const QByteArray &bytes)
 void StoreWriter::discardStaged(QVector<Outcome> *outcomes, Outcome outcome)
 {
     for (const Staged &staged : m_staged) {
-        if (m_stagingFd >= 0)
-            ::unlinkat(m_stagingFd, staged.name.constData(), 0);
+        if (m_stagingFd.isOpen())
+            ::unlinkat(m_stagingFd.get(), staged.name.constData(), 0);
         outcomes->append(outcome);
     }
     m_staged.clear();
@@ -644,7 +396,7 @@ void StoreWriter::commitStaged(QVector<Outcome> *outcomes, qint64 deadlineMs)
         return;
     bool synced = true;
     if (m_durability == Durability::SyncfsPerGroup) {
-        synced = ::syncfs(m_stagingFd) == 0;
+        synced = ::syncfs(m_stagingFd.get()) == 0;
     } else if (m_durability == Durability::ConcurrentFdatasync) {
         std::vector<int> fds;
         fds.reserve(m_staged.size());
@@ -665,13 +417,13 @@ void StoreWriter::commitStaged(QVector<Outcome> *outcomes, qint64 deadlineMs)
         bool dayRetried = false;
         for (;;) {
             qint64 ms = 0;
-            const EventName name = nextName(&ms);
+            const EventName name = nextEventName(&ms);
             outcome = ensureDay(name.day);
             if (outcome != Outcome::Written)
                 break;
             if (m_durability == Durability::Checkpoint) {
                 const Checkpointer::Admission admission
-                    = m_checkpointer.admit(m_storeFd, m_stagingFd, ms, deadlineMs);
+                    = m_checkpointer.admit(m_storeFd.get(), m_stagingFd.get(), ms, deadlineMs);
                 // Without a checkpoint to cover it, an event is made durable before
                 // its name, unless that would wait past the deadline.
                 if (admission == Checkpointer::Admission::Late
@@ -693,7 +445,8 @@ void StoreWriter::commitStaged(QVector<Outcome> *outcomes, qint64 deadlineMs)
                     break;
                 }
             }
-            if (renameNoReplace(m_stagingFd, staged.name.constData(), m_dayFd, name.file)) {
+            if (renameNoReplace(
+                    m_stagingFd.get(), staged.name.constData(), m_dayFd.get(), name.file)) {
                 m_dayTouched = true;
                 if (m_durability == Durability::Checkpoint)
                     m_checkpointer.named(name.day, name.file, ms);
@@ -703,7 +456,8 @@ void StoreWriter::commitStaged(QVector<Outcome> *outcomes, qint64 deadlineMs)
             if (errno == EEXIST)
                 continue;
             if (errno == ENOENT && !dayRetried
-                && ::faccessat(m_stagingFd, staged.name.constData(), F_OK, AT_SYMLINK_NOFOLLOW)
+                && ::faccessat(
+                       m_stagingFd.get(), staged.name.constData(), F_OK, AT_SYMLINK_NOFOLLOW)
                     == 0) {
                 // The day directory was removed under the recorder.
                 dayRetried = true;
@@ -718,20 +472,20 @@ void StoreWriter::commitStaged(QVector<Outcome> *outcomes, qint64 deadlineMs)
             outcome = Outcome::WriteError;
             break;
         }
-        if (outcome != Outcome::Written && m_stagingFd >= 0)
-            ::unlinkat(m_stagingFd, staged.name.constData(), 0);
+        if (outcome != Outcome::Written && m_stagingFd.isOpen())
+            ::unlinkat(m_stagingFd.get(), staged.name.constData(), 0);
         staged.fd.reset();
         outcomes->append(outcome);
     }
     m_staged.clear();
     if (m_durability == Durability::Checkpoint)
         return;
-    if (m_dayFd >= 0 && m_dayTouched) {
-        syncDirectory(m_dayFd);
+    if (m_dayFd.isOpen() && m_dayTouched) {
+        syncDirectory(m_dayFd.get());
         m_dayTouched = false;
     }
-    if (m_storeCreatedDay && m_storeFd >= 0) {
-        syncDirectory(m_storeFd);
+    if (m_storeCreatedDay && m_storeFd.isOpen()) {
+        syncDirectory(m_storeFd.get());
         m_storeCreatedDay = false;
     }
 }
@@ -739,7 +493,7 @@ void StoreWriter::commitStaged(QVector<Outcome> *outcomes, qint64 deadlineMs)
 QString StoreWriter::nextEventPath(bool *usable)
 {
     qint64 ms = 0;
-    const EventName name = nextName(&ms);
+    const EventName name = nextEventName(&ms);
     const QString dayDir = QDir(m_storePath).filePath(QString::fromLatin1(name.day));
     *usable = ensureStore() && ensureDay(name.day) == Outcome::Written;
     return QDir(dayDir).filePath(QString::fromLatin1(name.file));

@@ -3,7 +3,8 @@
 #define BRIVON_STOREWRITER_P_H
 
 #include "storedurability_p.h"
-#include "storefd_p.h"
+#include "storestaging_p.h"
+#include "uniquefd_p.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -21,31 +22,6 @@
 namespace BrivonPrivate {
 
 enum class Outcome { Written, WriteError, UnsafeDirectory };
-
-// The content a new store's "CommonInfo" file starts with.
-QByteArray initialCommonInfo();
-
-// Opens the directory path (making it and its parents when create is set) as a
-// checked directory of this user. -1 on failure; *unsafe tells whether it failed
-// because something else (a link, another user's directory) is in its place.
-int openStoreDirectory(const QString &path, bool create, bool *unsafe, bool *created = nullptr);
-
-// Replaces the store's file name with exactly these bytes (mode 0644, writable by
-// its owner only): written in full to a temporary of the staging directory,
-// checked and renamed over the old one, which stays as it was on any failure. With
-// durable set the content is on disk before the rename and the rename after it;
-// without, nothing waits for the disk.
-bool replaceStoreFile(
-    const QString &storePath, const char *name, const QByteArray &bytes, bool durable = true);
-// The most of a store file that is read; a larger one is read that far.
-constexpr qint64 kStoreFileLimit = 1024 * 1024;
-// Reads the store's file name when it is a regular file of this user, opened
-// without following a link or blocking, up to kStoreFileLimit bytes, without the
-// NULs those end in (a sparse tail is not text). *replace (when given) is set when
-// the file should be replaced by a fresh one of these bytes: it had further links
-// (somebody else's name for it), was longer than the limit or ended in NULs.
-bool readStoreFile(
-    const QString &storePath, const char *name, QByteArray *bytes, bool *replace = nullptr);
 
 // Writes events into a store in groups: each event is staged in a temporary of
 // its own in the store's private staging directory (written, size-checked, mode
@@ -98,6 +74,16 @@ public:
     // name would have when the day directory cannot be used.
     QString nextEventPath(bool *usable);
 
+    // The checked descriptor of the store at path, for the store's limits: events go
+    // there from now on (as setEventStore), and it is opened (made when missing)
+    // when the writer does not hold it open; -1 while it cannot be used. It stays
+    // the writer's.
+    int storeDescriptor(const QString &path)
+    {
+        setEventStore(path);
+        return ensureStore() ? m_storeFd.get() : -1;
+    }
+
     // True once after the store or a day directory became unusable: the caller
     // prints the warning then, not for every event.
     bool takeWarning();
@@ -122,13 +108,13 @@ private:
 
     QString m_primaryPath;
     QString m_storePath;
-    int m_storeFd = -1;
+    UniqueFd m_storeFd;
     bool m_storeUnsafe = false;
     qint64 m_storeRetryAt = 0;
     bool m_storeCreatedDay = false;
 
     QByteArray m_dayName;
-    int m_dayFd = -1;
+    UniqueFd m_dayFd;
     QByteArray m_badDayName;
     Outcome m_badDayOutcome = Outcome::WriteError;
     qint64 m_badDayRetryAt = 0;
@@ -141,7 +127,7 @@ private:
     };
     std::vector<Staged> m_staged;
     QVector<Outcome> m_committed;
-    int m_stagingFd = -1;
+    UniqueFd m_stagingFd;
     Durability m_durability = Durability::Checkpoint;
     Checkpointer m_checkpointer;
     quint64 m_setAside = 0;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#ifndef BRIVON_STOREFD_P_H
-#define BRIVON_STOREFD_P_H
+#ifndef BRIVON_UNIQUEFD_P_H
+#define BRIVON_UNIQUEFD_P_H
 
 #include <unistd.h>
 
