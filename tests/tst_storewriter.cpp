@@ -14,6 +14,10 @@
 #include <QProcess>
 #include <QSet>
 
+#include <atomic>
+#include <thread>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -58,6 +62,55 @@ class TestStoreWriter : public QObject
 
 private Q_SLOTS:
     void initTestCase() { BRIVON_REQUIRE_NAMESPACE(); }
+
+    // Another writer sweeps the staging directory while this one makes its
+    // temporaries: a temporary handed out is never one the sweep took for stale,
+    // so its name still leads to it.
+    void temporaryNotSweptWhileMade()
+    {
+        const QString dir = QDir::homePath() + QStringLiteral("/sweep-race");
+        QVERIFY(QDir().mkpath(dir));
+        const int dirFd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(dirFd >= 0);
+        std::atomic<bool> done { false };
+        std::thread sweeper([&] {
+            while (!done.load()) {
+                const int listFd = ::dup(dirFd);
+                DIR *listing = ::fdopendir(listFd);
+                if (!listing) {
+                    ::close(listFd);
+                    continue;
+                }
+                ::rewinddir(listing);
+                while (const dirent *entry = ::readdir(listing)) {
+                    if (entry->d_name[0] != '.')
+                        BrivonPrivate::removeIfStaleTemporary(
+                            dirFd, entry->d_name, QDateTime::currentSecsSinceEpoch());
+                }
+                ::closedir(listing);
+            }
+        });
+        int lost = 0;
+        for (int i = 0; i < 20000; ++i) {
+            QByteArray name;
+            const int fd = BrivonPrivate::createTemporary(
+                dirFd, BrivonPrivate::kStagingTemporaryPrefix, &name);
+            if (fd < 0)
+                continue;
+            struct stat mine;
+            struct stat named;
+            if (::fstat(fd, &mine) != 0
+                || ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
+                || named.st_ino != mine.st_ino)
+                ++lost;
+            ::unlinkat(dirFd, name.constData(), 0);
+            ::close(fd);
+        }
+        done = true;
+        sweeper.join();
+        ::close(dirFd);
+        QCOMPARE(lost, 0);
+    }
 
     // Whatever the host's umask, only the owner writes the person's files.
     void modesWhateverTheUmask()
