@@ -282,10 +282,23 @@ int createTemporary(int dirFd, const char *prefix, QByteArray *name)
                 continue;
             return -1;
         }
-        // A sweep between the two calls takes it for stale; the writer then finds
-        // its temporary gone when it names it, and counts the event as not written.
-        (void)::flock(fd, LOCK_EX | LOCK_NB);
-        return fd;
+        // Another writer's sweep may lock and unlink the file between the two
+        // calls, taking it for stale: then the lock is its, or the name is gone,
+        // and the writer takes a new name. A file system without locks keeps the
+        // file unlocked.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK)
+                return fd;
+            ::close(fd);
+            continue;
+        }
+        struct stat mine;
+        struct stat named;
+        if (::fstat(fd, &mine) == 0
+            && ::fstatat(dirFd, name->constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && mine.st_ino == named.st_ino && mine.st_dev == named.st_dev)
+            return fd;
+        ::close(fd);
     }
     errno = EEXIST;
     return -1;
