@@ -224,7 +224,7 @@ double queuedEventCost(bool floor, int events)
         const size_t after = ::mallinfo2().uordblks;
         for (UsrBehv_Event *e : made)
             delete e;
-        return double(after - before) / events;
+        return (double(after) - double(before)) / events;
     }
     std::unique_ptr<UserBehaviorInterface> r(new UserBehaviorInterface());
     r->setStoreDirPath(QDir::homePath() + QStringLiteral("/store"));
@@ -232,13 +232,17 @@ double queuedEventCost(bool floor, int events)
     for (UsrBehv_Event *e : made)
         r->pushEvent(e);
     const size_t after = ::mallinfo2().uordblks;
-    return double(after - before) / events;
+    return (double(after) - double(before)) / events;
 }
 
 int sample(const QString &kind)
 {
     // The memory row's recorder, never started, must not write its queue at teardown.
-    if (!BrivonBench::writeSettings("[config]\nRecorderDrainMsecs=0\n"))
+    // The floor's queue holds every event of a sample, so the recorder's queue is
+    // bounded above the sample too: what is timed is writing, never the drops of
+    // a full queue.
+    if (!BrivonBench::writeSettings("[config]\nRecorderDrainMsecs=0\n"
+                                    "[behavior]\nMaxQueueEvents=100000000\nMaxQueueMiB=1048576\n"))
         return 1;
     const QStringList parts = kind.split(QLatin1Char('-'));
     const QString store = QDir::homePath() + QStringLiteral("/store");
@@ -279,7 +283,8 @@ int main(int argc, char *argv[])
             = BrivonBench::runSamples({ library, floor }, BrivonBench::repetitions());
         const std::string what = "recorder events/s, " + std::to_string(events) + " events of "
             + std::to_string(eventBytes())
-            + " bytes pushed while it writes, default limits (floor: C loop, same serialisation "
+            + " bytes pushed while it writes, default store limits (floor: C loop, same "
+              "serialisation "
               "and steps)";
         BrivonBench::printRow(what, "events/s", BrivonBench::figure(samples[library], 0),
             BrivonBench::figure(samples[floor], 0), BrivonBench::Goal::ratioAtLeast(0.9));
