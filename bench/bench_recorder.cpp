@@ -5,11 +5,16 @@
 // events per lock, serialises each as an indented QJsonDocument, writes it into a
 // temporary made with openat(O_EXCL) (one write, fchmod, close), deletes the
 // event, then per group one syncfs, a renameat2(RENAME_NOREPLACE) of each into the
-// day directory under its event name, and an fsync of that directory. Both at the
-// default store limits on an empty store; each sample a fresh process. Also the
+// day directory under its event name, and an fsync of that directory. The
+// recorder's writer is set to the same policy, one syncfs per group (the
+// recorder's default, the checkpoint, faces a floor of its own in
+// bench_durability). Both at the default store limits on an empty store; each
+// sample a fresh process. Also the
 // memory a queued event costs the host, against a std::deque of event pointers.
 
 #include "benchutil.h"
+#include "recorderstate_p.h"
+#include "storedurability_p.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -184,6 +189,8 @@ double libraryThroughput(const QString &store, int events)
 {
     std::unique_ptr<UserBehaviorInterface> r(new UserBehaviorInterface());
     r->setStoreDirPath(store);
+    BrivonPrivate::stateOf(r.get())->writer.setDurability(
+        BrivonPrivate::Durability::SyncfsPerGroup);
     r->start();
     // The writer has looked at its store and waits for events.
     r->flush(60 * 1000);
@@ -283,7 +290,8 @@ int main(int argc, char *argv[])
             = BrivonBench::runSamples({ library, floor }, BrivonBench::repetitions());
         const std::string what = "recorder events/s, " + std::to_string(events) + " events of "
             + std::to_string(eventBytes())
-            + " bytes pushed while it writes, default store limits (floor: C loop, same "
+            + " bytes pushed while it writes, syncfs per group, default store limits (floor: C "
+              "loop, same "
               "serialisation "
               "and steps)";
         BrivonBench::printRow(what, "events/s", BrivonBench::figure(samples[library], 0),
