@@ -62,7 +62,7 @@ QString today()
 int listEvents(const QString &storeDir, const QString &from, const QString &to,
     const QByteArray &after, EventPrinter *printer)
 {
-    Store::Directory store;
+    BrivonPrivate::UniqueFd store;
     QString reason;
     switch (Store::openStore(storeDir, &store, &reason)) {
     case Store::Outcome::Vanished:
@@ -74,19 +74,19 @@ int listEvents(const QString &storeDir, const QString &from, const QString &to,
         break;
     }
     int status = 0;
-    for (const QString &day : EventSelect::daysBetween(Store::dayNames(store.fd()), from, to)) {
-        Store::Directory dayDir;
-        const Store::Outcome outcome = Store::openDay(store.fd(), day, &dayDir, &reason);
+    for (const QString &day : EventSelect::daysBetween(Store::dayNames(store.get()), from, to)) {
+        BrivonPrivate::UniqueFd dayDir;
+        const Store::Outcome outcome = Store::openDay(store.get(), day, &dayDir, &reason);
         if (outcome == Store::Outcome::Refused) {
             Cli::message(QStringLiteral("%1/%2: %3, left out").arg(storeDir, day, reason));
             status = 1;
         }
         if (outcome != Store::Outcome::Opened)
             continue;
-        for (const QByteArray &name : Store::eventNames(dayDir.fd())) {
+        for (const QByteArray &name : Store::eventNames(dayDir.get())) {
             if (!after.isEmpty() && name <= after)
                 continue;
-            if (printer->show(dayDir.fd(), storeDir + QLatin1Char('/') + day, name)
+            if (printer->show(dayDir.get(), storeDir + QLatin1Char('/') + day, name)
                 == EventPrinter::Result::OutputFailed) {
                 Cli::message(QStringLiteral("cannot write standard output"));
                 return 1;

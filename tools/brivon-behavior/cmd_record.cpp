@@ -36,23 +36,23 @@ const char g_recordHelp[]
 // names its events after them).
 QString findEventFile(const QString &storeDir, const QString &id, const QDate &madeOn)
 {
-    Store::Directory store;
+    BrivonPrivate::UniqueFd store;
     QString reason;
     if (Store::openStore(storeDir, &store, &reason) != Store::Outcome::Opened)
         return QString();
     const QString first = qMin(madeOn, QDate::currentDate()).toString(QStringLiteral("yyyy-MM-dd"));
-    QStringList days = EventSelect::daysBetween(Store::dayNames(store.fd()), first, QString());
+    QStringList days = EventSelect::daysBetween(Store::dayNames(store.get()), first, QString());
     std::reverse(days.begin(), days.end());
     const qint64 maxBytes = Store::maxEventBytes();
     for (const QString &day : qAsConst(days)) {
-        Store::Directory dayDir;
-        if (Store::openDay(store.fd(), day, &dayDir, &reason) != Store::Outcome::Opened)
+        BrivonPrivate::UniqueFd dayDir;
+        if (Store::openDay(store.get(), day, &dayDir, &reason) != Store::Outcome::Opened)
             continue;
         const QString dayPath = storeDir + QLatin1Char('/') + day;
-        const QList<QByteArray> names = Store::eventNames(dayDir.fd());
+        const QList<QByteArray> names = Store::eventNames(dayDir.get());
         for (auto it = names.crbegin(); it != names.crend(); ++it) {
             const QString path = dayPath + QLatin1Char('/') + QString::fromLatin1(*it);
-            const Store::EventFile file = Store::readEvent(dayDir.fd(), *it, maxBytes, true);
+            const Store::EventFile file = Store::readEvent(dayDir.get(), *it, maxBytes, true);
             if (file.outcome == Store::Outcome::Refused)
                 Cli::message(QStringLiteral("%1: %2, left out").arg(path, file.reason));
             if (file.outcome != Store::Outcome::Opened)

@@ -107,13 +107,13 @@ void EventFeed::arm()
     disarm();
     for (;;) {
         QString reason;
-        Store::Directory store;
+        BrivonPrivate::UniqueFd store;
         if (Store::openStore(m_storeDir, &store, &reason) == Store::Outcome::Opened) {
-            m_storeWatch = watch(store.fd(), g_storeMask);
+            m_storeWatch = watch(store.get(), g_storeMask);
             if (m_storeWatch < 0)
                 return;
             m_reportedProblem.clear();
-            store = Store::Directory();
+            store = BrivonPrivate::UniqueFd();
             // A store made again holds none of the days watched before: its days
             // are all new to the feed, from the first day asked for (the names
             // already shown still keep their days from being shown twice).
@@ -136,7 +136,7 @@ void EventFeed::arm()
             return;
         }
         // Made meanwhile? Then watch the store itself after all.
-        Store::Directory again;
+        BrivonPrivate::UniqueFd again;
         if (Store::openStore(m_storeDir, &again, &reason) != Store::Outcome::Opened)
             return;
         disarm();
@@ -158,22 +158,22 @@ void EventFeed::disarm()
 
 void EventFeed::scanStore()
 {
-    Store::Directory store;
+    BrivonPrivate::UniqueFd store;
     QString reason;
     if (m_storeWatch < 0 || Store::openStore(m_storeDir, &store, &reason) != Store::Outcome::Opened)
         return;
-    const QStringList days = Store::dayNames(store.fd());
+    const QStringList days = Store::dayNames(store.get());
     const QString newest = days.isEmpty() ? QString() : days.last();
     for (const QString &day : days) {
         if (day < m_fromDay || m_outputFailed)
             continue;
         if (m_days.count(day) || (day >= m_scanFloor && keepsWatching(day, newest))) {
-            addDay(store.fd(), day);
+            addDay(store.get(), day);
         } else if (day >= m_scanFloor) {
             // Past days are shown once and not watched.
-            Store::Directory dir;
-            if (Store::openDay(store.fd(), day, &dir, &reason) == Store::Outcome::Opened)
-                scanDay(day, dir.fd());
+            BrivonPrivate::UniqueFd dir;
+            if (Store::openDay(store.get(), day, &dir, &reason) == Store::Outcome::Opened)
+                scanDay(day, dir.get());
             else if (!reason.isEmpty())
                 reportDay(day, reason);
         }
@@ -183,7 +183,7 @@ void EventFeed::scanStore()
 
 void EventFeed::addDay(int storeFd, const QString &day)
 {
-    Store::Directory dir;
+    BrivonPrivate::UniqueFd dir;
     QString reason;
     if (Store::openDay(storeFd, day, &dir, &reason) != Store::Outcome::Opened) {
         if (!reason.isEmpty())
@@ -191,28 +191,28 @@ void EventFeed::addDay(int storeFd, const QString &day)
         return;
     }
     if (!m_days.count(day)) {
-        const int wd = watch(dir.fd(), g_dayMask);
+        const int wd = watch(dir.get(), g_dayMask);
         if (wd < 0)
             return;
         m_dayOfWatch.insert(wd, day);
         m_days[day] = wd;
     }
-    scanDay(day, dir.fd());
+    scanDay(day, dir.get());
 }
 
 int EventFeed::openDay(const QString &day)
 {
     const auto open = m_openDays.find(day);
     if (open != m_openDays.end())
-        return open->second.fd();
+        return open->second.get();
     QString reason;
     if (!m_openStore.isOpen()
         && Store::openStore(m_storeDir, &m_openStore, &reason) != Store::Outcome::Opened)
         return -1;
-    Store::Directory dir;
-    if (Store::openDay(m_openStore.fd(), day, &dir, &reason) != Store::Outcome::Opened)
+    BrivonPrivate::UniqueFd dir;
+    if (Store::openDay(m_openStore.get(), day, &dir, &reason) != Store::Outcome::Opened)
         return -1;
-    const int fd = dir.fd();
+    const int fd = dir.get();
     m_openDays[day] = std::move(dir);
     return fd;
 }
@@ -313,7 +313,7 @@ bool EventFeed::handle(const char *buffer, qint64 size, bool *rearm)
                     Store::openStore(m_storeDir, &m_openStore, &reason);
                 }
                 if (m_openStore.isOpen()) {
-                    addDay(m_openStore.fd(), name);
+                    addDay(m_openStore.get(), name);
                     dropOldDays();
                 }
             }
@@ -338,6 +338,6 @@ bool EventFeed::handle(const char *buffer, qint64 size, bool *rearm)
             break;
     }
     m_openDays.clear();
-    m_openStore = Store::Directory();
+    m_openStore = BrivonPrivate::UniqueFd();
     return rescan;
 }

@@ -61,8 +61,8 @@ private:
     // The watched day directories, by name, with their watches.
     std::map<QString, int> m_days;
     // The directories opened while one read of inotify is handled.
-    Store::Directory m_openStore;
-    std::map<QString, Store::Directory> m_openDays;
+    BrivonPrivate::UniqueFd m_openStore;
+    std::map<QString, BrivonPrivate::UniqueFd> m_openDays;
     QHash<int, QString> m_dayOfWatch;
     // Per day, the names shown or left out for good, so that no event goes out
     // twice however often a directory is scanned again.

@@ -143,7 +143,7 @@ QString unusableReason(const QString &storeDir)
     return QString();
 }
 
-Outcome openStore(const QString &storeDir, Directory *store, QString *reason)
+Outcome openStore(const QString &storeDir, BrivonPrivate::UniqueFd *store, QString *reason)
 {
     bool unsafe = false;
     const int fd = BrivonPrivate::openStoreDirectory(storeDir, false, &unsafe);
@@ -155,7 +155,7 @@ Outcome openStore(const QString &storeDir, Directory *store, QString *reason)
         *reason = why.isEmpty() ? errorText(error) : why;
         return Outcome::Refused;
     }
-    *store = Directory(fd);
+    *store = BrivonPrivate::UniqueFd(fd);
     return Outcome::Opened;
 }
 
@@ -170,14 +170,14 @@ QStringList dayNames(int storeFd)
     return days;
 }
 
-Outcome openDay(int storeFd, const QString &day, Directory *dayDir, QString *reason)
+Outcome openDay(int storeFd, const QString &day, BrivonPrivate::UniqueFd *dayDir, QString *reason)
 {
     int error = 0;
     const int fd = BrivonPrivate::openOwnDirectoryAt(storeFd, day.toLatin1().constData(), &error);
     if (fd < 0)
         return refuseDirectory(
             storeFd, day.toLatin1().constData(), error, QStringLiteral("directory"), reason);
-    *dayDir = Directory(fd);
+    *dayDir = BrivonPrivate::UniqueFd(fd);
     return Outcome::Opened;
 }
 

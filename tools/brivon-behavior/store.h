@@ -21,13 +21,6 @@ QString unusableReason(const QString &storeDir);
 
 // An open directory descriptor, closed with the object: the library's one
 // UniqueFd, under the name the commands read it by.
-class Directory : public BrivonPrivate::UniqueFd
-{
-public:
-    using UniqueFd::UniqueFd;
-    int fd() const { return get(); }
-};
-
 // What became of an attempt to open an entry of the store.
 enum class Outcome {
     Opened,
@@ -36,12 +29,12 @@ enum class Outcome {
 };
 
 // Opens the store directory itself; Vanished when it does not exist.
-Outcome openStore(const QString &storeDir, Directory *store, QString *reason);
+Outcome openStore(const QString &storeDir, BrivonPrivate::UniqueFd *store, QString *reason);
 
 // The names of the day directories (yyyy-MM-dd), in ascending order.
 QStringList dayNames(int storeFd);
 // Opens a day directory of the store.
-Outcome openDay(int storeFd, const QString &day, Directory *dayDir, QString *reason);
+Outcome openDay(int storeFd, const QString &day, BrivonPrivate::UniqueFd *dayDir, QString *reason);
 // The names of the "event-" entries of a day directory, oldest first.
 QList<QByteArray> eventNames(int dayFd);
 
